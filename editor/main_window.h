@@ -1,0 +1,164 @@
+#pragma once
+// The main window: the widget being edited, the library folders, the file
+// tree, the editor and the toolbar.
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "platform/controls.h"
+#include "platform/folderitem.h"
+#include "platform/toolbar.h"
+
+class EditSelectAllField;
+class SyntaxColorField;
+
+class Main : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The main window, created on first use.
+  static Main& Get();
+  static Main* Existing();
+
+  Main();
+  ~Main() override;
+
+  static constexpr int kDesignWidth = 837;
+  static constexpr int kDesignHeight = 650;
+  static constexpr int kMinWidth = 805;
+  static constexpr int kMinHeight = 325;
+
+  // Properties.
+  QString NewWidgetName;
+  platform::FolderItem Widget;
+  platform::FolderItem SandBoxFolder;
+  platform::FolderItem AppleWidgets;
+  platform::FolderItem ThirdPartyWidgets;
+  platform::FolderItem DevExamples;
+  platform::FolderItem NewWidgetItem;
+
+  // Controls, in creation order.
+  platform::PagePanel* PagePanel1 = nullptr;
+  platform::StaticText* StaticTextx1 = nullptr;
+  platform::StaticText* VersionText = nullptr;
+  platform::ESToolbarController* ToolbarControl = nullptr;
+  platform::ESToolbarButton* TCLoadAppleButton = nullptr;
+  platform::ESToolbarEndcap* TCEndCap = nullptr;
+  platform::ESToolbarButton* TCSaveButton = nullptr;
+  platform::ESToolbarButton* TCSaveAsButton = nullptr;
+  platform::ESToolbarButton* TCWinMgrButton = nullptr;
+  platform::ESToolbarButton* TCPreviewButton = nullptr;
+  platform::ESToolbarFlexibleSpace* ESToolbarButton1 = nullptr;
+  platform::PopupMenu* FolderPop = nullptr;
+  platform::StaticText* RememberText = nullptr;
+  platform::Listbox* FileBox = nullptr;
+  platform::BevelButton* UpBevel = nullptr;
+  platform::BevelButton* BevelButton1 = nullptr;
+  platform::BevelButton* BevelButton2 = nullptr;
+  platform::BevelButton* BevelButton3 = nullptr;
+  platform::Canvas* Canvas1 = nullptr;
+  platform::PopupMenu* FilePop = nullptr;
+  platform::StaticText* WidgetNameText = nullptr;
+  QPushButton* SaveFileButton = nullptr;
+  EditSelectAllField* FileNameText = nullptr;
+  platform::Canvas* Canvas2 = nullptr;
+  platform::StaticText* StaticText13 = nullptr;
+  platform::StaticText* StaticText15 = nullptr;
+  QTimer* QuitTimer1 = nullptr;
+  platform::ESToolbarButton* TCWinWizButton = nullptr;
+  platform::ESToolbarButton* TCcreateButton = nullptr;
+  platform::ESToolbarButton* TCHelpButton = nullptr;
+  platform::BevelButton* DeleteButton = nullptr;
+  SyntaxColorField* Editfield1 = nullptr;
+  platform::ESToolbarButton* TCBackgroundMGR = nullptr;
+
+  // The control array StaticTextx: only member 1 exists.
+  platform::StaticText* StaticTextx(int index) const { return index == 1 ? StaticTextx1 : nullptr; }
+  // The window's content area (below the menu bar).
+  QWidget* Content() const { return content_; }
+  const platform::EdgeLockLayout& Locks() const { return *locks_; }
+
+  // Window events.
+  void PagePanel1_Open();
+  void AddMenuHandlers();
+  void Deactivate();
+  void Resized();
+  void Close();
+  void EnableMenuItems();
+  void Activate();
+  void DropObject(const platform::FolderItem& item);
+  void Open();
+  bool _EditFind_Action();
+  bool _EditReplace_Action();
+  void QuitTimer1_Action();
+
+  // Toolbar.
+  void ToolbarControl_Open();
+  void TCLoadAppleButton_Open();
+  void TCLoadAppleButton_Action();
+  void TCSaveButton_Open();
+  void TCSaveButton_Action();
+  void TCSaveAsButton_Open();
+  void TCSaveAsButton_Action();
+  void TCWinWizButton_Open();
+  void TCWinWizButton_Action();
+  void TCWinMgrButton_Open();
+  void TCWinMgrButton_Action();
+  void TCBackgroundMGR_Open();
+  void TCBackgroundMGR_Action();
+  void TCPreviewButton_Open();
+  void TCPreviewButton_Action();
+  void TCcreateButton_Open();
+  void TCcreateButton_Action();
+  void TCHelpButton_Open();
+  void TCHelpButton_Action();
+  int ESToolbarButton1_GetSubWidth();
+  void ESToolbarButton1_Open();
+
+  // Loading, saving and previewing a widget.
+  void EnableAll(bool enable);
+  void reloadFilePop();
+  void LoadWidget(const platform::FolderItem& item);
+  void SaveWidget();
+  void SaveWidgetAs();
+  void LoadWidgetFolders(const platform::FolderItem& folder);
+  void PreviewWidget();
+  void BuildAndPreview();
+  void FolderPop_Change();
+  QPixmap addIconToFile(const platform::FolderItem& item);
+
+  // File tree and file operations.
+  bool FileBox_CellClick(int row, int column, int x, int y);
+  void UpBevel_Action();
+  void BevelButton1_Action();
+  void BevelButton2_Action();
+  void BevelButton3_Action();
+  void SaveFileButton_Action();
+  void DeleteButton_Action();
+  bool Editfield1_KeyDown(const QString& key);
+
+  // Keyword sets and find and replace.
+  void SetSyntaxWords(int kind);
+  void Find(const QString& findText, const QString& replaceText, int mode);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateControls();
+  void AttachHandlers();
+  bool AcceptsDrop(const QString& path) const;
+
+  QWidget* content_ = nullptr;
+  std::unique_ptr<platform::EdgeLockLayout> locks_;
+  QStringList acceptedDropTypes_;
+};
+
+// True when the application's own folder can be written to.
+bool ApplicationFolderWriteable();

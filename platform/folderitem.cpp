@@ -1,0 +1,224 @@
+#include "platform/folderitem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/opener.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+QString g_appFolderOverride;
+
+fs::path ToPath(const QString& s) { return fs::path(s.toStdString()); }
+
+QString Clean(const QString& path) {
+  QString p = QDir::cleanPath(path);
+  return p;
+}
+
+}  // namespace
+
+FolderItem::FolderItem(const QString& path)
+    : path_(path.isEmpty() ? QString() : Clean(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path))) {}
+
+void FolderItem::RequireNotNil() const {
+  if (IsNil()) throw RuntimeError("nil object");
+}
+
+QString FolderItem::AbsolutePath() const {
+  RequireNotNil();
+  return path_;
+}
+
+QString FolderItem::Name() const {
+  RequireNotNil();
+  if (path_ == QLatin1String("/")) return path_;
+  return path_.mid(path_.lastIndexOf(u'/') + 1);
+}
+
+FolderItem FolderItem::Parent() const {
+  RequireNotNil();
+  if (path_ == QLatin1String("/")) return FolderItem();
+  const qsizetype slash = path_.lastIndexOf(u'/');
+  return FolderItem(slash <= 0 ? QStringLiteral("/") : path_.left(slash));
+}
+
+FolderItem FolderItem::Child(const QString& name) const {
+  RequireNotNil();
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(u'/') || name.contains(QChar(0)))
+    return FolderItem();
+  return FolderItem(path_ == QLatin1String("/") ? path_ + name : path_ + u'/' + name);
+}
+
+bool FolderItem::Exists() const {
+  if (IsNil()) return false;
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(ToPath(path_), ec));
+}
+
+bool FolderItem::Directory() const {
+  if (IsNil()) return false;
+  std::error_code ec;
+  return fs::is_directory(ToPath(path_), ec);
+}
+
+bool FolderItem::IsAlias() const {
+  if (IsNil()) return false;
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(ToPath(path_), ec));
+}
+
+bool FolderItem::IsWriteable() const {
+  if (IsNil()) return false;
+  return QFileInfo(path_).isWritable();
+}
+
+QDateTime FolderItem::ModificationDate() const {
+  RequireNotNil();
+  return QFileInfo(path_).lastModified();
+}
+
+std::vector<FolderItem> FolderItem::Entries() const {
+  RequireNotNil();
+  std::vector<FolderItem> out;
+  const QStringList names = ListFolderNames(path_);
+  out.reserve(size_t(names.size()));
+  for (const QString& n : names) out.push_back(Child(n));
+  return out;
+}
+
+int FolderItem::Count() const {
+  listing_ = std::make_shared<std::vector<FolderItem>>(Entries());
+  return int(listing_->size());
+}
+
+FolderItem FolderItem::Item(int index) const {
+  if (!listing_) Count();
+  if (index < 1 || index > int(listing_->size())) throw RuntimeError("index out of range");
+  return (*listing_)[size_t(index - 1)];
+}
+
+FolderItem FolderItem::TrueItem(int index) const { return Item(index); }
+
+bool FolderItem::CreateAsFolder() const {
+  RequireNotNil();
+  return QDir().mkpath(path_);
+}
+
+bool FolderItem::CopyFileTo(const FolderItem& folder) const {
+  RequireNotNil();
+  if (folder.IsNil()) throw RuntimeError("nil object");
+  const FolderItem target = folder.Child(Name());
+  if (target.IsNil()) return false;
+  return CopyEntry(path_, target.AbsolutePath());
+}
+
+bool FolderItem::MoveFileTo(const FolderItem& folder) const {
+  RequireNotNil();
+  if (folder.IsNil()) throw RuntimeError("nil object");
+  if (!Exists()) throw RuntimeError("no such item");
+  if (folder == TrashFolder()) return MoveToTrash(path_);
+  const FolderItem target = folder.Child(Name());
+  if (target.IsNil() || target.Exists()) return false;
+  return RenameNoReplace(path_, target.AbsolutePath());
+}
+
+bool FolderItem::Launch() const {
+  RequireNotNil();
+  if (!Exists()) throw RuntimeError("no such item");
+  return LaunchPath(path_);
+}
+
+QString FolderItem::CanonicalPath() const {
+  RequireNotNil();
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(ToPath(path_), ec);
+  return ec ? path_ : Clean(QString::fromStdString(p.string()));
+}
+
+bool FolderItem::IsInside(const FolderItem& other) const {
+  if (IsNil() || other.IsNil()) return false;
+  const QString me = CanonicalPath();
+  QString them = other.CanonicalPath();
+  if (me == them) return true;
+  if (!them.endsWith(u'/')) them += u'/';
+  return me.startsWith(them);
+}
+
+FolderItem HomeFolder() { return FolderItem(QDir::homePath()); }
+
+FolderItem DesktopFolder() { return HomeFolder().Child(QStringLiteral("Desktop")); }
+
+FolderItem TrashFolder() {
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return FolderItem(dataHome + QStringLiteral("/Trash"));
+}
+
+namespace {
+
+QStringList Volumes() {
+  const QByteArray env = qgetenv("PELLORA_VOLUMES");
+  if (!env.isEmpty()) {
+    QStringList out;
+    for (const QString& v : QString::fromLocal8Bit(env).split(u':', Qt::SkipEmptyParts)) out << v;
+    return out;
+  }
+  QStringList out{QStringLiteral("/")};
+  static const QStringList pseudo = {
+      "proc", "sysfs", "cgroup", "cgroup2", "tmpfs", "devtmpfs", "devpts", "mqueue",
+      "debugfs", "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl",
+      "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs", "efivarfs", "ramfs",
+      "fuse.gvfsd-fuse", "fuse.portal", "squashfs", "overlay", "nfsd", "selinuxfs"};
+  QFile mounts(QStringLiteral("/proc/self/mounts"));
+  if (mounts.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> lines = mounts.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+      const QList<QByteArray> f = line.split(' ');
+      if (f.size() < 3) continue;
+      const QString type = QString::fromLatin1(f[2]);
+      QString where = QString::fromLocal8Bit(f[1]);
+      where.replace(QLatin1String("\\040"), QLatin1String(" "));
+      if (pseudo.contains(type) || out.contains(where)) continue;
+      out << where;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int VolumeCount() { return int(Volumes().size()); }
+
+FolderItem Volume(int index) {
+  const QStringList v = Volumes();
+  if (index < 0 || index >= v.size()) throw RuntimeError("volume index out of range");
+  return FolderItem(v.at(index));
+}
+
+FolderItem ApplicationFolder() {
+  if (!g_appFolderOverride.isEmpty()) return FolderItem(g_appFolderOverride);
+  const QString dir = QCoreApplication::applicationDirPath();
+  if (dir.isEmpty()) throw RuntimeError("no application folder");
+  return FolderItem(dir);
+}
+
+FolderItem GetFolderItem(const QString& path) {
+  if (path.isEmpty()) return ApplicationFolder();
+  return FolderItem(path);
+}
+
+void SetApplicationFolderForTesting(const QString& path) { g_appFolderOverride = path; }
+
+}  // namespace platform

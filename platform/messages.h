@@ -1,0 +1,55 @@
+#pragma once
+// Message boxes, message dialogs and the beep go through one sink: real
+// dialogs in the application, a recorder with scripted answers in tests.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+struct MessageDialogSpec {
+  int icon = 0;  // 0 note, 1 caution, 2 stop
+  QString actionButtonCaption = QStringLiteral("OK");
+  bool cancelButtonVisible = false;
+  QString cancelButtonCaption = QStringLiteral("Cancel");
+  QString message;
+  QString explanation;
+};
+
+enum class DialogButton { Action, Cancel };
+
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  virtual void MsgBox(const QString& text) = 0;
+  virtual DialogButton ShowMessageDialog(const MessageDialogSpec& spec) = 0;
+  virtual void Beep() = 0;
+};
+
+// Records what would have been shown; answers dialogs from a script
+// (Cancel when the script is empty). Never blocks.
+class RecordingMessageSink : public MessageSink {
+ public:
+  void MsgBox(const QString& text) override { messages.append(text); }
+  DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override {
+    dialogs.append(spec);
+    return answers.isEmpty() ? DialogButton::Cancel : answers.takeFirst();
+  }
+  void Beep() override { ++beeps; }
+  QStringList messages;
+  QList<MessageDialogSpec> dialogs;
+  QList<DialogButton> answers;
+  int beeps = 0;
+};
+
+void SetMessageSink(MessageSink* sink);  // nullptr restores the real one; not owned
+MessageSink& CurrentMessageSink();
+
+void MsgBox(const QString& text);
+DialogButton ShowMessageDialog(const MessageDialogSpec& spec);
+void Beep();
+
+// A carriage return inside a text is a line break when shown.
+QString DisplayText(const QString& text);
+
+}  // namespace platform

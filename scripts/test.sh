@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite through
+# CTest: once as built, once with AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLORA_SANITIZE=ON \
+  -DPELLORA_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+
+status=0
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
+(cd build-asan && ctest --output-on-failure -j"$jobs") || status=1
+echo "== Tests =="
+(cd build && ctest --output-on-failure -j"$jobs") || status=1
+exit $status

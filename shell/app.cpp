@@ -1,0 +1,116 @@
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include "buildinfo.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "platform/system.h"
+#include "shell/menu.h"
+
+using platform::FolderItem;
+
+namespace {
+App* g_app = nullptr;
+}
+
+QStringList* App::startupTrace = nullptr;
+
+void App::Trace(const QString& step) {
+  if (startupTrace) startupTrace->append(step);
+}
+
+App::App()
+    : MajorVersion(PELLORA_MAJOR_VERSION),
+      MinorVersion(PELLORA_MINOR_VERSION),
+      BugVersion(PELLORA_BUG_VERSION),
+      StageCode(PELLORA_STAGE_CODE),
+      NonReleaseVersion(PELLORA_NON_RELEASE_VERSION) {
+  g_app = this;
+}
+
+App::~App() {
+  if (g_app == this) g_app = nullptr;
+}
+
+App* App::Instance() { return g_app; }
+
+QString BuildVersionText(int major, int minor, int bug, int stage, int nonRelease) {
+  QString pre;
+  if (stage == 1) pre = QStringLiteral(" Alpha ") + QString::number(nonRelease);
+  else if (stage == 2) pre = QStringLiteral(" Beta ") + QString::number(nonRelease);
+  return QStringLiteral("%1.%2.%3 ").arg(major).arg(minor).arg(bug) + pre;
+}
+
+bool App::HandleAppleEvent() { return false; }
+
+void App::OpenDocument(const FolderItem& item) { ProcessDrop(item); }
+
+void App::EnableMenuItems() {}
+
+void App::Open() {
+  Trace(QStringLiteral("App.Open"));
+  CurrentVersionBrenvik =
+      BuildVersionText(MajorVersion, MinorVersion, BugVersion, StageCode, NonReleaseVersion);
+  try {
+    CheckX();
+    KCr = QString(QChar(13));
+    const FolderItem watermark = platform::GetFolderItem(QString()).Child(QStringLiteral("DefaultWatermark.txt"));
+    if (watermark.Exists()) PrefsLoadAllXML1(watermark);
+    AutoQuit = true;
+    qApp->setQuitOnLastWindowClosed(true);
+    if (platform::GetFolderItem(QString()).Child(QStringLiteral("QV_options")).Exists())
+      PREFprefsLoadAllXML1();
+  } catch (...) {
+    platform::MsgBox(QStringLiteral("startup error 001  App.open"));
+  }
+}
+
+void App::CheckX() {
+  long result = 0;
+  if (platform::GestaltMenu(&result) && (result & 2) != 0) XAvailable = true;
+}
+
+void WalkElements(const QString& text) {
+  // Each element is <tag>value</tag>; nothing is taken from them.
+  qsizetype pos = 0;
+  while (pos < text.size()) {
+    const qsizetype open = text.indexOf(u'<', pos);
+    if (open < 0) break;
+    const qsizetype close = text.indexOf(u'>', open);
+    if (close < 0) break;
+    const QString tag = text.mid(open + 1, close - open - 1);
+    const qsizetype end = text.indexOf(QStringLiteral("</") + tag + u'>', close);
+    pos = end < 0 ? close + 1 : end + tag.size() + 3;
+  }
+}
+
+void App::PrefsLoadAllXML1(const FolderItem& file) {
+  try {
+    if (file.IsNil() || file.Directory()) throw platform::RuntimeError("not a file");
+    QFile f(file.AbsolutePath());
+    if (!f.open(QIODevice::ReadOnly)) throw platform::RuntimeError("cannot open");
+    const QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    WalkElements(text);
+  } catch (...) {
+    platform::MsgBox(QStringLiteral("Error in PrefsLoadAllXML1"));
+  }
+}
+
+void App::PREFprefsLoadAllXML1() {
+  PrefsLoadAllXML1(platform::GetFolderItem(QString()).Child(QStringLiteral("QV_options")));
+}
+
+void App::ProcessDrop(const FolderItem&) {}
+
+void App::_AddMenuHandler(const QString& name, std::function<bool()> handler) {
+  handlers_.append({name, std::move(handler)});
+}
+
+std::function<bool()> App::MenuHandler(const QString& name) const {
+  for (const auto& h : handlers_)
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+  return {};
+}

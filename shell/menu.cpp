@@ -1,0 +1,8 @@
+#include "shell/menu.h"
+
+Menu::Menu() = default;
+
+Menu* MenuInstance() {
+  static Menu* bar = new Menu();
+  return bar;
+}

@@ -1,0 +1,4 @@
+// Binds the menu item names that the application object serves.
+#include "shell/app.h"
+
+void _ApplicationAddMenuHandlers() {}

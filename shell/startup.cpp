@@ -1,0 +1,46 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <memory>
+
+#include "editor/main_window.h"
+#include "shell/app.h"
+#include "shell/filetypes.h"
+#include "shell/menu.h"
+
+void _ApplicationAddMenuHandlers();
+
+App* StartUp(bool queueOpenEvents) {
+  FileTypes::Init();
+  App::Trace(QStringLiteral("FileTypes"));
+
+  auto* app = new App();
+  app->MenuBar = MenuInstance();
+  App::Trace(QStringLiteral("App"));
+
+  _ApplicationAddMenuHandlers();
+  App::Trace(QStringLiteral("Handlers"));
+
+  Main& main = Main::Get();
+  main.show();
+
+  // The event loop delivers the application's Open before the window's.
+  if (queueOpenEvents) QTimer::singleShot(0, app, [app] {
+    app->Open();
+    if (Main* m = Main::Existing()) m->Open();
+  });
+  return app;
+}
+
+int RunPellora(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Brenvik Design"));
+  QApplication::setApplicationName(QStringLiteral("Pellora"));
+  // The application quits on its last window only once App.Open says so.
+  QApplication::setQuitOnLastWindowClosed(false);
+  std::unique_ptr<App> app(StartUp());
+  const int rc = QApplication::exec();
+  delete Main::Existing();
+  return rc;
+}

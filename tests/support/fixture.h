@@ -1,0 +1,52 @@
+#pragma once
+// A test world: a temporary home, fake volumes, a writeable application
+// folder, and the message and opener sinks replaced by recorders.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/messages.h"
+#include "platform/opener.h"
+
+class App;
+class Main;
+
+class TestEnvironment {
+ public:
+  TestEnvironment();
+  ~TestEnvironment();
+  TestEnvironment(const TestEnvironment&) = delete;
+  TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+  QString root() const { return dir_.path(); }
+  QString home() const { return root() + QStringLiteral("/home"); }
+  QString appFolder() const { return root() + QStringLiteral("/app"); }
+  QString volume(int i) const { return root() + QStringLiteral("/vol%1").arg(i); }
+  QString sandbox() const { return home() + QStringLiteral("/Library/Widgets_Sandbox"); }
+  QString userWidgets() const { return home() + QStringLiteral("/Library/Widgets"); }
+
+  // Writes a file (creating its folders) and returns its path.
+  QString writeFile(const QString& path, const QByteArray& content = QByteArray()) const;
+  QString makeFolder(const QString& path) const;
+
+  platform::RecordingMessageSink messages;
+  platform::RecordingOpener opener;
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray oldHome_, oldVolumes_, oldXdgData_, oldXdgConfig_;
+};
+
+// Brings the program up as start-up does (file types, App, menu bar,
+// handlers, Main) and runs App.Open and Main.Open at once.
+class RunningApp {
+ public:
+  explicit RunningApp(bool runOpenEvents = true);
+  ~RunningApp();
+  App& app() { return *app_; }
+  Main& main();
+
+ private:
+  std::unique_ptr<App> app_;
+};
