@@ -8,3 +8,5 @@ bool EditSelectAllField::_EditSelectAll_Action() {
 }
 
 void EditSelectAllField::SelectAllText() { setSelection(0, int(text().size())); }
+
+void EditSelectAllField::Open() {}

@@ -10,6 +10,7 @@ class EditSelectAllField : public QLineEdit {
   explicit EditSelectAllField(QWidget* parent = nullptr);
   QString Text() const { return text(); }
   void SetText(const QString& t) { setText(t); }
+  void Open();
   bool _EditSelectAll_Action();
   void SelectAllText();
 };

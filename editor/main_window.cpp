@@ -78,6 +78,8 @@ Main::Main() {
   TCcreateButton_Open();
   TCHelpButton_Open();
   TCBackgroundMGR_Open();
+  FileNameText->Open();
+  Editfield1->Open();
   App::Trace(QStringLiteral("Main created"));
 }
 

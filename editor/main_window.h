@@ -150,6 +150,12 @@ class Main : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
+  // --- Members added for loading, saving and previewing (main_widget.cpp) ---
+
+  // --- Members added for the file tree, keyword sets and find (main_files.cpp, main_find.cpp) ---
+
+  // --- Members added for the toolbar and the menus (main_toolbar.cpp, main_menus.cpp) ---
+
  private:
   void CreateControls();
   void AttachHandlers();

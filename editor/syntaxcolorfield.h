@@ -7,6 +7,7 @@ class SyntaxColorField : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit SyntaxColorField(QWidget* parent = nullptr);
+  void Open();
   QString Text() const;
   void SetText(const QString& text);
 };

@@ -25,11 +25,13 @@ TestEnvironment::TestEnvironment() {
   platform::SetApplicationFolderForTesting(appFolder());
   platform::SetMessageSink(&messages);
   platform::SetOpener(&opener);
+  platform::SetDialogProvider(&dialogs);
 }
 
 TestEnvironment::~TestEnvironment() {
   platform::SetMessageSink(nullptr);
   platform::SetOpener(nullptr);
+  platform::SetDialogProvider(nullptr);
   platform::SetApplicationFolderForTesting(QString());
   auto restore = [](const char* name, const QByteArray& value) {
     if (value.isNull()) qunsetenv(name);

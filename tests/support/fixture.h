@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/opener.h"
 
@@ -32,6 +33,7 @@ class TestEnvironment {
 
   platform::RecordingMessageSink messages;
   platform::RecordingOpener opener;
+  platform::ScriptedDialogs dialogs;
 
  private:
   QTemporaryDir dir_;
