@@ -17,6 +17,10 @@ cmake --build build-asan -j"$jobs"
 status=0
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+if [ -f scripts/fuzz.sh ]; then
+  echo "== Fuzzing (short, fixed time) =="
+  bash scripts/fuzz.sh || status=1
+fi
 echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=1
 echo "== Tests =="
