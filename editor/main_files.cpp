@@ -1,11 +1,277 @@
 // The file tree and the file operations of the main window.
-#include "editor/main_window.h"
+#include <QPixmap>
+#include <QTextDocument>
 
-bool Main::FileBox_CellClick(int, int, int, int) { return false; }
-void Main::UpBevel_Action() {}
-void Main::BevelButton1_Action() {}
-void Main::BevelButton2_Action() {}
-void Main::BevelButton3_Action() {}
-void Main::SaveFileButton_Action() {}
-void Main::DeleteButton_Action() {}
-bool Main::Editfield1_KeyDown(const QString&) { return false; }
+#include "controls/editselectallfield.h"
+#include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
+#include "editor/widgetsaveaswin.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/icons.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "platform/textfile.h"
+#include "platform/windows.h"
+
+using platform::FolderItem;
+using platform::TextEquals;
+
+struct Main::OpenTextFile {
+  platform::TextFileFormat format;
+  QByteArray bytes;
+  bool fromFile = false;
+};
+
+namespace {
+
+const QString kRootFolder = QStringLiteral("Root Folder");
+
+[[noreturn]] void Fail(const char* what) { throw platform::RuntimeError(what); }
+
+// The folder that FolderPop names: the bundle's root or one folder in it.
+FolderItem CurrentFolder(const Main& m) {
+  const QString text = m.FolderPop->Text();
+  if (TextEquals(text, kRootFolder)) return m.Widget;
+  return m.Widget.Child(text);
+}
+
+// The keyword kind for a file name's extension; 0 when the editor keeps its list.
+int KindOfName(const QString& name) {
+  const QString ext = platform::Extension(name);
+  if (TextEquals(ext, QStringLiteral("js"))) return 1;
+  if (TextEquals(ext, QStringLiteral("css"))) return 2;
+  if (TextEquals(ext, QStringLiteral("html")) || TextEquals(ext, QStringLiteral("htm")) ||
+      TextEquals(ext, QStringLiteral("php")))
+    return 3;
+  return 0;
+}
+
+QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
+
+void TellBadName(const QString& name) {
+  platform::MsgBox(QStringLiteral("The name ") + Quoted(name) +
+                   QStringLiteral(" cannot be used: a name may not be \".\" or \"..\" or hold a \"/\"."));
+}
+
+// Asks for a name with the name prompt; "" when nothing was given.
+QString AskName(const QString& title, const QString& label) {
+  WidgetSaveAsWin& prompt = WidgetSaveAsWin::Instance();
+  prompt.setWindowTitle(title);
+  prompt.StaticText1->SetText(label);
+  prompt.EditField1->setText(QString());
+  prompt.ShowModal();
+  return Main::Get().NewWidgetName;
+}
+
+}  // namespace
+
+bool Main::FileBox_CellClick(int row, int, int, int) {
+  return platform::GuardOr(QStringLiteral("Error in FilePop"), false, [&]() -> bool {
+    const QString path = FileBox->Cell(row, 1);
+    const FolderItem item = path.isEmpty() ? FolderItem() : platform::GetFolderItem(path);
+    if (item.IsNil() || !item.Exists()) return false;
+    if (FileBox->ListIndex() != row) {
+      // A first click only selects.
+      FileBox->SetListIndex(row);
+      return true;
+    }
+
+    if (item.Directory()) {
+      const QString name = FileBox->Cell(row, 0);
+      // A folder without a row of its own (one below the first level) leaves
+      // the current folder as it is.
+      for (int i = 0; i < FolderPop->ListCount(); ++i) {
+        if (TextEquals(FolderPop->RowTag(i).toString(), name)) {
+          FolderPop->SetListIndex(i);
+          break;
+        }
+      }
+      reloadFilePop();
+      FilePop->SetListIndex(0);
+    } else if (platform::IsPictureFile(item.AbsolutePath())) {
+      Canvas1->SetBackdrop(QPixmap(item.AbsolutePath()));
+      PagePanel1->SetValue(1);
+    } else {
+      // Read before anything changes: a file that cannot go into the editor
+      // leaves the page, the name, the keyword list and the text as they are.
+      platform::TextFileContent content = platform::ReadTextFile(item.AbsolutePath());
+      switch (content.status) {
+        case platform::TextReadStatus::Ok:
+          break;
+        case platform::TextReadStatus::NotText:
+          platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
+                           QStringLiteral(" is not a text file, so it cannot be opened in the editor."));
+          return false;
+        case platform::TextReadStatus::TooLarge:
+          platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
+                           QStringLiteral(" is too large to be opened in the editor."));
+          return false;
+        case platform::TextReadStatus::Unreadable:
+          Fail("the file cannot be read");
+      }
+      PagePanel1->SetValue(0);
+      FileNameText->SetText(item.Name());
+      if (const int kind = KindOfName(item.Name())) SetSyntaxWords(kind);
+      Editfield1->SetText(content.text);
+      Editfield1->document()->setModified(false);
+      openText_ = std::make_shared<OpenTextFile>(
+          OpenTextFile{content.format, std::move(content.bytes), true});
+      Editfield1->update();
+    }
+    RememberText->setVisible(false);
+    return false;
+  });
+}
+
+void Main::UpBevel_Action() {
+  FolderPop->SetListIndex(0);
+  reloadFilePop();
+}
+
+void Main::BevelButton1_Action() {
+  platform::Guard(QStringLiteral("Error in createfolder"), [&] {
+    const QString name = AskName(QStringLiteral("Add a folder"), QStringLiteral("Enter the folder name"));
+    if (name.isEmpty()) return;
+    // New folders always go into the bundle's root.
+    const FolderItem folder = Widget.Child(name);
+    if (folder.IsNil()) {
+      TellBadName(name);
+      return;
+    }
+    if (!folder.CreateAsFolder()) Fail("the folder cannot be created");
+    const QString current = FolderPop->Text();
+    LoadWidgetFolders(Widget);
+    // The rebuilt pop-up has no row selected; the folder that was current
+    // stays current, so the list and Save go on working on it.
+    int row = 0;
+    for (int i = 0; i < FolderPop->ListCount(); ++i)
+      if (TextEquals(FolderPop->List(i), current)) row = i;
+    FolderPop->SetListIndex(row);
+    reloadFilePop();
+  });
+}
+
+void Main::BevelButton2_Action() {
+  platform::Guard(QStringLiteral("Error in addfile"), [&] {
+    const FolderItem current = CurrentFolder(*this);
+    if (current.IsNil() || !current.Exists()) return;
+    platform::OpenDialogSpec spec;
+    spec.initialDirectory = current.AbsolutePath();
+    spec.promptText = QStringLiteral("Select the file to Add");
+    spec.title = QStringLiteral("Add a file");
+    const FolderItem chosen = platform::ShowOpenDialog(spec);
+    if (!chosen.IsNil()) {
+      const FolderItem target = current.Child(chosen.Name());
+      if (target.IsNil() || !target.IsInside(Widget)) Fail("the file would land outside the widget");
+      bool copy = true;
+      if (target.Exists()) {
+        if (target.CanonicalPath() == chosen.CanonicalPath()) {
+          // The file is already there: copying it onto itself could only lose it.
+          copy = false;
+        } else {
+          platform::MessageDialogSpec ask;
+          ask.icon = 1;
+          ask.actionButtonCaption = QStringLiteral("Replace");
+          ask.cancelButtonVisible = true;
+          ask.message = QStringLiteral("A file named ") + Quoted(chosen.Name()) +
+                        QStringLiteral(" already exists in this folder. Do you want to replace it?");
+          ask.explanation = QStringLiteral("Its contents will be replaced by the file you chose.");
+          copy = platform::ShowMessageDialog(ask) == platform::DialogButton::Action;
+        }
+      }
+      if (copy && !chosen.CopyFileTo(current)) Fail("the file cannot be copied");
+    }
+    reloadFilePop();
+  });
+}
+
+void Main::BevelButton3_Action() {
+  platform::Guard(QStringLiteral("Error in createfolder"), [&] {
+    const FolderItem current = CurrentFolder(*this);
+    const QString name =
+        AskName(QStringLiteral("Add a blank file"), QStringLiteral("Enter the name for the new file"));
+    if (name.isEmpty()) return;
+    if (current.IsNil()) Fail("no current folder");
+    const FolderItem target = current.Child(name);
+    if (target.IsNil()) {
+      TellBadName(name);
+      return;
+    }
+    // A blank file never takes the place of an existing entry.
+    if (target.Exists()) {
+      platform::MsgBox(QStringLiteral("There is already a file or folder named ") + Quoted(name) +
+                       QStringLiteral(" in this folder."));
+      return;
+    }
+    if (!target.IsInside(Widget)) Fail("the file would land outside the widget");
+    if (!platform::WriteWholeFile(target.AbsolutePath(), QByteArray())) Fail("the file cannot be created");
+    reloadFilePop();
+  });
+}
+
+void Main::SaveFileButton_Action() {
+  platform::Guard(QStringLiteral("Error in save file button"), [&] {
+    const QString name = FileNameText->Text();
+    const FolderItem folder = TextEquals(FolderPop->Text(), kRootFolder) ? Widget : Widget.Child(FolderPop->Text());
+    if (folder.IsNil()) Fail("no current folder");
+    const FolderItem target = folder.Child(name);
+    if (target.IsNil()) {
+      if (!name.isEmpty()) TellBadName(name);
+    } else if (!target.IsInside(Widget)) {
+      // A link inside a downloaded bundle may point anywhere; nothing is
+      // written outside the widget.
+      platform::MsgBox(QStringLiteral("unable to save file"));
+    } else {
+      if (!openText_) openText_ = std::make_shared<OpenTextFile>();
+      QByteArray bytes;
+      const bool unchanged = openText_->fromFile && !Editfield1->document()->isModified();
+      if (unchanged) {
+        bytes = openText_->bytes;
+      } else if (!platform::EncodeText(Editfield1->Text(), openText_->format, &bytes)) {
+        platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
+                                        "character set (Latin-1) cannot store"));
+        bytes.clear();
+        reloadFilePop();
+        return;
+      }
+      if (platform::WriteWholeFile(target.AbsolutePath(), bytes)) {
+        openText_->bytes = bytes;
+        openText_->fromFile = true;
+        Editfield1->document()->setModified(false);
+        RememberText->setVisible(false);
+      } else {
+        platform::MsgBox(QStringLiteral("unable to save file"));
+      }
+    }
+    reloadFilePop();
+  });
+}
+
+void Main::DeleteButton_Action() {
+  platform::Guard(QStringLiteral("Error in DeleteButton"), [&] {
+    const int index = FileBox->ListIndex();
+    if (index < 0) return;
+    const QString path = FileBox->Cell(index, 1);
+    const FolderItem item = path.isEmpty() ? FolderItem() : platform::GetFolderItem(path);
+    if (item.IsNil() || !item.Exists()) {
+      platform::MsgBox(QStringLiteral("The file or folder does not exist"));
+      return;
+    }
+    platform::MessageDialogSpec ask;
+    ask.icon = 1;
+    ask.actionButtonCaption = QStringLiteral("Delete");
+    ask.cancelButtonVisible = true;
+    ask.message = QStringLiteral("Are you sure that you want to delete this ") +
+                  (item.Directory() ? QStringLiteral("folder") : QStringLiteral("file")) + QStringLiteral(" ?");
+    ask.explanation = QStringLiteral("If you are not sure then hit cancel.");
+    if (platform::ShowMessageDialog(ask) != platform::DialogButton::Action) return;
+    if (!item.MoveFileTo(platform::TrashFolder())) Fail("the item could not be moved to the Trash");
+    reloadFilePop();
+  });
+}
+
+bool Main::Editfield1_KeyDown(const QString&) {
+  RememberText->setVisible(true);
+  return false;
+}

@@ -1,7 +1,110 @@
 // Keyword sets and find and replace in the main window's editor.
-#include "editor/main_window.h"
+#include <QTextCursor>
+#include <QTextDocument>
+#include <vector>
 
-void Main::SetSyntaxWords(int) {}
-void Main::Find(const QString&, const QString&, int) {}
-bool Main::_EditFind_Action() { return false; }
-bool Main::_EditReplace_Action() { return false; }
+#include "editor/findwindow.h"
+#include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+
+namespace {
+
+// The keyword lists by file kind: 1 JavaScript, 2 CSS, 3 HTML. Entries that
+// are not made of letters alone never match a word; they stay in the lists.
+const QStringList& KeywordsOfKind(int kind) {
+  static const QStringList none;
+  static const QStringList javascript = {
+      "{", "}", "(", ")", ".", ",", ";", ":", "'", "=", "/*", "*/",
+      "and", "as", "boolean", "byref", "byval", "case", "color", "const", "declare", "dim",
+      "do", "double", "downto", "else", "elseif", "end", "exception", "exit", "false", "for",
+      "function", "goto", "if", "integer", "isa", "loop", "me", "mod", "new", "next", "nil",
+      "not", "of", "or", "raise", "return", "select", "self", "string", "sub", "then", "to",
+      "true", "until", "var", "wend", "while"};
+  static const QStringList css = {"{", "}", ":", ";", "#", "position", "top", "left", "width",
+                                  "bottom", "cursor", "margin", "padding", "overflow"};
+  static const QStringList html = {"<", ">", "tr", "td", "<br>", "}", "{"};
+  switch (kind) {
+    case 1: return javascript;
+    case 2: return css;
+    case 3: return html;
+    default: return none;
+  }
+}
+
+// Replace All: the matches are taken one after another from the top, each
+// search going on right after the text the previous pass put in, for at most
+// 401 passes. A replacement never takes part in a later match, so the matches
+// are those found left to right in the text as it stands. Empty when the
+// first pass finds nothing; found reports whether the last pass found one.
+std::vector<int> ReplaceAllMatches(const QString& text, const QString& findText, bool* lastPassFound) {
+  constexpr int kPasses = 401;
+  std::vector<int> matches;  // 0-based starts in text
+  int from = 1;
+  *lastPassFound = true;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const int position = platform::InStr(from, text, findText);
+    if (position == 0) {
+      *lastPassFound = false;
+      break;
+    }
+    matches.push_back(position - 1);
+    from = position + int(findText.size());
+  }
+  return matches;
+}
+
+}  // namespace
+
+void Main::SetSyntaxWords(int kind) {
+  Editfield1->ResetKeywords();
+  for (const QString& entry : KeywordsOfKind(kind)) Editfield1->addKeyword(entry);
+}
+
+void Main::Find(const QString& findText, const QString& replaceText, int mode) {
+  if (mode == 2) {
+    bool lastPassFound = false;
+    const std::vector<int> matches = ReplaceAllMatches(Editfield1->Text(), findText, &lastPassFound);
+    if (!matches.empty()) {
+      // One undo step for the whole run. Working from the last match back
+      // keeps the earlier positions valid, and each joined step colours only
+      // the line it touches.
+      QTextCursor cursor(Editfield1->document());
+      for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+        if (it == matches.rbegin()) cursor.beginEditBlock();
+        else cursor.joinPreviousEditBlock();
+        cursor.setPosition(*it);
+        cursor.setPosition(*it + int(findText.size()), QTextCursor::KeepAnchor);
+        cursor.insertText(replaceText);
+        cursor.endEditBlock();
+      }
+      // The caret ends after the last replacement, where the last pass left it.
+      const int shift = int(replaceText.size()) - int(findText.size());
+      const int caret = matches.back() + int(matches.size() - 1) * shift + int(replaceText.size());
+      Editfield1->SetSelStart(caret);
+    }
+    if (!lastPassFound) platform::Beep();
+    return;
+  }
+
+  const int position = platform::InStr(1, Editfield1->Text(), findText);
+  if (position == 0) {
+    platform::Beep();
+    platform::MsgBox(QStringLiteral("The text \"") + findText + QStringLiteral("\" could not be found."));
+    return;
+  }
+  Editfield1->SetSelStart(position - 1);
+  Editfield1->SetSelLength(int(findText.size()));
+  if (mode == 1) Editfield1->SetSelText(replaceText);
+}
+
+bool Main::_EditFind_Action() {
+  FindWindow::Instance().Show();
+  return false;
+}
+
+bool Main::_EditReplace_Action() {
+  FindWindow::Instance().Show();
+  return false;
+}

@@ -1,5 +1,22 @@
 // The main window's menu bindings and menu enabling.
-#include "editor/main_window.h"
+#include <QMenuBar>
 
-void Main::AddMenuHandlers() {}
-void Main::EnableMenuItems() {}
+#include "editor/main_window.h"
+#include "shell/menu.h"
+
+void Main::ShowMenuBar() {
+  MenuInstance()->ShowIn(menuBar());
+  SetEnableMenuItems(this, [this] { EnableMenuItems(); });
+  AddMenuHandlers();
+}
+
+void Main::AddMenuHandlers() {
+  AddMenuHandler(this, QStringLiteral("EditFind"), [this] { return _EditFind_Action(); });
+  AddMenuHandler(this, QStringLiteral("EditReplace"), [this] { return _EditReplace_Action(); });
+}
+
+void Main::EnableMenuItems() {
+  // Find and Replace do not enable themselves: they serve this window only.
+  if (MenuItem* find = EditFind()) find->SetEnabled(true);
+  if (MenuItem* replace = EditReplace()) replace->SetEnabled(true);
+}

@@ -1,12 +1,176 @@
 // Loading, saving and previewing the widget being edited.
 #include "editor/main_window.h"
 
-void Main::reloadFilePop() {}
-void Main::LoadWidget(const platform::FolderItem&) {}
-void Main::SaveWidget() {}
-void Main::SaveWidgetAs() {}
-void Main::LoadWidgetFolders(const platform::FolderItem&) {}
-void Main::PreviewWidget() {}
-void Main::BuildAndPreview() {}
-void Main::FolderPop_Change() {}
-QPixmap Main::addIconToFile(const platform::FolderItem&) { return QPixmap(); }
+#include "controls/editselectallfield.h"
+#include "editor/widgetsaveaswin.h"
+#include "platform/errors.h"
+#include "platform/icons.h"
+#include "platform/text.h"
+#include "platform/widgethost.h"
+#include "platform/windows.h"
+#include "shell/prefs.h"
+
+using platform::FolderItem;
+using platform::TextEquals;
+
+namespace {
+
+const QString kRootFolder = QStringLiteral("Root Folder");
+
+// Pictures are shown, not edited, so the file pop-up leaves them out. TIFF
+// images are deliberately not among them.
+bool IsImageName(const QString& name) {
+  const QString ext = platform::Extension(name);
+  return TextEquals(ext, QStringLiteral("png")) || TextEquals(ext, QStringLiteral("jpeg")) ||
+         TextEquals(ext, QStringLiteral("jpg")) || TextEquals(ext, QStringLiteral("gif"));
+}
+
+// The folder the user widgets are installed in, reached from the sandbox.
+FolderItem UserWidgetFolder(const FolderItem& sandbox) {
+  return sandbox.Parent().Child(QStringLiteral("Widgets"));
+}
+
+}  // namespace
+
+void Main::reloadFilePop() {
+  platform::Guard(QStringLiteral("Error in reloadfilepop"), [&] {
+    const QString text = FolderPop->Text();
+    FolderItem current = Widget.Child(text);
+    if (TextEquals(text, kRootFolder)) current = Widget;
+    const int remembered = FilePop->ListIndex();
+    // No folder selected (an empty name): nothing to list.
+    if (current.IsNil()) return;
+
+    const std::vector<FolderItem> entries = current.Entries();
+    FilePop->DeleteAllRows();
+    FileBox->DeleteAllRows();
+    for (const FolderItem& entry : entries) {
+      const QString name = entry.Name();
+      if (!entry.Directory() && !IsImageName(name)) FilePop->AddRow(name);
+      FileBox->AddRow(name);
+      const int row = FileBox->ListCount() - 1;
+      FileBox->SetCell(row, 1, entry.AbsolutePath());
+      FileBox->SetRowPicture(row, addIconToFile(entry));
+    }
+    // The same position as before, even when it now holds another name.
+    FilePop->SetListIndex(remembered);
+  });
+}
+
+void Main::LoadWidget(const FolderItem& item) {
+  if (item.IsNil()) return;
+  platform::Guard(QStringLiteral("Error in LoadWidgetButton"), [&] {
+    const FolderItem parent = item.Parent();
+    if (parent.IsNil()) throw platform::RuntimeError("a volume's root is no widget");
+    FolderItem dest = SandBoxFolder.Child(item.Name());
+    if (dest.IsNil()) throw platform::RuntimeError("no sandbox name for this item");
+    // Compared canonically: a link or a second spelling of the sandbox's
+    // path must not make the editor work on the original.
+    if (parent.CanonicalPath() != SandBoxFolder.CanonicalPath()) {
+      Prefs::CopyEntireFolder(item, dest);
+      // A refused copy (reported by the copy) or a vanished source leaves
+      // nothing to edit; the widget being edited stays as it was.
+      if (!dest.Directory()) return;
+    } else {
+      dest = item;
+    }
+
+    LoadWidgetFolders(dest);
+    PagePanel1->SetValue(3);
+    FileNameText->setText(QString());
+    FileBox->SetListIndex(0);
+    FolderPop->SetListIndex(0);  // raises FolderPop_Change, which lists the top level
+    FilePop->SetListIndex(0);
+    EnableAll(true);
+  });
+}
+
+void Main::SaveWidget() {
+  if (Widget.IsNil()) return;
+  platform::Guard(QStringLiteral("Error in SaveWidgetButton"), [&] {
+    const FolderItem source = SandBoxFolder.Child(Widget.Name());
+    // Never report an install that could not happen as done.
+    if (!source.Directory()) throw platform::RuntimeError("the sandbox copy is missing");
+    const FolderItem target = UserWidgetFolder(SandBoxFolder).Child(source.Name());
+    Prefs::CopyEntireFolder(source, target);
+  });
+}
+
+void Main::SaveWidgetAs() {
+  if (Widget.IsNil()) return;
+  platform::Guard(QStringLiteral("Error in save as button"), [&] {
+    WidgetSaveAsWin& prompt = WidgetSaveAsWin::Instance();
+    prompt.EditField1->setText(WidgetNameText->Text());
+    prompt.ShowModal();
+    const QString name = NewWidgetName;
+    if (name.isEmpty()) return;
+
+    // A name that would leave its folder installs nothing.
+    const FolderItem installed = UserWidgetFolder(SandBoxFolder).Child(name);
+    const FolderItem copy = SandBoxFolder.Child(name);
+    if (installed.IsNil() || copy.IsNil()) throw platform::RuntimeError("name refused");
+
+    const FolderItem source = Widget;
+    Prefs::CopyEntireFolder(source, installed);
+    // The editor goes on with a sandbox copy under the new name, so that
+    // every later operation finds an existing bundle.
+    if (copy.CanonicalPath() != source.CanonicalPath()) Prefs::CopyEntireFolder(source, copy);
+    if (!copy.Directory()) return;
+
+    const QString folderText = FolderPop->Text();
+    WidgetNameText->SetText(name);
+    LoadWidgetFolders(copy);
+    int row = 0;
+    for (int i = 0; i < FolderPop->ListCount(); ++i)
+      if (FolderPop->List(i) == folderText) row = i;
+    FolderPop->SetListIndex(row);
+  });
+}
+
+void Main::LoadWidgetFolders(const FolderItem& folder) {
+  platform::Guard(QStringLiteral("error in LoadWidgetfolders"), [&] {
+    FolderPop->DeleteAllRows();
+    FolderPop->AddRow(kRootFolder);
+    FolderPop->SetRowTag(FolderPop->ListCount() - 1, kRootFolder);
+    FilePop->DeleteAllRows();
+    Widget = folder;
+    WidgetNameText->SetText(folder.Name());
+    for (const FolderItem& entry : folder.Entries()) {
+      const QString name = entry.Name();
+      if (entry.Directory()) {
+        FolderPop->AddRow(name);
+        FolderPop->SetRowTag(FolderPop->ListCount() - 1, name);
+      } else if (!IsImageName(name)) {
+        FilePop->AddRow(name);
+      }
+    }
+  });
+}
+
+void Main::PreviewWidget() {
+  if (Widget.IsNil()) return;
+  platform::Guard(QStringLiteral("Error in PreviewWidget"), [&] {
+    for (const FolderItem& entry : Widget.Entries()) {
+      if (!entry.Directory() && TextEquals(platform::Extension(entry.Name()), QStringLiteral("html"))) {
+        entry.Launch();
+        return;
+      }
+    }
+  });
+}
+
+void Main::BuildAndPreview() {
+  if (Widget.IsNil()) return;
+  platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [&] {
+    SaveWidget();
+    const FolderItem installed = ThirdPartyWidgets.Child(Widget.Name());
+    if (!installed.IsNil()) platform::OpenWidgetBundle(installed);
+  });
+}
+
+void Main::FolderPop_Change() {
+  reloadFilePop();
+  FilePop->SetListIndex(0);
+}
+
+QPixmap Main::addIconToFile(const FolderItem& item) { return platform::FileIcon(item.AbsolutePath(), 16); }

@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "shell/app.h"
+#include "shell/menu.h"
 #include "shell/pictures.h"
 
 using platform::EdgeLocks;
@@ -61,6 +62,7 @@ Main::Main() {
   locks_ = std::make_unique<platform::EdgeLockLayout>(content_, QSize(kDesignWidth, kDesignHeight));
   CreateControls();
   AttachHandlers();
+  ShowMenuBar();
   resize(kDesignWidth, kDesignHeight + (menuBar() ? menuBar()->sizeHint().height() : 0));
   content_->resize(kDesignWidth, kDesignHeight);
   locks_->Apply(QSize(kDesignWidth, kDesignHeight));
@@ -114,22 +116,24 @@ void Main::CreateControls() {
   VersionText->setFont(SystemFont(12, false, true));
   place(VersionText, 318, 155, 251, 20, kNone);
 
+  // The toolbar has no edge locks: the kit places its items, and the window
+  // keeps the controller as wide as itself.
   ToolbarControl = Named(new ESToolbarController(content_), "ToolbarControl");
-  place(ToolbarControl, 7, 1, 790, 59, kNone);
+  ToolbarControl->setGeometry(7, 1, 790, 59);
   auto toolbarButton = [&](const char* name, int left, int top) {
     auto* b = Named(new ESToolbarButton(ToolbarControl), name);
-    place(b, left, top, 65, 40, kNone);
+    b->setGeometry(QRect(left, top, 65, 40).translated(-ToolbarControl->pos()));
     return b;
   };
   TCLoadAppleButton = toolbarButton("TCLoadAppleButton", 15, 4);
   TCEndCap = Named(new ESToolbarEndcap(ToolbarControl), "TCEndCap");
-  place(TCEndCap, 773, 4, 16, 42, kNone);
+  TCEndCap->setGeometry(QRect(773, 4, 16, 42).translated(-ToolbarControl->pos()));
   TCSaveButton = toolbarButton("TCSaveButton", 92, 4);
   TCSaveAsButton = toolbarButton("TCSaveAsButton", 169, 4);
   TCWinMgrButton = toolbarButton("TCWinMgrButton", 308, 4);
   TCPreviewButton = toolbarButton("TCPreviewButton", 467, 4);
   ESToolbarButton1 = Named(new ESToolbarFlexibleSpace(ToolbarControl), "ESToolbarButton1");
-  place(ESToolbarButton1, 621, 1, 74, 52, kNone);
+  ESToolbarButton1->setGeometry(QRect(621, 1, 74, 52).translated(-ToolbarControl->pos()));
 
   FolderPop = Named(new PopupMenu(content_), "FolderPop");
   FolderPop->setFont(SystemFont(12));
@@ -155,10 +159,10 @@ void Main::CreateControls() {
     place(b, left, top, 28, 28, locks);
     return b;
   };
-  UpBevel = bevel("UpBevel", BAR32folderUp(), 188, 68, kNone, nullptr);
-  BevelButton1 = bevel("BevelButton1", BAR32folderadd(), 15, 608, kLB, "Add a folder to the widget");
-  BevelButton2 = bevel("BevelButton2", BAR32add(), 82, 608, kLB, "Add an existing file to your widget");
-  BevelButton3 = bevel("BevelButton3", BAR32pageadd(), 48, 608, kLB, "Add a new blank file");
+  UpBevel = bevel("UpBevel", pictures::BAR32folderUp(), 188, 68, kNone, nullptr);
+  BevelButton1 = bevel("BevelButton1", pictures::BAR32folderadd(), 15, 608, kLB, "Add a folder to the widget");
+  BevelButton2 = bevel("BevelButton2", pictures::BAR32add(), 82, 608, kLB, "Add an existing file to your widget");
+  BevelButton3 = bevel("BevelButton3", pictures::BAR32pageadd(), 48, 608, kLB, "Add a new blank file");
 
   Canvas1 = Named(new Canvas(page1), "Canvas1");
   place(Canvas1, 228, 101, 442, 437, kLTRB);
@@ -181,9 +185,10 @@ void Main::CreateControls() {
   FileNameText = Named(new EditSelectAllField(content_), "FileNameText");
   FileNameText->setFont(SystemFont(12));
   place(FileNameText, 639, 69, 115, 22, kTR);
+  AddMenuHandler(FileNameText, QStringLiteral("EditSelectAll"), [f = FileNameText] { return f->_EditSelectAll_Action(); });
 
   Canvas2 = Named(new Canvas(page3), "Canvas2");
-  Canvas2->SetBackdrop(PelloraFlow());
+  Canvas2->SetBackdrop(pictures::PelloraFlow());
   place(Canvas2, 317, 187, 261, 327, kNone);
 
   StaticText13 = Named(new StaticText(page3), "StaticText13");
@@ -207,7 +212,7 @@ void Main::CreateControls() {
   TCcreateButton = toolbarButton("TCcreateButton", 544, 4);
   TCHelpButton = toolbarButton("TCHelpButton", 704, 1);
 
-  DeleteButton = bevel("DeleteButton", remove(), 188, 608, kLB, "Remove a folder or file from your widget");
+  DeleteButton = bevel("DeleteButton", pictures::remove(), 188, 608, kLB, "Remove a folder or file from your widget");
 
   Editfield1 = Named(new SyntaxColorField(page0), "Editfield1");
   Editfield1->setFont(MonacoFont());
@@ -228,6 +233,7 @@ void Main::AttachHandlers() {
   connect(BevelButton3, &QToolButton::clicked, this, [this] { BevelButton3_Action(); });
   connect(SaveFileButton, &QPushButton::clicked, this, [this] { SaveFileButton_Action(); });
   connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteButton_Action(); });
+  Editfield1->OnKeyDown = [this](const QString& key) { return Editfield1_KeyDown(key); };
   connect(QuitTimer1, &QTimer::timeout, this, [this] { QuitTimer1_Action(); });
   connect(TCLoadAppleButton, &platform::ESToolbarButton::Action, this, [this] { TCLoadAppleButton_Action(); });
   connect(TCSaveButton, &platform::ESToolbarButton::Action, this, [this] { TCSaveButton_Action(); });

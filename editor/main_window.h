@@ -153,8 +153,28 @@ class Main : public QMainWindow {
   // --- Members added for loading, saving and previewing (main_widget.cpp) ---
 
   // --- Members added for the file tree, keyword sets and find (main_files.cpp, main_find.cpp) ---
+  // The text file last put into the editor: how it was stored and its bytes
+  // as read, which Save writes back while the text is unchanged.
+  struct OpenTextFile;
+  std::shared_ptr<OpenTextFile> openText_;
 
   // --- Members added for the toolbar and the menus (main_toolbar.cpp, main_menus.cpp) ---
+ public:
+  // The editor operations that the toolbar and the File menu reach. They are
+  // this window's own; tests put recorders in their place.
+  struct Commands {
+    std::function<void()> ShowLoadWidgetChooser;  // returns when the chooser has closed
+    std::function<void(const platform::FolderItem&)> LoadWidget;
+    std::function<void()> SaveWidget, SaveWidgetAs, PreviewWidget, BuildAndPreview;
+  };
+  Commands commands = OwnCommands();
+  Commands OwnCommands();
+
+ private:
+  // Shows the application's menu bar in this window and binds the window's items.
+  void ShowMenuBar();
+
+ protected:
 
  private:
   void CreateControls();

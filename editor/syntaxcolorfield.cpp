@@ -1,9 +1,499 @@
 #include "editor/syntaxcolorfield.h"
 
-SyntaxColorField::SyntaxColorField(QWidget* parent) : QPlainTextEdit(parent) {}
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPaintEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 
-QString SyntaxColorField::Text() const { return toPlainText(); }
+#include "platform/text.h"
+
+namespace {
+
+// One character of a text as a string, without copying it.
+QString CharView(const QChar& c) { return QString::fromRawData(&c, 1); }
+
+// Lines longer than this are coloured around the part that is shown (and the
+// caret), give or take kWindowMargin characters: every coloured run splits
+// the line's layout, and a long line is laid out whole at every keystroke.
+constexpr int kLongBlock = 4096;
+constexpr int kWindowMargin = 4096;
+
+// The part of a long line that carries colours, in positions of the line.
+struct ColouredWindow : QTextBlockUserData {
+  int wantFrom = 0, wantTo = 0;  // the part asked for
+  int from = 0, to = 0;          // the part coloured
+};
+
+bool SameRanges(const QList<QTextLayout::FormatRange>& a, const QList<QTextLayout::FormatRange>& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].format != b[i].format) return false;
+  return true;
+}
+
+}  // namespace
+
+QString KeyDownText(const QKeyEvent& event) {
+  auto chr = [](int code) { return QString(QChar(char16_t(code))); };
+  switch (event.key()) {
+    case Qt::Key_Left: return chr(28);
+    case Qt::Key_Right: return chr(29);
+    case Qt::Key_Up: return chr(30);
+    case Qt::Key_Down: return chr(31);
+    case Qt::Key_Return: return chr(13);
+    case Qt::Key_Enter: return chr(3);
+    case Qt::Key_Backspace: return chr(8);
+    case Qt::Key_Tab: return chr(9);
+    case Qt::Key_Delete: return chr(127);
+    case Qt::Key_Escape: return chr(27);
+    case Qt::Key_Home: return chr(1);
+    case Qt::Key_End: return chr(4);
+    case Qt::Key_PageUp: return chr(11);
+    case Qt::Key_PageDown: return chr(12);
+    default: break;
+  }
+  const QString text = event.text();
+  if (!text.isEmpty() && text.at(0).unicode() >= 32) return text;
+  // With Control held the platform may give a control character or nothing;
+  // the key itself names the letter.
+  const int key = event.key();
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    const QChar letter(char16_t('a' + (key - Qt::Key_A)));
+    return (event.modifiers() & Qt::ShiftModifier) ? QString(letter.toUpper()) : QString(letter);
+  }
+  if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) return chr(key);
+  return text;
+}
+
+SyntaxColorField::SyntaxColorField(QWidget* parent) : QPlainTextEdit(parent) {
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int from, int removed, int added) { ContentsChanged(from, removed, added); });
+  connect(this, &QPlainTextEdit::textChanged, this, [this] { TextChange(); });
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { SelectionMoved(); });
+  connect(this, &QPlainTextEdit::selectionChanged, this, [this] { SelectionMoved(); });
+}
+
+SyntaxColorField::~SyntaxColorField() {
+  // The document outlives this part of the object; nothing may call back into it.
+  disconnect(document(), nullptr, this, nullptr);
+  disconnect(this, nullptr, this, nullptr);
+}
+
+// ---- Events ----
+
+void SyntaxColorField::Open() {
+  setNormalTextColor(QColor(0, 0, 0));
+  setKeywordColor(QColor(0, 0, 255));
+  setCommentColor(QColor(127, 0, 0));
+  setStringColor(QColor(127, 127, 127));
+  if (OnOpen) OnOpen();
+}
+
+void SyntaxColorField::TextChange() {
+  textLength = Len();
+  // The lines the change touched have been coloured already.
+  changedByKeyDown = false;
+}
+
+bool SyntaxColorField::KeyDown(const QString& key) {
+  if (OnKeyDown && OnKeyDown(key)) return true;
+  const int code = platform::Asc(key);
+  if (code < 28 || code > 31) changedByKeyDown = true;
+  return false;
+}
+
+void SyntaxColorField::SelChange() {
+  lastSelStart = currentSelStart;
+  currentSelStart = SelStart();
+  if (OnSelChange) OnSelChange();
+}
+
+void SyntaxColorField::keyPressEvent(QKeyEvent* event) {
+  // Shortcuts of the Edit menu and other Control-key commands are commands,
+  // not typed keys.
+  const bool command =
+      event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
+      event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy) ||
+      event->matches(QKeySequence::Paste) || event->matches(QKeySequence::SelectAll) ||
+      ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_Z);
+  const QString key = KeyDownText(*event);
+  if (!command && !key.isEmpty() && KeyDown(key)) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---- Keyword list and classes of characters ----
+
+void SyntaxColorField::addKeyword(const QString& word) {
+  keyword_.append(word);
+  indexValid_ = false;
+  stale_ = true;
+}
+
+void SyntaxColorField::ResetKeywords() {
+  keyword_.clear();
+  indexValid_ = false;
+  stale_ = true;
+}
+
+bool SyntaxColorField::isLetter(const QString& text) const {
+  const int code = platform::Asc(text);
+  return (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+}
+
+bool SyntaxColorField::isDelimiter(const QString& text) const {
+  const int code = platform::Asc(text);
+  return code <= 47 || (code >= 58 && code <= 64) || (code >= 91 && code <= 96) ||
+         (code >= 123 && code <= 126);
+}
+
+void SyntaxColorField::RebuildKeywordIndex() const {
+  index_.clear();
+  indexMaxLength_ = 0;
+  indexAscii_ = true;
+  for (const QString& entry : keyword_) {
+    std::string lowered;
+    for (const QChar c : entry) {
+      if (c.unicode() > 127) {
+        indexAscii_ = false;
+        break;
+      }
+      lowered += char(c.unicode() >= 'A' && c.unicode() <= 'Z' ? c.unicode() + 32 : c.unicode());
+    }
+    if (!indexAscii_) break;
+    indexMaxLength_ = std::max(indexMaxLength_, lowered.size());
+    index_.insert(std::move(lowered));
+  }
+  indexValid_ = true;
+}
+
+bool SyntaxColorField::isKeyword(const QString& word) const {
+  if (!indexValid_) RebuildKeywordIndex();
+  if (indexAscii_) {
+    // For ASCII on both sides the one text comparison is ASCII case folding,
+    // so a hash lookup gives the same answer as comparing entry by entry.
+    if (std::size_t(word.size()) > indexMaxLength_) return false;
+    std::string lowered;
+    lowered.reserve(std::size_t(word.size()));
+    bool ascii = true;
+    for (const QChar c : word) {
+      if (c.unicode() > 127) {
+        ascii = false;
+        break;
+      }
+      lowered += char(c.unicode() >= 'A' && c.unicode() <= 'Z' ? c.unicode() + 32 : c.unicode());
+    }
+    if (ascii) return index_.count(lowered) != 0;
+  }
+  for (const QString& entry : keyword_)
+    if (platform::TextEquals(entry, word)) return true;
+  return false;
+}
+
+// ---- Colours ----
+
+void SyntaxColorField::setStringColor(const QColor& color) { stringColor_ = color; }
+void SyntaxColorField::setCommentColor(const QColor& color) { commentColor_ = color; }
+
+void SyntaxColorField::setKeywordColor(const QColor& color) {
+  if (color == keywordColor_) return;
+  keywordColor_ = color;
+  stale_ = true;
+}
+
+void SyntaxColorField::setNormalTextColor(const QColor& color) {
+  if (color == normalTextColor_) return;
+  normalTextColor_ = color;
+  stale_ = true;
+}
+
+// ---- Colouring ----
+
+void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
+  QTextLayout* layout = block.layout();
+  if (!layout) return;
+  const QString text = block.text();
+  const int n = int(text.size());
+  int from = 0, to = n;
+  if (n > kLongBlock) {
+    from = std::clamp(wantFrom - kWindowMargin, 0, n);
+    to = std::clamp(wantTo + kWindowMargin, 0, n);
+    // Whole runs only.
+    while (from > 0 && isLetter(CharView(text.at(from - 1)))) --from;
+    while (to < n && isLetter(CharView(text.at(to)))) ++to;
+    auto* window = new ColouredWindow;
+    window->wantFrom = wantFrom;
+    window->wantTo = wantTo;
+    window->from = from;
+    window->to = to;
+    block.setUserData(window);
+  } else if (block.userData()) {
+    block.setUserData(nullptr);
+  }
+
+  inPass_ = true;
+  passText_ = &text;
+  passStart_ = block.position();
+  passLength_ = n;
+  passPlainColor_ = palette().color(QPalette::Text);
+  passRanges_.clear();
+  int k = from;
+  while (k < to) {
+    if (!isLetter(CharView(text.at(k)))) {
+      ++k;
+      continue;
+    }
+    int m = k + 1;
+    while (m < n && isLetter(CharView(text.at(m)))) ++m;
+    colorizeWord(passStart_ + k, m - k);
+    k = m + 1;
+  }
+  passText_ = nullptr;
+  inPass_ = false;
+
+  if (!SameRanges(layout->formats(), passRanges_)) {
+    layout->setFormats(passRanges_);
+    document()->markContentsDirty(block.position(), block.length());
+  }
+}
+
+std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int caret) const {
+  const int local = caret - block.position();
+  if (local >= 0 && local < block.length()) return {local, local};
+  if (const auto* window = static_cast<const ColouredWindow*>(block.userData()))
+    return {window->wantFrom, window->wantTo};
+  return {0, 0};
+}
+
+void SyntaxColorField::ColourAll() {
+  stale_ = false;
+  const int caret = textCursor().position();
+  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+    const auto [from, to] = WantedPart(block, caret);
+    ColourBlock(block, from, to);
+  }
+}
+
+void SyntaxColorField::ColourShownPart() {
+  // Long lines carry colours only around what was shown before; follow the view.
+  const int first = cursorForPosition(QPoint(0, 0)).position();
+  const int last = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
+  for (QTextBlock block = document()->findBlock(first); block.isValid() && block.position() <= last;
+       block = block.next()) {
+    if (block.length() - 1 <= kLongBlock) continue;
+    const int from = std::max(first - block.position(), 0);
+    const int to = std::min(last - block.position(), block.length() - 1);
+    const auto* window = static_cast<const ColouredWindow*>(block.userData());
+    if (window && window->from <= from && to <= window->to) continue;
+    ColourBlock(block, from, to);
+  }
+}
+
+void SyntaxColorField::paintEvent(QPaintEvent* event) {
+  ColourShownPart();
+  QPlainTextEdit::paintEvent(event);
+}
+
+bool SyntaxColorField::InPass(int start, int length) const {
+  return inPass_ && start >= passStart_ && start + length <= passStart_ + passLength_;
+}
+
+void SyntaxColorField::colorizeWord(int start, int length) {
+  if (length <= 0) return;
+  // Inside a pass the line's text is at hand: look at the run without copying.
+  const QString word = InPass(start, length)
+                           ? QString::fromRawData(passText_->constData() + (start - passStart_), length)
+                           : TextRange(start, length);
+  Paint(start, length, isKeyword(word) ? keywordColor_ : normalTextColor_);
+}
+
+void SyntaxColorField::Paint(int start, int length, const QColor& color) {
+  if (!InPass(start, length)) {
+    PaintOutsidePass(start, length, color);
+    return;
+  }
+  // A run in the field's own text colour needs no range of its own: it shows
+  // that colour already, and fewer ranges keep long lines quick to lay out.
+  if (color == passPlainColor_) return;
+  if (color != formatColor_) {
+    formatColor_ = color;
+    format_ = QTextCharFormat();
+    format_.setForeground(color);
+  }
+  passRanges_.append({start - passStart_, length, format_});
+}
+
+void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& color) {
+  const int end = std::min(start + length, Len());
+  start = std::max(start, 0);
+  for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+       block = block.next()) {
+    QTextLayout* layout = block.layout();
+    if (!layout) continue;
+    const int from = std::max(start - block.position(), 0);
+    const int to = std::min(end - block.position(), block.length() - 1);
+    if (to <= from) continue;
+    QList<QTextLayout::FormatRange> kept;
+    for (const QTextLayout::FormatRange& r : layout->formats()) {
+      const int rEnd = r.start + r.length;
+      if (rEnd <= from || r.start >= to) {
+        kept.append(r);
+        continue;
+      }
+      if (r.start < from) kept.append({r.start, from - r.start, r.format});
+      if (rEnd > to) kept.append({to, rEnd - to, r.format});
+    }
+    if (color != palette().color(QPalette::Text)) {
+      QTextCharFormat format;
+      format.setForeground(color);
+      kept.append({from, to - from, format});
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const QTextLayout::FormatRange& a, const QTextLayout::FormatRange& b) { return a.start < b.start; });
+    layout->setFormats(kept);
+    document()->markContentsDirty(block.position(), block.length());
+  }
+}
+
+void SyntaxColorField::RecolourBlocks(int start, int length) {
+  const QTextBlock last = document()->findBlock(std::max(start + length - 1, 0));
+  const int caret = textCursor().position();
+  for (QTextBlock block = document()->findBlock(std::max(start, 0)); block.isValid(); block = block.next()) {
+    const auto [from, to] = WantedPart(block, caret);
+    ColourBlock(block, from, to);
+    if (block == last) break;
+  }
+}
+
+void SyntaxColorField::colorizeArea(int start, int length) {
+  // Widen to the delimiters around the range, as the word bounds are.
+  int b = start;
+  while (b >= 1 && !isDelimiter(CharAt(b - 1))) --b;
+  const int s = b;
+  int areaLength = length + (start - s);
+  const int n = Len();
+  for (int e = start + length; e <= n; ++e) {
+    if (isDelimiter(CharAt(e))) {
+      areaLength = e - s;
+      break;
+    }
+  }
+  if (areaLength <= 0) return;
+  // Every letter run lies inside one line; recolouring the lines that meet
+  // the area colours each run in it.
+  if (s == 0 && areaLength >= n) ColourAll();
+  else RecolourBlocks(s, areaLength);
+}
+
+void SyntaxColorField::ColorizeAll() { colorizeArea(0, Len()); }
+
+void SyntaxColorField::ColorizeFirstPage() {
+  const int n = Len();
+  colorizeArea(0, n > 2500 ? 2500 : n);
+}
+
+void SyntaxColorField::ColorizeSection(int start, int length) { colorizeArea(start, length); }
+
+void SyntaxColorField::ContentsChanged(int from, int charsRemoved, int charsAdded) {
+  // When the list or the colours changed since the text was last coloured,
+  // all of it follows now; otherwise the lines the change touched.
+  if (stale_) {
+    ColourAll();
+    return;
+  }
+  const QTextBlock lastBlock = document()->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
+  const int end = lastBlock.isValid() ? lastBlock.position() + lastBlock.length()
+                                      : document()->lastBlock().position() + document()->lastBlock().length();
+  const int caret = textCursor().position();
+  for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < end;
+       block = block.next()) {
+    const auto [wantFrom, wantTo] = WantedPart(block, caret);
+    ColourBlock(block, wantFrom, wantTo);
+  }
+}
+
+// ---- Selection ----
+
+void SyntaxColorField::setSelection(int start, int length) {
+  ignore = true;
+  SetSelStart(start);
+  SetSelLength(length);
+  ignore = false;
+}
+
+void SyntaxColorField::SelectionMoved() {
+  const int start = SelStart(), length = SelLength();
+  if (start == seenStart_ && length == seenLength_) return;
+  seenStart_ = start;
+  seenLength_ = length;
+  if (ignore) return;
+  SelChange();
+}
+
+// ---- Text and selection ----
+
+QString SyntaxColorField::Text() const {
+  // toPlainText would turn a no-break space into a space; the raw text keeps
+  // every character and marks line ends with the paragraph separator.
+  QString text = document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  return text;
+}
 
 void SyntaxColorField::SetText(const QString& text) { setPlainText(text); }
 
-void SyntaxColorField::Open() {}
+int SyntaxColorField::Len() const { return document()->characterCount() - 1; }
+
+QString SyntaxColorField::CharAt(int position) const {
+  if (position < 0 || position >= Len()) return QString();
+  const QChar c = document()->characterAt(position);
+  if (c == QChar::ParagraphSeparator) return QStringLiteral("\n");
+  return QString(c);
+}
+
+QString SyntaxColorField::TextRange(int start, int length) const {
+  QTextCursor cursor(document());
+  cursor.setPosition(std::clamp(start, 0, Len()));
+  cursor.setPosition(std::clamp(start + length, 0, Len()), QTextCursor::KeepAnchor);
+  QString text = cursor.selectedText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  return text;
+}
+
+int SyntaxColorField::SelStart() const { return textCursor().selectionStart(); }
+
+int SyntaxColorField::SelLength() const {
+  const QTextCursor c = textCursor();
+  return c.selectionEnd() - c.selectionStart();
+}
+
+void SyntaxColorField::SetSelStart(int start) {
+  QTextCursor c = textCursor();
+  c.setPosition(std::clamp(start, 0, Len()));
+  setTextCursor(c);
+}
+
+void SyntaxColorField::SetSelLength(int length) {
+  const int start = SelStart();
+  QTextCursor c = textCursor();
+  c.setPosition(start);
+  c.setPosition(std::clamp(start + std::max(length, 0), 0, Len()), QTextCursor::KeepAnchor);
+  setTextCursor(c);
+}
+
+QString SyntaxColorField::SelText() const {
+  QString text = textCursor().selectedText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  return text;
+}
+
+void SyntaxColorField::SetSelText(const QString& text) {
+  QTextCursor c = textCursor();
+  c.insertText(text);
+  setTextCursor(c);
+}

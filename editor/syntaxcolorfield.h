@@ -1,13 +1,142 @@
 #pragma once
 // Multi-line edit field that colours the words of its keyword list.
+//
+// A word is a run of the letters A to Z and a to z. After every change of the
+// text each run shows keywordColor when it is in the keyword list and
+// normalTextColor otherwise; no other character is ever recoloured. The
+// colours are layout formats set line by line, so an edit costs the lines it
+// touches; colouring never moves the selection and never adds an undo step.
+#include <QColor>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextLayout>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+class QKeyEvent;
+class QPaintEvent;
+
+// The key text that a key press gives to KeyDown handlers: the typed text, or
+// for the editing keys the classic control characters (arrows 28 to 31,
+// Return 13, Enter 3, Backspace 8, Tab 9, Delete 127, Escape 27, Home 1,
+// End 4, Page Up 11, Page Down 12). Empty for a modifier key alone.
+QString KeyDownText(const QKeyEvent& event);
 
 class SyntaxColorField : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit SyntaxColorField(QWidget* parent = nullptr);
-  void Open();
+  ~SyntaxColorField() override;
+
+  // Properties.
+  bool changedByKeyDown = false;  // a key reached the field; its text change is still to come
+  int currentSelStart = 0;        // selection start after the latest move the field did not make
+  int lastSelStart = 0;           // the value currentSelStart held before that move
+  int textLength = 0;             // the text's length, stored at every TextChange
+  bool ignore = false;            // true only while the field moves its own selection
+
+  const QStringList& keyword() const { return keyword_; }
+  QColor keywordColor() const { return keywordColor_; }
+  QColor commentColor() const { return commentColor_; }
+  QColor stringColor() const { return stringColor_; }
+  QColor normalTextColor() const { return normalTextColor_; }
+
+  // Events raised to the owner. OnKeyDown is asked first for every typed key;
+  // true consumes the key. OnSelChange follows every selection move that the
+  // field does not make itself.
+  std::function<void()> OnOpen;
+  std::function<bool(const QString& key)> OnKeyDown;
+  std::function<void()> OnSelChange;
+
+  // The field's own events and operations. A subclass that redefines one of
+  // them (isLetter, isKeyword, isDelimiter, colorizeWord, ...) changes what the
+  // others do, since they call each other only through these.
+  virtual void Open();
+  virtual void TextChange();
+  virtual bool KeyDown(const QString& key);
+  virtual void SelChange();
+  virtual void addKeyword(const QString& word);
+  virtual bool isLetter(const QString& text) const;
+  virtual bool isKeyword(const QString& word) const;
+  virtual void setStringColor(const QColor& color);
+  virtual void setCommentColor(const QColor& color);
+  virtual void setKeywordColor(const QColor& color);
+  virtual void setNormalTextColor(const QColor& color);
+  virtual bool isDelimiter(const QString& text) const;
+  virtual void colorizeArea(int start, int length);
+  virtual void colorizeWord(int start, int length);
+  virtual void setSelection(int start, int length);
+  virtual void ResetKeywords();
+  virtual void ColorizeAll();
+  virtual void ColorizeFirstPage();
+  virtual void ColorizeSection(int start, int length);
+
+  // The edit field's text and selection, with 0-based positions. Line ends
+  // read as "\n"; every other character is read as stored.
   QString Text() const;
   void SetText(const QString& text);
+  int Len() const;
+  int SelStart() const;
+  int SelLength() const;
+  void SetSelStart(int start);
+  void SetSelLength(int length);
+  QString SelText() const;
+  void SetSelText(const QString& text);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Colours the letter runs of one line (of a long line, those around the
+  // wanted part) through colorizeWord.
+  void ColourBlock(QTextBlock block, int wantFrom, int wantTo);
+  // The part of a line to colour: around the caret, or what was asked before.
+  std::pair<int, int> WantedPart(const QTextBlock& block, int caret) const;
+  void ColourAll();
+  void ColourShownPart();
+  // The character at a position as the classic field sees it: "" outside the
+  // text, "\n" at a line end.
+  QString CharAt(int position) const;
+  QString TextRange(int start, int length) const;
+  bool InPass(int start, int length) const;
+  void Paint(int start, int length, const QColor& color);
+  void PaintOutsidePass(int start, int length, const QColor& color);
+  void RecolourBlocks(int start, int length);
+  void ContentsChanged(int from, int charsRemoved, int charsAdded);
+  void SelectionMoved();
+  void RebuildKeywordIndex() const;
+
+  QStringList keyword_;
+  QColor keywordColor_{0, 0, 255};
+  QColor commentColor_{127, 0, 0};
+  QColor stringColor_{127, 127, 127};
+  QColor normalTextColor_{0, 0, 0};
+
+  // The list or the colours changed since the text was last coloured in full.
+  bool stale_ = false;
+  // The line being coloured, if any, and the ranges found for it.
+  bool inPass_ = false;
+  QList<QTextLayout::FormatRange> passRanges_;
+  const QString* passText_ = nullptr;
+  int passStart_ = 0;
+  int passLength_ = 0;
+  QColor passPlainColor_;
+  // The last format made, reused while the colour repeats.
+  QColor formatColor_;
+  QTextCharFormat format_;
+  // The selection as last seen, to tell real moves from repeated signals.
+  int seenStart_ = 0;
+  int seenLength_ = 0;
+
+  // Keyword lookup for ASCII lists: lower-cased entries by hash.
+  mutable bool indexValid_ = false;
+  mutable bool indexAscii_ = false;
+  mutable std::size_t indexMaxLength_ = 0;
+  mutable std::unordered_set<std::string> index_;
 };

@@ -25,4 +25,8 @@ class WidgetSaveAsWin : public QDialog {
 
   void SaveButton_Action();
   void PushButton2_Action();
+
+ protected:
+  // Esc and the close box are Cancel.
+  void reject() override;
 };

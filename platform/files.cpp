@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/foldercopy.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -31,40 +31,7 @@ QStringList ListFolderNames(const QString& folder) {
   return names;
 }
 
-namespace {
-
-std::string TempNameBeside(const fs::path& target) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-  return (target.parent_path() / (target.filename().string() + buf)).string();
-}
-
-}  // namespace
-
-bool CopyEntry(const QString& source, const QString& target) {
-  const fs::path src(source.toStdString());
-  const fs::path dst(target.toStdString());
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(src, ec);
-  if (ec) return false;
-  const std::string tmp = TempNameBeside(dst);
-  if (fs::is_symlink(st)) {
-    const fs::path link = fs::read_symlink(src, ec);
-    if (ec) return false;
-    fs::create_symlink(link, tmp, ec);
-  } else if (fs::is_regular_file(st)) {
-    fs::copy_file(src, tmp, fs::copy_options::none, ec);
-  } else {
-    return false;
-  }
-  if (ec) { fs::remove(tmp, ec); return false; }
-  // A folder of the target's name is not replaced by a file.
-  if (fs::is_directory(fs::symlink_status(dst, ec))) { fs::remove(tmp, ec); return false; }
-  fs::rename(tmp, dst, ec);
-  if (ec) { std::error_code ignore; fs::remove(tmp, ignore); return false; }
-  return true;
-}
+bool CopyEntry(const QString& source, const QString& target) { return CopyOneEntry(source, target); }
 
 bool MoveToTrash(const QString& path) {
   // Qt puts the Trash under the XDG data home; make sure it exists, so the

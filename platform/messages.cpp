@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -32,6 +33,21 @@ class DialogSink : public MessageSink {
   void Beep() override { QApplication::beep(); }
 };
 
+// For runs without anyone at the screen (PELLORA_MESSAGES=stderr): messages
+// are written to the standard error stream and dialogs are cancelled.
+class StderrSink : public MessageSink {
+ public:
+  void MsgBox(const QString& text) override {
+    std::fprintf(stderr, "%s\n", DisplayText(text).toLocal8Bit().constData());
+    std::fflush(stderr);
+  }
+  DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override {
+    MsgBox(spec.message);
+    return DialogButton::Cancel;
+  }
+  void Beep() override {}
+};
+
 MessageSink* g_override = nullptr;
 
 }  // namespace
@@ -40,7 +56,10 @@ void SetMessageSink(MessageSink* sink) { g_override = sink; }
 
 MessageSink& CurrentMessageSink() {
   static DialogSink real;
-  return g_override ? *g_override : real;
+  static StderrSink toStderr;
+  if (g_override) return *g_override;
+  static const bool useStderr = qgetenv("PELLORA_MESSAGES") == "stderr";
+  return useStderr ? static_cast<MessageSink&>(toStderr) : real;
 }
 
 void MsgBox(const QString& text) { CurrentMessageSink().MsgBox(text); }

@@ -1,0 +1,145 @@
+// The keyword-colouring editor on large texts: opening a 5 MB JavaScript file
+// fully coloured, one keystroke at the end of it and in a 100 KB one-line
+// file, and Replace All of 401 matches. Each figure is a median, printed
+// beside the same work done by a plain QPlainTextEdit (the floor).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
+#include "platform/folderitem.h"
+#include "platform/messages.h"
+#include "platform/textfile.h"
+#include "shell/app.h"
+#include "shell/startup.h"
+
+namespace {
+
+double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    QElapsedTimer t;
+    t.start();
+    work();
+    ms.push_back(double(t.nsecsElapsed()) / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// 100,000 lines of about 50 characters; every 249th line holds "needle".
+QString JavaScript() {
+  QString text;
+  text.reserve(5'300'000);
+  for (int i = 0; i < 100'000; ++i) {
+    if (i % 249 == 0) text += QStringLiteral("var needle%1 = dim(a, b); // if then else\n").arg(i, 6);
+    else text += QStringLiteral("function f%1(a, b) { var x = a + b; return x; }\n").arg(i, 6);
+  }
+  return text;
+}
+
+QString OneLine() {
+  QString text;
+  while (text.size() < 100'000) text += QStringLiteral("if (a) { dim b = c + 1; } ");
+  return text;
+}
+
+void Key(QWidget* w, char c) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+void ToEnd(QPlainTextEdit* e) {
+  QTextCursor c = e->textCursor();
+  c.movePosition(QTextCursor::End);
+  e->setTextCursor(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qputenv("PELLORA_VOLUMES", QFile::encodeName(home.path()));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qt(argc, argv);
+  platform::RecordingMessageSink messages;
+  platform::SetMessageSink(&messages);
+  std::unique_ptr<App> app(StartUp(false));
+  Main& m = Main::Get();
+  m.SetSyntaxWords(1);
+  m.show();
+  SyntaxColorField* field = m.Editfield1;
+  QPlainTextEdit plain;
+  plain.setFont(field->font());
+  plain.resize(field->size());
+  plain.show();
+  QApplication::processEvents();
+
+  const QString js = JavaScript();
+  const QString line = OneLine();
+  const QString path = home.filePath("big.js");
+  {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(js.toUtf8());
+  }
+  std::printf("5 MB file: %lld characters, %d lines\n", static_cast<long long>(js.size()), 100'000);
+
+  const auto clear = [&] {
+    field->SetText(QString());
+    plain.setPlainText(QString());
+    QApplication::processEvents();
+  };
+  const double readMs = MedianMs(5, [] {}, [&] { (void)platform::ReadTextFile(path); });
+  const double floorOpen = MedianMs(5, clear, [&] {
+    plain.setPlainText(js);
+    QApplication::processEvents();
+  });
+  const double fieldOpen = MedianMs(5, clear, [&] {
+    field->SetText(js);
+    QApplication::processEvents();
+  });
+  std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
+  std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f\n", fieldOpen, floorOpen,
+              fieldOpen / floorOpen);
+
+  auto keystroke = [&](QPlainTextEdit* e, const QString& text) {
+    e->setPlainText(text);
+    QApplication::processEvents();
+    ToEnd(e);
+    return MedianMs(31, [] {}, [&] { Key(e, 'm'); });
+  };
+  const double keyField5 = keystroke(field, js);
+  const double keyPlain5 = keystroke(&plain, js);
+  const double keyField1 = keystroke(field, line);
+  const double keyPlain1 = keystroke(&plain, line);
+  std::printf("keystroke at end of 5 MB:    %8.2f ms   floor %8.2f ms\n", keyField5, keyPlain5);
+  std::printf("keystroke in 100 KB line:    %8.2f ms   floor %8.2f ms\n", keyField1, keyPlain1);
+
+  const double replaceAll = MedianMs(
+      5,
+      [&] {
+        field->SetText(js);
+        QApplication::processEvents();
+      },
+      [&] { m.Find(QStringLiteral("needle"), QStringLiteral("pin"), 2); });
+  std::printf("replace all, 401 of %d:     %8.1f ms\n", 100'000 / 249 + 1, replaceAll);
+  if (!field->Text().contains(QStringLiteral("pin"))) std::printf("replace all replaced nothing!\n");
+
+  m.QuitTimer1->stop();
+  delete &m;
+  platform::SetMessageSink(nullptr);
+  return 0;
+}

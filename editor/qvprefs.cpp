@@ -1,0 +1,8 @@
+#include "editor/qvprefs.h"
+
+namespace QVPrefs {
+
+QString LastFindItem;
+QString LastReplaceitem;
+
+}  // namespace QVPrefs

@@ -1,0 +1,70 @@
+#include "editor/widgetsaveaswin.h"
+
+#include <QPointer>
+
+#include "editor/main_window.h"
+
+namespace {
+
+QPointer<WidgetSaveAsWin>& Slot() {
+  static QPointer<WidgetSaveAsWin> slot;
+  return slot;
+}
+
+template <class T>
+T* Place(T* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setFont(platform::SystemFont());
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+}  // namespace
+
+WidgetSaveAsWin::WidgetSaveAsWin() : QDialog(Main::Existing()) {
+  Slot() = this;
+  setObjectName(QStringLiteral("WidgetSaveAsWin"));
+  setWindowTitle(QStringLiteral("Save As"));
+  setMinimumSize(64, 64);
+  resize(501, 90);
+  setFont(platform::SystemFont());
+
+  StaticText1 = Place(new platform::StaticText(this), "StaticText1", 20, 14, 293, 21);
+  StaticText1->SetText(QStringLiteral("Give a New Widget Name:"));
+  EditField1 = Place(new QLineEdit(this), "EditField1", 325, 14, 156, 22);
+  PushButton2 = Place(new QPushButton(QStringLiteral("Cancel"), this), "PushButton2", 20, 53, 69, 20);
+  PushButton2->setAutoDefault(false);
+  SaveButton = Place(new QPushButton(QStringLiteral("Save"), this), "SaveButton", 412, 53, 69, 20);
+  // Return confirms.
+  SaveButton->setDefault(true);
+  connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButton_Action(); });
+  connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+  EditField1->setFocus();
+}
+
+WidgetSaveAsWin& WidgetSaveAsWin::Instance() {
+  if (!Slot()) new WidgetSaveAsWin();
+  return *Slot();
+}
+
+WidgetSaveAsWin* WidgetSaveAsWin::Existing() { return Slot().data(); }
+
+void WidgetSaveAsWin::ShowModal() {
+  const QPointer<WidgetSaveAsWin> self(this);
+  exec();
+  // Each showing starts from the layout: the next caller gets a new prompt.
+  if (self) delete this;
+}
+
+void WidgetSaveAsWin::SaveButton_Action() {
+  Main::Get().NewWidgetName = EditField1->text();
+  done(QDialog::Accepted);
+}
+
+void WidgetSaveAsWin::PushButton2_Action() {
+  EditField1->clear();
+  Main::Get().NewWidgetName = QString();
+  done(QDialog::Rejected);
+}
+
+void WidgetSaveAsWin::reject() { PushButton2_Action(); }

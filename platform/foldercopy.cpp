@@ -1,0 +1,228 @@
+#include "platform/foldercopy.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+fs::path ToPath(const QString& s) { return fs::path(QFile::encodeName(s).toStdString()); }
+QString FromPath(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
+
+// A short fixed-length name, so that even a source name of the maximum
+// length gets a temporary sibling.
+fs::path TempBeside(const fs::path& target) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  char buf[40];
+  std::snprintf(buf, sizeof buf, ".pellora-%016llx.tmp", static_cast<unsigned long long>(rng()));
+  return target.parent_path() / buf;
+}
+
+bool WriteAll(int fd, const char* data, ssize_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+// Copies the bytes of in to out: the kernel's copy first (which may share
+// extents), plain reads and writes where it is not available.
+bool CopyBytes(int in, int out, off_t size) {
+  bool kernel = true;
+  off_t done = 0;
+  while (kernel && done < size) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(size - done), 0);
+    if (n > 0) {
+      done += n;
+    } else if (n == 0) {
+      break;  // the file got shorter meanwhile; finish with read()
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+               errno == EPERM || errno == ETXTBSY) {
+      kernel = false;
+    } else {
+      return false;
+    }
+  }
+  // Whatever is left (or everything, without the kernel copy), also bytes
+  // appended while copying.
+  std::vector<char> buffer(size_t(128 * 1024));
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!WriteAll(out, buffer.data(), n)) return false;
+  }
+}
+
+bool CopyFileInto(const fs::path& source, const fs::path& target) {
+  // Non-blocking, so that a FIFO put in place of a file cannot hang the copy.
+  const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return false;
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  const fs::path tmp = TempBeside(target);
+  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = CopyBytes(in, out, st.st_size);
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  // rename() refuses to put a file over a folder, so a folder is never replaced.
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CopyLinkInto(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  const fs::path link = fs::read_symlink(source, ec);
+  if (ec) return false;
+  const fs::path tmp = TempBeside(target);
+  if (::symlink(link.c_str(), tmp.c_str()) != 0) return false;
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// True when inner is outer or lies below it, both canonical.
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+enum class Kind { Folder, File, Link, Other };
+
+struct Entry {
+  fs::path name;
+  Kind kind;
+};
+
+}  // namespace
+
+bool CopyOneEntry(const QString& source, const QString& target) {
+  const fs::path src = ToPath(source), dst = ToPath(target);
+  struct stat st;
+  if (::lstat(src.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return CopyLinkInto(src, dst);
+  if (S_ISREG(st.st_mode)) return CopyFileInto(src, dst);
+  return false;
+}
+
+FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) {
+  FolderCopyResult result;
+  const fs::path src = ToPath(source), dst = ToPath(dest);
+  std::error_code ec;
+  if (!fs::is_directory(src, ec)) {
+    result.refused = true;
+    return result;
+  }
+  const fs::path srcCanonical = fs::canonical(src, ec);
+  if (ec) {
+    result.refused = true;
+    return result;
+  }
+  const fs::path dstCanonical = fs::weakly_canonical(dst, ec);
+  if (ec || Within(dstCanonical, srcCanonical)) {
+    result.refused = true;
+    return result;
+  }
+
+  if (!fs::is_directory(dst, ec)) {
+    if (!fs::create_directories(dst, ec) || ec) {
+      result.failures << source;
+      return result;
+    }
+    ++result.foldersCreated;
+  }
+
+  // Each folder is read whole before anything is written, so what the copy
+  // writes can never be read back by it.
+  std::vector<std::pair<fs::path, fs::path>> pending{{src, dst}};
+  while (!pending.empty()) {
+    const auto [from, to] = std::move(pending.back());
+    pending.pop_back();
+
+    std::vector<Entry> entries;
+    fs::directory_iterator it(from, ec);
+    if (ec) {
+      result.failures << FromPath(from);
+      continue;
+    }
+    for (const fs::directory_entry& e : it) {
+      std::error_code typeError;
+      Kind kind = Kind::Other;
+      if (e.is_symlink(typeError)) kind = Kind::Link;
+      else if (e.is_directory(typeError)) kind = Kind::Folder;
+      else if (e.is_regular_file(typeError)) kind = Kind::File;
+      entries.push_back({e.path().filename(), kind});
+    }
+
+    for (const Entry& entry : entries) {
+      const fs::path s = from / entry.name, d = to / entry.name;
+      switch (entry.kind) {
+        case Kind::Folder: {
+          std::error_code mk;
+          if (fs::create_directory(d, mk)) {
+            ++result.foldersCreated;
+          } else if (mk || !fs::is_directory(fs::symlink_status(d, mk))) {
+            // A file or a link of that name is in the way; a link is never
+            // followed, so nothing is written outside the destination.
+            result.failures << FromPath(s);
+            continue;
+          }
+          pending.emplace_back(s, d);
+          break;
+        }
+        case Kind::File:
+          if (CopyFileInto(s, d)) ++result.filesCopied;
+          else result.failures << FromPath(s);
+          break;
+        case Kind::Link:
+          if (CopyLinkInto(s, d)) ++result.linksCopied;
+          else result.failures << FromPath(s);
+          break;
+        case Kind::Other:
+          result.failures << FromPath(s);
+          break;
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace platform

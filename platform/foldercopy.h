@@ -1,0 +1,35 @@
+#pragma once
+// The folder copy engine: whole trees, entry by entry, on the calling thread.
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+struct FolderCopyResult {
+  // Nothing was written: the source is not a folder, or the destination lies
+  // inside the source (the copy would run into itself).
+  bool refused = false;
+  int filesCopied = 0;
+  int linksCopied = 0;
+  int foldersCreated = 0;
+  // Source paths of entries that could not be copied: unreadable files and
+  // folders, sockets, FIFOs and devices, clashes with the destination.
+  QStringList failures;
+
+  bool Ok() const { return !refused && failures.isEmpty(); }
+};
+
+// Copies the entries of the folder source into dest, to any depth; dest is
+// created with its parents when missing. Symbolic links inside source are
+// copied as links and never followed; hidden entries are included; a file or
+// link of the same name in dest is replaced through a temporary name, while
+// entries that only dest has are kept. A failed entry is recorded and the
+// rest is still copied. Paths are compared canonically for the refusal.
+FolderCopyResult CopyFolderContents(const QString& source, const QString& dest);
+
+// Copies one file, or one symbolic link as a link, to target (the full new
+// path), replacing a file or link there through a temporary name; never
+// replaces a folder. Sockets, FIFOs and devices are not copied (false).
+bool CopyOneEntry(const QString& source, const QString& target);
+
+}  // namespace platform

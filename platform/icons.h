@@ -1,0 +1,15 @@
+#pragma once
+// File icons as the desktop's file browser shows them, and the picture test.
+#include <QPixmap>
+#include <QString>
+
+namespace platform {
+
+// The icon of the entry at path (file, folder or link, missing or not),
+// drawn at size x size on a transparent ground: the alpha channel is its mask.
+QPixmap FileIcon(const QString& path, int size = 16);
+
+// True when path is a regular file that an image reader can read.
+bool IsPictureFile(const QString& path);
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+// Whole text files for the editor: read so that saving the text unchanged
+// writes the same bytes, written through QSaveFile so that a failed save
+// leaves the old file whole.
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 };
+enum class LineEnd { LF, CRLF, CR };
+
+// How a text is stored on disk. The defaults are those of a new file.
+struct TextFileFormat {
+  TextEncoding encoding = TextEncoding::Utf8;
+  LineEnd lineEnd = LineEnd::LF;
+  // The last line is followed by a line end. A file that was read without one
+  // keeps it that way; an empty or new file gets one.
+  bool finalLineEnd = true;
+  bool operator==(const TextFileFormat&) const = default;
+};
+
+enum class TextReadStatus { Ok, Unreadable, NotText, TooLarge };
+
+struct TextFileContent {
+  TextReadStatus status = TextReadStatus::Unreadable;
+  QString text;  // line ends are "\n"
+  TextFileFormat format;
+  QByteArray bytes;  // the file as read
+};
+
+// Larger files are not opened in the editor.
+constexpr qint64 kMaxTextFileBytes = 32LL * 1024 * 1024;
+
+// Decodes bytes: UTF-16 with a BOM, UTF-8 with or without a BOM, otherwise
+// Latin-1. False (not text) for NUL bytes without a UTF-16 BOM, or for a
+// UTF-16 text that does not decode.
+bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format);
+
+// Encodes a text with "\n" line ends in format. False when the encoding
+// cannot store one of its characters (Latin-1 beyond U+00FF).
+bool EncodeText(const QString& text, const TextFileFormat& format, QByteArray* bytes);
+
+TextFileContent ReadTextFile(const QString& path);
+
+// Replaces the file's whole content through QSaveFile.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace platform

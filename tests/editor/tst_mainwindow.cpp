@@ -1,0 +1,294 @@
+// The main window: library folders, sandbox, layout and edge locks, drops,
+// window events.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QtTest>
+
+#include "controls/editselectallfield.h"
+#include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
+#include "shell/app.h"
+#include "support/fixture.h"
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void libraryFolders_data();
+  void libraryFolders();
+  void sandboxIsCreatedAndWidgetsIsNot();
+  void existingSandboxKeepsItsContents();
+  void initialState();
+  void geometry_data();
+  void geometry();
+  void laterControlsLieInFront();
+  void toolbarSpansTheWindow();
+  void drops_data();
+  void drops();
+  void closingQuitsWithOtherWindowsOpen();
+};
+
+namespace {
+
+QRect RectInContent(Main& main, const char* name) {
+  QWidget* w = main.Content()->findChild<QWidget*>(QString::fromLatin1(name));
+  if (!w) return QRect();
+  return QRect(w->mapTo(main.Content(), QPoint(0, 0)), w->size());
+}
+
+void ResizeContent(Main& main, QSize size) {
+  main.resize(main.width() + size.width() - main.Content()->width(),
+              main.height() + size.height() - main.Content()->height());
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void MainWindowTest::libraryFolders_data() {
+  // Which fake volumes hold what: "w" Library/Widgets, "d" the whole sample
+  // path, "p" Developer with only part of the path.
+  QTest::addColumn<QString>("vol0");
+  QTest::addColumn<QString>("vol1");
+  QTest::addColumn<int>("appleVolume");  // -1: none
+  QTest::addColumn<int>("examplesVolume");
+  QTest::newRow("nothing anywhere") << "" << "" << -1 << -1;
+  QTest::newRow("second volume only") << "" << "wd" << 1 << 1;
+  QTest::newRow("both: lowest wins") << "wd" << "wd" << 0 << 0;
+  QTest::newRow("partial path skipped") << "wp" << "d" << 0 << 1;
+  QTest::newRow("only partial") << "p" << "p" << -1 << -1;
+}
+
+void MainWindowTest::libraryFolders() {
+  QFETCH(QString, vol0);
+  QFETCH(QString, vol1);
+  QFETCH(int, appleVolume);
+  QFETCH(int, examplesVolume);
+  TestEnvironment env;
+  const QStringList layouts{vol0, vol1};
+  for (int v = 0; v < 2; ++v) {
+    if (layouts[v].contains('w')) env.makeFolder(env.volume(v) + "/Library/Widgets");
+    if (layouts[v].contains('d')) env.makeFolder(env.volume(v) + "/Developer/Examples/Dashboard/Sample Widgets");
+    if (layouts[v].contains('p')) env.makeFolder(env.volume(v) + "/Developer/Examples");
+  }
+  RunningApp running;
+  Main& main = running.main();
+  if (appleVolume < 0) QVERIFY(main.AppleWidgets.IsNil());
+  else QCOMPARE(main.AppleWidgets.AbsolutePath(), env.volume(appleVolume) + "/Library/Widgets");
+  if (examplesVolume < 0) QVERIFY(main.DevExamples.IsNil());
+  else
+    QCOMPARE(main.DevExamples.AbsolutePath(),
+             env.volume(examplesVolume) + "/Developer/Examples/Dashboard/Sample Widgets");
+  // The remaining steps ran whatever was found.
+  QCOMPARE(main.ThirdPartyWidgets.AbsolutePath(), env.userWidgets());
+  QCOMPARE(main.SandBoxFolder.AbsolutePath(), env.sandbox());
+  QVERIFY(main.QuitTimer1->isActive());
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void MainWindowTest::sandboxIsCreatedAndWidgetsIsNot() {
+  TestEnvironment env;
+  QVERIFY(!QFileInfo::exists(env.home() + "/Library"));
+  RunningApp running;
+  QVERIFY(QFileInfo(env.sandbox()).isDir());
+  QVERIFY(!QFileInfo::exists(env.userWidgets()));
+}
+
+void MainWindowTest::existingSandboxKeepsItsContents() {
+  TestEnvironment env;
+  const QString kept = env.writeFile(env.sandbox() + "/Old.wdgt/Info.plist", "keep me");
+  RunningApp running;
+  QFile f(kept);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll(), QByteArray("keep me"));
+}
+
+void MainWindowTest::initialState() {
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  QCOMPARE(main.windowTitle(), QStringLiteral("Pellora by Brenvik Design"));
+  QCOMPARE(main.PagePanel1->Value(), 3);
+  QCOMPARE(main.PagePanel1->count(), 4);
+  QCOMPARE(main.FolderPop->ListCount(), 1);
+  QCOMPARE(main.FolderPop->Text(), QStringLiteral("Root folder"));
+  QCOMPARE(main.WidgetNameText->Text(), QStringLiteral(".."));
+  QCOMPARE(main.VersionText->Text(), running.app().CurrentVersionBrenvik);
+  QVERIFY(!main.RememberText->isVisibleTo(&main));
+  QCOMPARE(main.RememberText->Text(), QStringLiteral("Please Save"));
+  QVERIFY(!main.FilePop->isVisibleTo(&main));
+  QCOMPARE(main.StaticText15->Text(),
+           QStringLiteral("Create your widgets\r\rManage your widgets\r\rModify your widgets"));
+  QCOMPARE(main.StaticText15->text().count('\n'), 4);
+  // The six editing controls wait for a widget; the tree, tools and editor do not.
+  for (QWidget* w : std::initializer_list<QWidget*>{main.FileNameText, main.FilePop, main.FolderPop,
+                                                     main.WidgetNameText, main.SaveFileButton, main.UpBevel})
+    QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+  for (QWidget* w : std::initializer_list<QWidget*>{main.FileBox, main.BevelButton1, main.BevelButton2,
+                                                     main.BevelButton3, main.DeleteButton, main.Editfield1})
+    QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+  QCOMPARE(main.StaticTextx(1), main.StaticTextx1);
+  QCOMPARE(main.StaticTextx(1)->Text(), QStringLiteral("Version:"));
+  QVERIFY(main.StaticTextx(0) == nullptr);
+  QVERIFY(main.StaticTextx(2) == nullptr);
+  QCOMPARE(main.BevelButton1->toolTip(), QStringLiteral("Add a folder to the widget"));
+  QCOMPARE(main.BevelButton3->toolTip(), QStringLiteral("Add a new blank file"));
+  QCOMPARE(main.BevelButton2->toolTip(), QStringLiteral("Add an existing file to your widget"));
+  QCOMPARE(main.DeleteButton->toolTip(), QStringLiteral("Remove a folder or file from your widget"));
+  QVERIFY(main.UpBevel->toolTip().isEmpty());
+  QCOMPARE(main.StaticText13->font().pixelSize(), 24);
+  QVERIFY(main.VersionText->font().underline());
+  QVERIFY(main.RememberText->font().bold());
+  QCOMPARE(main.Content()->minimumSize(), QSize(805, 325));
+}
+
+void MainWindowTest::geometry_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<QRect>("expected");
+  // Design rectangles and locks, as the window's layout has them.
+  struct Row { const char* name; QRect rect; bool l, t, r, b; };
+  const Row rows[] = {
+      {"PagePanel1", {222, 101, 612, 550}, 1, 1, 1, 1},
+      {"FolderPop", {19, 71, 157, 22}, 0, 0, 0, 0},
+      {"UpBevel", {188, 68, 28, 28}, 0, 0, 0, 0},
+      {"WidgetNameText", {220, 69, 171, 20}, 0, 0, 0, 0},
+      {"RememberText", {550, 68, 87, 22}, 1, 1, 0, 0},
+      {"FileNameText", {639, 69, 115, 22}, 0, 1, 1, 0},
+      {"SaveFileButton", {763, 69, 60, 20}, 0, 1, 1, 0},
+      {"FileBox", {15, 101, 201, 500}, 1, 1, 0, 1},
+      {"BevelButton1", {15, 608, 28, 28}, 1, 0, 0, 1},
+      {"BevelButton3", {48, 608, 28, 28}, 1, 0, 0, 1},
+      {"BevelButton2", {82, 608, 28, 28}, 1, 0, 0, 1},
+      {"DeleteButton", {188, 608, 28, 28}, 1, 0, 0, 1},
+      {"FilePop", {61, 640, 29, 11}, 0, 0, 0, 0},
+      {"Editfield1", {228, 104, 595, 532}, 1, 1, 1, 1},
+      {"Canvas1", {228, 101, 442, 437}, 1, 1, 1, 1},
+      {"StaticText13", {244, 101, 371, 42}, 0, 0, 0, 0},
+      {"StaticTextx", {249, 155, 53, 20}, 0, 0, 0, 0},
+      {"VersionText", {318, 155, 251, 20}, 0, 0, 0, 0},
+      {"Canvas2", {317, 187, 261, 327}, 0, 0, 0, 0},
+      {"StaticText15", {317, 509, 246, 85}, 0, 0, 0, 0},
+  };
+  for (QSize size : {QSize(837, 650), QSize(805, 325), QSize(1200, 900)}) {
+    const int dw = size.width() - 837, dh = size.height() - 650;
+    for (const Row& row : rows) {
+      QRect r = row.rect;
+      if (row.l && row.r) r.setWidth(r.width() + dw);
+      else if (row.r) r.moveLeft(r.left() + dw);
+      if (row.t && row.b) r.setHeight(r.height() + dh);
+      else if (row.b) r.moveTop(r.top() + dh);
+      QTest::addRow("%s at %dx%d", row.name, size.width(), size.height()) << row.name << size << r;
+    }
+  }
+  // The figures the layout promises at the smallest size, written out.
+  const QSize min(805, 325);
+  QTest::newRow("min: page panel") << "PagePanel1" << min << QRect(222, 101, 580, 225);
+  QTest::newRow("min: editor") << "Editfield1" << min << QRect(228, 104, 563, 207);
+  QTest::newRow("min: picture view") << "Canvas1" << min << QRect(228, 101, 410, 112);
+  QTest::newRow("min: file tree") << "FileBox" << min << QRect(15, 101, 201, 175);
+  QTest::newRow("min: tool button") << "DeleteButton" << min << QRect(188, 283, 28, 28);
+  QTest::newRow("min: file name") << "FileNameText" << min << QRect(607, 69, 115, 22);
+  QTest::newRow("min: save") << "SaveFileButton" << min << QRect(731, 69, 60, 20);
+  QTest::newRow("min: notice stays") << "RememberText" << min << QRect(550, 68, 87, 22);
+}
+
+void MainWindowTest::geometry() {
+  QFETCH(QString, control);
+  QFETCH(QSize, size);
+  QFETCH(QRect, expected);
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  main.show();
+  ResizeContent(main, size);
+  QCOMPARE(main.Content()->size(), size);
+  QCOMPARE(RectInContent(main, control.toLatin1().constData()), expected);
+}
+
+void MainWindowTest::laterControlsLieInFront() {
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  main.show();
+  QWidget* page3 = main.PagePanel1->Page(3);
+  // StaticText15 covers the lowest five pixels of the welcome picture.
+  QWidget* hit = page3->childAt(page3->mapFrom(main.Content(), QPoint(400, 511)));
+  QCOMPARE(hit, static_cast<QWidget*>(main.StaticText15));
+  QCOMPARE(page3->childAt(page3->mapFrom(main.Content(), QPoint(400, 505))), static_cast<QWidget*>(main.Canvas2));
+  // The file tree ends 7 pixels above the tool buttons.
+  QCOMPARE(RectInContent(main, "BevelButton1").top() - (RectInContent(main, "FileBox").bottom() + 1), 7);
+}
+
+void MainWindowTest::toolbarSpansTheWindow() {
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  main.show();
+  for (QSize size : {QSize(837, 650), QSize(900, 700), QSize(805, 325)}) {
+    ResizeContent(main, size);
+    QCOMPARE(main.ToolbarControl->x(), 0);
+    QCOMPARE(main.ToolbarControl->width(), size.width());
+    QCOMPARE(main.ToolbarControl->height(), 57);
+  }
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void MainWindowTest::drops_data() {
+  QTest::addColumn<QString>("name");  // ends in "/" for a folder
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("folder") << "Some.wdgt/" << true;
+  QTest::newRow("jpeg") << "a.jpeg" << true;
+  QTest::newRow("JPG upper") << "B.JPG" << true;
+  QTest::newRow("jfif") << "c.jfif" << true;
+  QTest::newRow("gif") << "d.Gif" << true;
+  QTest::newRow("png") << "e.png" << true;
+  QTest::newRow("tiff") << "f.TIFF" << true;
+  QTest::newRow("tif") << "g.tif" << true;
+  QTest::newRow("css") << "style.css" << false;
+  QTest::newRow("text") << "notes.txt" << false;
+  QTest::newRow("no extension") << "png" << false;
+  QTest::newRow("html") << "index.html" << false;
+}
+
+void MainWindowTest::drops() {
+  QFETCH(QString, name);
+  QFETCH(bool, accepted);
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  const QString path = name.endsWith('/') ? env.makeFolder(env.root() + "/drop/" + name.chopped(1))
+                                          : env.writeFile(env.root() + "/drop/" + name, "x");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&main, &enter);
+  QCOMPARE(enter.isAccepted(), accepted);
+  if (accepted) {
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &drop);
+  }
+  // A drop changes nothing that can be seen.
+  QVERIFY(env.messages.messages.isEmpty());
+  QCOMPARE(main.PagePanel1->Value(), 3);
+}
+
+void MainWindowTest::closingQuitsWithOtherWindowsOpen() {
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  main.show();
+  QWidget other;
+  other.setWindowTitle("Widget Manager");
+  other.show();
+  QTimer::singleShot(0, &main, [&] { main.close(); });
+  QTimer failSafe;
+  failSafe.setSingleShot(true);
+  bool timedOut = false;
+  connect(&failSafe, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
+  failSafe.start(10000);
+  QCOMPARE(QApplication::exec(), 0);
+  QVERIFY(!timedOut);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

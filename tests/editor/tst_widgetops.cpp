@@ -1,0 +1,661 @@
+// Loading a widget into the sandbox, listing it, installing it (also under a
+// new name), previewing it and building and previewing it, through the real
+// main window.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "controls/editselectallfield.h"
+#include "editor/main_window.h"
+#include "editor/widgetsaveaswin.h"
+#include "platform/folderitem.h"
+#include "support/fixture.h"
+
+using platform::FolderItem;
+
+namespace {
+
+QStringList Rows(const platform::PopupMenu* pop) {
+  QStringList out;
+  for (int i = 0; i < pop->ListCount(); ++i) out << pop->List(i);
+  return out;
+}
+
+QStringList Rows(const platform::Listbox* box, int column = 0) {
+  QStringList out;
+  for (int i = 0; i < box->ListCount(); ++i) out << box->Cell(i, column);
+  return out;
+}
+
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+ino_t Inode(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Acts on the modal window once it is shown; whatever happens in act, the
+// window is closed afterwards, so a failing check never leaves a test waiting.
+void WhenModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    act(modal);
+    if (modal && modal->isVisible()) modal->close();
+  });
+}
+
+// Answers the name prompt: records what it showed, types name and confirms
+// it with Return.
+struct PromptAnswer {
+  QString title, label, field;
+  bool shown = false;
+};
+void AnswerPrompt(PromptAnswer* seen, const QString& name, const QString& how = QStringLiteral("return")) {
+  WhenModal([=](QWidget* w) {
+    auto* prompt = qobject_cast<WidgetSaveAsWin*>(w);
+    if (!prompt) return;
+    seen->shown = true;
+    seen->title = prompt->windowTitle();
+    seen->label = prompt->StaticText1->Text();
+    seen->field = prompt->EditField1->text();
+    prompt->EditField1->setText(name);
+    if (how == QLatin1String("return")) QTest::keyClick(prompt->EditField1, Qt::Key_Return);
+    else if (how == QLatin1String("save")) QTest::mouseClick(prompt->SaveButton, Qt::LeftButton);
+    else if (how == QLatin1String("cancel")) QTest::mouseClick(prompt->PushButton2, Qt::LeftButton);
+    else if (how == QLatin1String("escape")) QTest::keyClick(prompt->EditField1, Qt::Key_Escape);
+    else prompt->close();
+  });
+}
+
+}  // namespace
+
+class TestWidgetOps : public QObject {
+  Q_OBJECT
+
+ private:
+  // The bundle of the edge-case list: two pictures, a page, a style sheet and
+  // one folder at the top level.
+  QString makeBundle(TestEnvironment& env, const QString& path) {
+    env.writeFile(path + "/Icon.png", "png");
+    env.writeFile(path + "/Default.png", "png");
+    env.writeFile(path + "/index.html", "<html></html>");
+    env.writeFile(path + "/style.css", "body {}");
+    env.writeFile(path + "/Images/back.png", "png");
+    env.writeFile(path + "/Images/notes.txt", "notes");
+    return path;
+  }
+
+ private slots:
+  void loadListsTheBundle();
+  void choosingAFolderListsIt();
+  void extensions_data();
+  void extensions();
+  void loadFromSandboxCopiesNothing_data();
+  void loadFromSandboxCopiesNothing();
+  void loadFromLibrariesCopies();
+  void loadThatCannotWorkChangesNothing_data();
+  void loadThatCannotWorkChangesNothing();
+  void oddBundleNamesRoundTrip_data();
+  void oddBundleNamesRoundTrip();
+  void saveTwiceLeavesInstallEqual();
+  void saveReportsAMissingSandboxCopy();
+  void saveAs_data();
+  void saveAs();
+  void saveAsDismissed_data();
+  void saveAsDismissed();
+  void nothingLoadedDoesNothing();
+  void preview_data();
+  void preview();
+  void buildAndPreview_data();
+  void buildAndPreview();
+  void buildAndPreviewAfterFailedCopyStillOpens();
+  void reloadKeepsPositionNotName();
+  void reloadWithoutWidgetReports();
+};
+
+void TestWidgetOps::loadListsTheBundle() {
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.userWidgets() + "/Edge.wdgt");
+  RunningApp app;
+  Main& m = app.main();
+  m.FileNameText->setText(QStringLiteral("left over"));
+  m.PagePanel1->SetValue(0);
+  m.LoadWidget(FolderItem(bundle));
+
+  const QString copy = env.sandbox() + "/Edge.wdgt";
+  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Edge.wdgt"));
+  QCOMPARE(Rows(m.FolderPop), (QStringList{"Root Folder", "Images"}));
+  QCOMPARE(m.FolderPop->RowTag(0).toString(), QStringLiteral("Root Folder"));
+  QCOMPARE(m.FolderPop->RowTag(1).toString(), QStringLiteral("Images"));
+  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Root Folder"));
+  QCOMPARE(Rows(m.FilePop), (QStringList{"index.html", "style.css"}));
+  QCOMPARE(m.FilePop->ListIndex(), 0);
+  const QStringList names{"Default.png", "Icon.png", "Images", "index.html", "style.css"};
+  QCOMPARE(Rows(m.FileBox), names);
+  QStringList paths;
+  for (const QString& n : names) paths << copy + u'/' + n;
+  QCOMPARE(Rows(m.FileBox, 1), paths);
+  QCOMPARE(m.PagePanel1->Value(), 3);
+  QCOMPARE(m.FileNameText->text(), QString());
+  for (QWidget* w : std::initializer_list<QWidget*>{m.FileNameText, m.FilePop, m.FolderPop, m.WidgetNameText,
+                                                    m.SaveFileButton, m.UpBevel})
+    QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+
+  // Every row has its own 16 x 16 icon with a mask; the folder's differs
+  // from a file's.
+  for (int row = 0; row < m.FileBox->ListCount(); ++row) {
+    const QImage icon = m.FileBox->RowPicture(row).toImage();
+    QCOMPARE(icon.size(), QSize(16, 16));
+    QVERIFY(icon.hasAlphaChannel());
+    bool drawn = false;
+    for (int y = 0; y < 16 && !drawn; ++y)
+      for (int x = 0; x < 16 && !drawn; ++x) drawn = qAlpha(icon.pixel(x, y)) > 0;
+    QVERIFY2(drawn, qPrintable(m.FileBox->Cell(row, 0)));
+  }
+  QVERIFY(m.FileBox->RowPicture(2).toImage() != m.FileBox->RowPicture(4).toImage());
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::choosingAFolderListsIt() {
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Edge.wdgt");
+  env.writeFile(bundle + "/Images/zz-last.js", "js");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+
+  // The user picks "Images" from the pop-up.
+  m.FolderPop->setFocus();
+  QTest::keyClick(m.FolderPop, Qt::Key_Down);
+  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
+  QCOMPARE(Rows(m.FileBox), (QStringList{"back.png", "notes.txt", "zz-last.js"}));
+  QCOMPARE(m.FileBox->Cell(2, 1), bundle + "/Images/zz-last.js");
+  QCOMPARE(Rows(m.FilePop), (QStringList{"notes.txt", "zz-last.js"}));
+  QCOMPARE(m.FilePop->ListIndex(), 0);
+
+  QTest::keyClick(m.FolderPop, Qt::Key_Up);
+  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Root Folder"));
+  QCOMPARE(m.FileBox->ListCount(), 5);
+  QCOMPARE(m.FileBox->Cell(4, 0), QStringLiteral("style.css"));
+  QVERIFY(env.messages.messages.isEmpty());
+
+  // A bundle without folders has the root row only.
+  const QString flat = env.sandbox() + "/Flat.wdgt";
+  env.writeFile(flat + "/main.js", "x");
+  m.LoadWidget(FolderItem(flat));
+  QCOMPARE(Rows(m.FolderPop), QStringList{"Root Folder"});
+  QCOMPARE(Rows(m.FileBox), QStringList{"main.js"});
+}
+
+void TestWidgetOps::extensions_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("inFilePop");
+  QTest::newRow("gif without a dot is a picture") << "gif" << false;
+  QTest::newRow("name ending in a dot") << "odd." << true;
+  QTest::newRow("tiff is not among the pictures") << "scan.tiff" << true;
+  QTest::newRow("upper-case PNG") << "Back.PNG" << false;
+  QTest::newRow("jpeg") << "photo.jpeg" << false;
+  QTest::newRow("JPG") << "photo.JPG" << false;
+  QTest::newRow("gif") << "anim.gif" << false;
+  QTest::newRow("png inside the name only") << "png.txt" << true;
+  QTest::newRow("no extension") << "README" << true;
+  QTest::newRow("hidden file") << ".hidden" << true;
+  QTest::newRow("plist") << "Info.plist" << true;
+}
+
+void TestWidgetOps::extensions() {
+  QFETCH(QString, name);
+  QFETCH(bool, inFilePop);
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/Ext.wdgt";
+  env.writeFile(bundle + u'/' + name, "x");
+  env.writeFile(bundle + "/zzz.txt", "last");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  const QStringList expected = inFilePop ? QStringList{name, "zzz.txt"} : QStringList{"zzz.txt"};
+  QCOMPARE(Rows(m.FileBox), (QStringList{name, "zzz.txt"}));
+  QCOMPARE(Rows(m.FilePop), expected);
+  // reloadFilePop applies the same rule as LoadWidgetFolders.
+  m.reloadFilePop();
+  QCOMPARE(Rows(m.FilePop), expected);
+}
+
+void TestWidgetOps::loadFromSandboxCopiesNothing_data() {
+  QTest::addColumn<bool>("throughLink");
+  QTest::newRow("the sandbox's own path") << false;
+  QTest::newRow("a link to the sandbox") << true;
+}
+
+void TestWidgetOps::loadFromSandboxCopiesNothing() {
+  QFETCH(bool, throughLink);
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Here.wdgt");
+  QString item = bundle;
+  if (throughLink) {
+    QVERIFY(::symlink(QFile::encodeName(env.sandbox()).constData(),
+                      QFile::encodeName(env.root() + "/sandlink").constData()) == 0);
+    item = env.root() + "/sandlink/Here.wdgt";
+  }
+  const ino_t before = Inode(bundle + "/index.html");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(item));
+  QCOMPARE(Inode(bundle + "/index.html"), before);
+  QCOMPARE(Entries(env.sandbox()), QStringList{"Here.wdgt"});
+  QCOMPARE(Entries(bundle), (QStringList{"Default.png", "Icon.png", "Images", "index.html", "style.css"}));
+  QCOMPARE(m.Widget.AbsolutePath(), item);
+  QCOMPARE(m.FileBox->ListCount(), 5);
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::loadFromLibrariesCopies() {
+  TestEnvironment env;
+  const QString system = makeBundle(env, env.volume(0) + "/Library/Widgets/Shared.wdgt");
+  const QString user = env.userWidgets() + "/Shared.wdgt";
+  env.writeFile(user + "/user-only.js", "user");
+  env.writeFile(user + "/index.html", "<html>user</html>");
+  RunningApp app;
+  Main& m = app.main();
+  QCOMPARE(m.AppleWidgets.AbsolutePath(), env.volume(0) + "/Library/Widgets");
+
+  m.LoadWidget(FolderItem(system));
+  const QString copy = env.sandbox() + "/Shared.wdgt";
+  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QVERIFY(Inode(copy + "/index.html") != Inode(system + "/index.html"));
+  QCOMPARE(Read(copy + "/Images/notes.txt"), QByteArray("notes"));
+
+  // A second bundle of the same name goes into the same sandbox folder.
+  m.LoadWidget(FolderItem(user));
+  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(Read(copy + "/index.html"), QByteArray("<html>user</html>"));
+  QVERIFY(QFileInfo(copy + "/user-only.js").isFile());
+  QVERIFY(QFileInfo(copy + "/style.css").isFile());
+  QCOMPARE(Rows(m.FileBox).size(), 6);
+  // The originals are untouched.
+  QCOMPARE(Read(system + "/index.html"), QByteArray("<html></html>"));
+  QVERIFY(!QFileInfo::exists(system + "/user-only.js"));
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::loadThatCannotWorkChangesNothing_data() {
+  QTest::addColumn<QString>("which");
+  QTest::addColumn<QStringList>("messages");
+  QTest::newRow("nil, a cancelled chooser") << "nil" << QStringList{};
+  QTest::newRow("a volume's root") << "root" << QStringList{"Error in LoadWidgetButton"};
+  QTest::newRow("the home folder, holding the sandbox") << "home" << QStringList{"Error in CopyEntireFolder"};
+  QTest::newRow("the sandbox itself") << "sandbox" << QStringList{"Error in CopyEntireFolder"};
+  QTest::newRow("the Library above the sandbox") << "library" << QStringList{"Error in CopyEntireFolder"};
+  QTest::newRow("a vanished folder") << "vanished" << QStringList{};
+}
+
+void TestWidgetOps::loadThatCannotWorkChangesNothing() {
+  QFETCH(QString, which);
+  QFETCH(QStringList, messages);
+  TestEnvironment env;
+  const QString first = makeBundle(env, env.sandbox() + "/First.wdgt");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(first));
+  m.FolderPop->SetListIndex(1);
+  m.PagePanel1->SetValue(0);
+  m.FileNameText->setText(QStringLiteral("style.css"));
+  const QStringList sandboxBefore = Entries(env.sandbox());
+  const QStringList boxBefore = Rows(m.FileBox);
+
+  FolderItem item;
+  if (which == QLatin1String("root")) item = FolderItem(QStringLiteral("/"));
+  else if (which == QLatin1String("home")) item = FolderItem(env.home());
+  else if (which == QLatin1String("sandbox")) item = FolderItem(env.sandbox());
+  else if (which == QLatin1String("library")) item = FolderItem(env.home() + "/Library");
+  else if (which == QLatin1String("vanished")) item = FolderItem(env.root() + "/gone.wdgt");
+  m.LoadWidget(item);
+
+  QCOMPARE(env.messages.messages, messages);
+  QCOMPARE(Entries(env.sandbox()), sandboxBefore);
+  QCOMPARE(m.Widget.AbsolutePath(), first);
+  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
+  QCOMPARE(Rows(m.FileBox), boxBefore);
+  QCOMPARE(m.PagePanel1->Value(), 0);
+  QCOMPARE(m.FileNameText->text(), QStringLiteral("style.css"));
+}
+
+void TestWidgetOps::oddBundleNamesRoundTrip_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("spaces") << "My Widget.wdgt";
+  QTest::newRow("quotes") << "It's \"quoted\".wdgt";
+  QTest::newRow("dollar and semicolon") << "$HOME; rm -rf x.wdgt";
+  QTest::newRow("non-ASCII") << "Ünïcødé Wïdgét 日本.wdgt";
+  QTest::newRow("leading dash") << "-n.wdgt";
+}
+
+void TestWidgetOps::oddBundleNamesRoundTrip() {
+  QFETCH(QString, name);
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.volume(1) + "/Library/Widgets/" + name);
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  const QString copy = env.sandbox() + u'/' + name;
+  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.WidgetNameText->Text(), name);
+  QCOMPARE(m.FileBox->ListCount(), 5);
+
+  m.SaveWidget();
+  QCOMPARE(Read(env.userWidgets() + u'/' + name + "/style.css"), QByteArray("body {}"));
+  m.PreviewWidget();
+  QCOMPARE(env.opener.files, QStringList{copy + "/index.html"});
+  m.BuildAndPreview();
+  QCOMPARE(env.opener.files.value(1), env.userWidgets() + u'/' + name + "/index.html");
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::saveTwiceLeavesInstallEqual() {
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.volume(0) + "/Library/Widgets/Twice.wdgt");
+  RunningApp app;
+  Main& m = app.main();
+  // The user's widget folder is not there until the first save needs it.
+  QVERIFY(!QFileInfo::exists(env.userWidgets()));
+  m.LoadWidget(FolderItem(bundle));
+  QVERIFY(!QFileInfo::exists(env.userWidgets()));
+  m.SaveWidget();
+  const QString copy = env.sandbox() + "/Twice.wdgt";
+  const QString installed = env.userWidgets() + "/Twice.wdgt";
+  QVERIFY(QFileInfo(installed).isDir());
+
+  env.writeFile(copy + "/style.css", "body { color: red; }");
+  env.writeFile(copy + "/Images/new.js", "added");
+  env.writeFile(copy + "/.hidden", "hidden");
+  m.SaveWidget();
+  QProcess diff;
+  diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), copy, installed});
+  QVERIFY(diff.waitForFinished());
+  QCOMPARE(QString::fromUtf8(diff.readAllStandardOutput()), QString());
+  QCOMPARE(diff.exitCode(), 0);
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::saveReportsAMissingSandboxCopy() {
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Gone.wdgt");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  QVERIFY(QDir(bundle).removeRecursively());
+  m.SaveWidget();
+  QCOMPARE(env.messages.messages, QStringList{"Error in SaveWidgetButton"});
+  QVERIFY(!QFileInfo::exists(env.userWidgets() + "/Gone.wdgt"));
+}
+
+void TestWidgetOps::saveAs_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("installs");
+  QTest::newRow("without .wdgt") << "Renamed" << true;
+  QTest::newRow("with .wdgt") << "Copy.wdgt" << true;
+  QTest::newRow("blanks kept") << "  spaced name  " << true;
+  QTest::newRow("quotes, $ and ;") << "a'b\"c$d;e.wdgt" << true;
+  QTest::newRow("non-ASCII") << "Grüße.wdgt" << true;
+  QTest::newRow("other letter case") << "orig.WDGT" << true;
+  QTest::newRow("the same name") << "Orig.wdgt" << true;
+  QTest::newRow("empty") << "" << false;
+  QTest::newRow("dot") << "." << false;
+  QTest::newRow("dot dot") << ".." << false;
+  QTest::newRow("climbs out") << "../Escape.wdgt" << false;
+  QTest::newRow("a path") << "sub/Name.wdgt" << false;
+  QTest::newRow("absolute") << "/tmp/abs.wdgt" << false;
+}
+
+void TestWidgetOps::saveAs() {
+  QFETCH(QString, name);
+  QFETCH(bool, installs);
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  m.FolderPop->SetListIndex(1);  // "Images" is current
+
+  PromptAnswer seen;
+  AnswerPrompt(&seen, name);
+  m.SaveWidgetAs();
+  QVERIFY(seen.shown);
+  QCOMPARE(seen.title, QStringLiteral("Save As"));
+  QCOMPARE(seen.label, QStringLiteral("Give a New Widget Name:"));
+  QCOMPARE(seen.field, QStringLiteral("Orig.wdgt"));
+  QCOMPARE(m.NewWidgetName, name);
+
+  const bool refused = !installs && !name.isEmpty();
+  QCOMPARE(env.messages.messages, refused ? QStringList{"Error in save as button"} : QStringList{});
+  if (!installs) {
+    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
+    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+    QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
+    QVERIFY(!QFileInfo::exists(env.userWidgets()));
+    QVERIFY(!QFileInfo::exists(env.home() + "/Library/Escape.wdgt"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/abs.wdgt")));
+    return;
+  }
+  const QString installed = env.userWidgets() + u'/' + name;
+  const QString copy = env.sandbox() + u'/' + name;
+  QCOMPARE(Entries(env.userWidgets()), QStringList{name});
+  QCOMPARE(Entries(installed), (QStringList{"Default.png", "Icon.png", "Images", "index.html", "style.css"}));
+  QCOMPARE(Read(installed + "/Images/notes.txt"), QByteArray("notes"));
+  // The editor goes on with the sandbox copy of the new name.
+  QCOMPARE(m.WidgetNameText->Text(), name);
+  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QVERIFY(QFileInfo(copy + "/index.html").isFile());
+  QVERIFY(QFileInfo(bundle + "/index.html").isFile());
+  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
+  QCOMPARE(m.FileBox->Cell(0, 1), copy + "/Images/back.png");
+  // Saving now installs the new copy.
+  env.writeFile(copy + "/later.js", "later");
+  m.SaveWidget();
+  QVERIFY(QFileInfo(installed + "/later.js").isFile());
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::saveAsDismissed_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("Cancel") << "cancel";
+  QTest::newRow("Esc") << "escape";
+  QTest::newRow("close box") << "close";
+}
+
+void TestWidgetOps::saveAsDismissed() {
+  QFETCH(QString, how);
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  // An earlier confirmed name is not handed back again.
+  PromptAnswer first;
+  AnswerPrompt(&first, QStringLiteral("Earlier.wdgt"));
+  m.SaveWidgetAs();
+  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Earlier.wdgt"));
+  const QStringList installedBefore = Entries(env.userWidgets());
+  const QStringList sandboxBefore = Entries(env.sandbox());
+
+  PromptAnswer seen;
+  AnswerPrompt(&seen, QStringLiteral("Typed but dismissed.wdgt"), how);
+  m.SaveWidgetAs();
+  QVERIFY(seen.shown);
+  // A new prompt: the field starts from the current name.
+  QCOMPARE(seen.field, QStringLiteral("Earlier.wdgt"));
+  QCOMPARE(m.NewWidgetName, QString());
+  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Earlier.wdgt"));
+  QCOMPARE(Entries(env.userWidgets()), installedBefore);
+  QCOMPARE(Entries(env.sandbox()), sandboxBefore);
+  QVERIFY(!WidgetSaveAsWin::Existing());
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::nothingLoadedDoesNothing() {
+  TestEnvironment env;
+  RunningApp app;
+  Main& m = app.main();
+  bool prompted = false;
+  WhenModal([&](QWidget* w) { prompted = w != nullptr; });
+  m.SaveWidget();
+  m.SaveWidgetAs();
+  m.PreviewWidget();
+  m.BuildAndPreview();
+  QTest::qWait(20);  // lets the check above run when no prompt ran it
+  QVERIFY(!prompted);
+  QVERIFY(env.messages.messages.isEmpty());
+  QVERIFY(env.opener.files.isEmpty());
+  QVERIFY(!QFileInfo::exists(env.userWidgets()));
+  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral(".."));
+  QVERIFY(!m.SaveFileButton->isEnabled());
+}
+
+void TestWidgetOps::preview_data() {
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<QString>("opened");
+  QTest::newRow("first of two pages") << QStringList{"b.html", "a.html"} << "a.html";
+  QTest::newRow("the last entry") << QStringList{"a.css", "m.js", "z.html"} << "z.html";
+  QTest::newRow("upper-case extension") << QStringList{"Main.HTML", "x.js"} << "Main.HTML";
+  QTest::newRow("htm does not count") << QStringList{"index.htm"} << "";
+  QTest::newRow("no page") << QStringList{"a.js"} << "";
+  QTest::newRow("a folder named like a page") << QStringList{"a.html/inner.txt", "b.html"} << "b.html";
+  QTest::newRow("only the top level") << QStringList{"sub/page.html"} << "";
+  QTest::newRow("odd page name") << QStringList{"it's $x; ü.html"} << "it's $x; ü.html";
+}
+
+void TestWidgetOps::preview() {
+  QFETCH(QStringList, files);
+  QFETCH(QString, opened);
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/P.wdgt";
+  for (const QString& f : files) env.writeFile(bundle + u'/' + f, "x");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  m.PreviewWidget();
+  QCOMPARE(env.opener.files, opened.isEmpty() ? QStringList{} : QStringList{bundle + u'/' + opened});
+  QVERIFY(env.opener.urls.isEmpty());
+  QVERIFY(env.messages.messages.isEmpty());
+  // Previewing installs nothing.
+  QVERIFY(!QFileInfo::exists(env.userWidgets()));
+}
+
+void TestWidgetOps::buildAndPreview_data() {
+  QTest::addColumn<QString>("mainHtml");  // empty: no Info.plist
+  QTest::addColumn<QString>("opened");    // relative to the installed bundle
+  QTest::addColumn<QStringList>("messages");
+  QTest::newRow("its MainHTML") << "Front.html" << "Front.html" << QStringList{};
+  QTest::newRow("MainHTML in a folder") << "Pages/Deep.html" << "Pages/Deep.html" << QStringList{};
+  QTest::newRow("MainHTML climbing out falls back") << "../../../outside.html" << "a.html" << QStringList{};
+  QTest::newRow("absolute MainHTML falls back") << "/etc/hostname" << "a.html" << QStringList{};
+  QTest::newRow("MainHTML through a link out falls back") << "out-link.html" << "a.html" << QStringList{};
+  QTest::newRow("missing MainHTML falls back") << "Nope.html" << "a.html" << QStringList{};
+  QTest::newRow("no Info.plist") << "" << "a.html" << QStringList{};
+}
+
+void TestWidgetOps::buildAndPreview() {
+  QFETCH(QString, mainHtml);
+  QFETCH(QString, opened);
+  QFETCH(QStringList, messages);
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/Built.wdgt";
+  env.writeFile(bundle + "/a.html", "first");
+  env.writeFile(bundle + "/Front.html", "front");
+  env.writeFile(bundle + "/Pages/Deep.html", "deep");
+  env.writeFile(env.root() + "/outside.html", "outside");
+  QVERIFY(::symlink(QFile::encodeName(env.root() + "/outside.html").constData(),
+                    QFile::encodeName(bundle + "/out-link.html").constData()) == 0);
+  if (!mainHtml.isEmpty()) {
+    env.writeFile(bundle + "/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                  "<plist version=\"1.0\"><dict>\n"
+                  "<key>CFBundleName</key><string>Built</string>\n"
+                  "<key>Nested</key><dict><key>MainHTML</key><string>Pages/Deep.html</string></dict>\n"
+                  "<key>MainHTML</key><string>" + mainHtml.toUtf8() + "</string>\n"
+                  "</dict></plist>\n");
+  }
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  m.BuildAndPreview();
+  const QString installed = env.userWidgets() + "/Built.wdgt";
+  QVERIFY(QFileInfo(installed + "/Pages/Deep.html").isFile());
+  QCOMPARE(env.opener.files, QStringList{installed + u'/' + opened});
+  QCOMPARE(env.messages.messages, messages);
+}
+
+void TestWidgetOps::buildAndPreviewAfterFailedCopyStillOpens() {
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/Fifo.wdgt";
+  env.writeFile(bundle + "/index.html", "page");
+  QVERIFY(::mkfifo(QFile::encodeName(bundle + "/pipe").constData(), 0644) == 0);
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  m.BuildAndPreview();
+  QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
+  QCOMPARE(env.opener.files, QStringList{env.userWidgets() + "/Fifo.wdgt/index.html"});
+
+  // With nothing installed and no page to show, the failure is reported.
+  env.messages.messages.clear();
+  env.opener.files.clear();
+  const QString empty = env.sandbox() + "/Empty.wdgt";
+  env.makeFolder(empty);
+  m.LoadWidget(FolderItem(empty));
+  m.BuildAndPreview();
+  QCOMPARE(env.messages.messages, QStringList{"error in TCConfigButton.Action"});
+  QVERIFY(env.opener.files.isEmpty());
+}
+
+void TestWidgetOps::reloadKeepsPositionNotName() {
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/Pos.wdgt";
+  for (const char* f : {"b.js", "c.js", "d.js"}) env.writeFile(bundle + u'/' + QString::fromLatin1(f), "x");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  m.FilePop->SetListIndex(1);
+  QCOMPARE(m.FilePop->Text(), QStringLiteral("c.js"));
+  env.writeFile(bundle + "/a.js", "new first");
+  m.reloadFilePop();
+  QCOMPARE(m.FilePop->ListIndex(), 1);
+  QCOMPARE(m.FilePop->Text(), QStringLiteral("b.js"));
+  QCOMPARE(m.FileBox->ListCount(), 4);
+
+  // A position past the refilled rows selects nothing.
+  m.FilePop->SetListIndex(3);
+  for (const char* f : {"a.js", "b.js", "c.js"}) QFile::remove(bundle + u'/' + QString::fromLatin1(f));
+  m.reloadFilePop();
+  QCOMPARE(Rows(m.FilePop), QStringList{"d.js"});
+  QCOMPARE(m.FilePop->ListIndex(), -1);
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestWidgetOps::reloadWithoutWidgetReports() {
+  TestEnvironment env;
+  RunningApp app;
+  Main& m = app.main();
+  m.reloadFilePop();
+  QCOMPARE(env.messages.messages, QStringList{"Error in reloadfilepop"});
+  QCOMPARE(m.FileBox->ListCount(), 0);
+}
+
+QTEST_MAIN(TestWidgetOps)
+#include "tst_widgetops.moc"

@@ -1,0 +1,277 @@
+// The recursive folder copy: trees arrive whole, links stay links, special
+// files are skipped with one message, and a copy never runs into itself.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/folderitem.h"
+#include "platform/foldercopy.h"
+#include "shell/prefs.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+using platform::FolderItem;
+
+namespace {
+
+const QString kCopyError = QStringLiteral("Error in CopyEntireFolder");
+
+// One line per entry as find prints it: kind, relative path, link target.
+QStringList Tree(const QString& root) {
+  QProcess find;
+  find.setWorkingDirectory(root);
+  find.start(QStringLiteral("find"), {QStringLiteral("."), QStringLiteral("-printf"), QStringLiteral("%y %p %l\\n")});
+  if (!find.waitForFinished(30000)) return {QStringLiteral("find failed")};
+  QStringList lines = QString::fromUtf8(find.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  lines.sort();
+  return lines;
+}
+
+// Content hashes of the regular files below root, links not followed.
+QMap<QString, QByteArray> Hashes(const QString& root) {
+  QMap<QString, QByteArray> out;
+  const fs::path base(QFile::encodeName(root).toStdString());
+  for (const auto& e : fs::recursive_directory_iterator(base)) {
+    if (e.is_symlink() || !e.is_regular_file()) continue;
+    QFile f(QFile::decodeName(QByteArray::fromStdString(e.path().native())));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    out.insert(QFile::decodeName(QByteArray::fromStdString(fs::relative(e.path(), base).native())),
+               QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+  }
+  return out;
+}
+
+void Link(const QString& target, const QString& at) {
+  QVERIFY2(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0,
+           qPrintable(at));
+}
+
+}  // namespace
+
+class TestFolderCopy : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void copiesTreeWithLinksAndSkipsSpecialFiles();
+  void emptyOrMissingReferences_data();
+  void emptyOrMissingReferences();
+  void emptySourceCreatesDestinationWithParents();
+  void existingDestinationIsMergedAndReplaced();
+  void neverWritesThroughLinksInDestination();
+  void failedEntryIsReportedOnceAndTheRestCopied();
+  void unreadableFileIsReported();
+  void destinationInsideSourceIsRefused_data();
+  void destinationInsideSourceIsRefused();
+  void singleEntryCopyReplacesButNeverAFolder();
+};
+
+void TestFolderCopy::copiesTreeWithLinksAndSkipsSpecialFiles() {
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/src/Odd $name; 'q' \"dq\" ü.wdgt");
+  env.writeFile(src + "/a/b/c/deep.txt", "deep");
+  env.writeFile(src + "/a/one.txt", "one");
+  env.writeFile(src + "/.hidden", "secret");
+  env.writeFile(src + "/.hiddendir/inside", "x");
+  env.writeFile(src + "/big.bin", QByteArray(3 * 1024 * 1024 + 17, 'z'));
+  env.writeFile(src + "/empty", QByteArray());
+  env.writeFile(src + "/spaced name $x;.js", "js");
+  env.makeFolder(src + "/emptydir");
+  Link("a/b/c/deep.txt", src + "/link-to-file");
+  Link("a", src + "/link-to-folder");
+  Link("nowhere/at/all", src + "/dangling");
+  Link("../..", src + "/a/b/link-to-ancestor");
+  Link("loop2", src + "/loop1");
+  Link("loop1", src + "/loop2");
+  QVERIFY(::mkfifo(QFile::encodeName(src + "/pipe").constData(), 0644) == 0);
+  QFile::setPermissions(src + "/a/one.txt", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup);
+
+  const QString dst = env.root() + "/dst/copy";
+  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+
+  QStringList expected = Tree(src);
+  QVERIFY(expected.removeAll(QStringLiteral("p ./pipe ")) == 1);
+  QCOMPARE(Tree(dst), expected);
+  QCOMPARE(Hashes(dst), Hashes(src));
+  QVERIFY(!Hashes(dst).isEmpty());
+  // The FIFO is the one failure, reported once.
+  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  // Modes come along (without set-id bits).
+  QCOMPARE(QFileInfo(dst + "/a/one.txt").permissions() & (QFile::WriteOwner | QFile::ExeOwner),
+           QFile::ExeOwner);
+  // No temporary file is left behind.
+  QVERIFY(!Tree(dst).join(u'\n').contains(QLatin1String(".tmp")));
+}
+
+void TestFolderCopy::emptyOrMissingReferences_data() {
+  QTest::addColumn<bool>("nilSource");
+  QTest::addColumn<bool>("missingSource");
+  QTest::addColumn<bool>("nilDest");
+  QTest::newRow("nil source") << true << false << false;
+  QTest::newRow("missing source") << false << true << false;
+  QTest::newRow("nil destination") << false << false << true;
+}
+
+void TestFolderCopy::emptyOrMissingReferences() {
+  QFETCH(bool, nilSource);
+  QFETCH(bool, missingSource);
+  QFETCH(bool, nilDest);
+  TestEnvironment env;
+  const QString src = missingSource ? env.root() + "/gone" : env.makeFolder(env.root() + "/src");
+  if (!missingSource) env.writeFile(src + "/f", "f");
+  const QString dst = env.root() + "/dst";
+  Prefs::CopyEntireFolder(nilSource ? FolderItem() : FolderItem(src), nilDest ? FolderItem() : FolderItem(dst));
+  QVERIFY(!QFileInfo::exists(dst));
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestFolderCopy::emptySourceCreatesDestinationWithParents() {
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/empty");
+  const QString dst = env.root() + "/x/y/z";
+  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  QVERIFY(QFileInfo(dst).isDir());
+  QVERIFY(QDir(dst).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+void TestFolderCopy::existingDestinationIsMergedAndReplaced() {
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/src");
+  env.writeFile(src + "/same.txt", "new contents");
+  env.writeFile(src + "/sub/inner.txt", "inner new");
+  Link("same.txt", src + "/was-a-file");
+  const QString dst = env.makeFolder(env.root() + "/dst");
+  env.writeFile(dst + "/same.txt", "old contents that are longer than the new ones");
+  QFile::setPermissions(dst + "/same.txt", QFile::ReadOwner);
+  env.writeFile(dst + "/sub/inner.txt", "inner old");
+  env.writeFile(dst + "/sub/only-here.txt", "kept");
+  env.writeFile(dst + "/only-here.txt", "kept");
+  env.writeFile(dst + "/was-a-file", "file");
+
+  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  QVERIFY(env.messages.messages.isEmpty());
+  auto read = [](const QString& p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+  };
+  QCOMPARE(read(dst + "/same.txt"), QByteArray("new contents"));
+  QCOMPARE(read(dst + "/sub/inner.txt"), QByteArray("inner new"));
+  QCOMPARE(read(dst + "/only-here.txt"), QByteArray("kept"));
+  QCOMPARE(read(dst + "/sub/only-here.txt"), QByteArray("kept"));
+  QCOMPARE(QFileInfo(dst + "/was-a-file").symLinkTarget(), dst + "/same.txt");
+}
+
+void TestFolderCopy::neverWritesThroughLinksInDestination() {
+  TestEnvironment env;
+  const QString outside = env.makeFolder(env.root() + "/outside");
+  const QString src = env.makeFolder(env.root() + "/src");
+  env.writeFile(src + "/sub/planted.txt", "must not leave the destination");
+  env.writeFile(src + "/file-over-link", "replaces the link, not its target");
+  env.writeFile(outside + "/target", "untouched");
+  const QString dst = env.makeFolder(env.root() + "/dst");
+  Link(outside, dst + "/sub");
+  Link(outside + "/target", dst + "/file-over-link");
+
+  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  QVERIFY(!QFileInfo::exists(outside + "/planted.txt"));
+  QFile target(outside + "/target");
+  QVERIFY(target.open(QIODevice::ReadOnly));
+  QCOMPARE(target.readAll(), QByteArray("untouched"));
+  QVERIFY(!QFileInfo(dst + "/file-over-link").isSymLink());
+  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+}
+
+void TestFolderCopy::failedEntryIsReportedOnceAndTheRestCopied() {
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/src");
+  // Two clashes in different folders: a file where the destination holds a
+  // folder of that name, one level down too.
+  env.writeFile(src + "/a-clash", "file");
+  env.writeFile(src + "/sub/b-clash", "file");
+  env.writeFile(src + "/sub/z-after.txt", "after");
+  env.writeFile(src + "/z-after.txt", "after");
+  const QString dst = env.makeFolder(env.root() + "/dst");
+  env.writeFile(dst + "/a-clash/keep", "kept");
+  env.makeFolder(dst + "/sub/b-clash");
+
+  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  QVERIFY(QFileInfo(dst + "/a-clash/keep").isFile());
+  QVERIFY(QFileInfo(dst + "/z-after.txt").isFile());
+  QVERIFY(QFileInfo(dst + "/sub/z-after.txt").isFile());
+
+  const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
+  QCOMPARE(r.failures.size(), 2);
+  QVERIFY(!r.refused);
+}
+
+void TestFolderCopy::unreadableFileIsReported() {
+  if (::geteuid() == 0) QSKIP("permissions do not stop root from reading");
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/src");
+  env.writeFile(src + "/locked", "x");
+  env.writeFile(src + "/lockeddir/inner", "x");
+  env.writeFile(src + "/open", "y");
+  QFile::setPermissions(src + "/locked", QFileDevice::Permissions());
+  QFile::setPermissions(src + "/lockeddir", QFileDevice::Permissions());
+  const QString dst = env.root() + "/dst";
+  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  QFile::setPermissions(src + "/lockeddir", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  QVERIFY(QFileInfo(dst + "/open").isFile());
+  QVERIFY(!QFileInfo::exists(dst + "/locked"));
+}
+
+void TestFolderCopy::destinationInsideSourceIsRefused_data() {
+  QTest::addColumn<QString>("source");  // relative to the root
+  QTest::addColumn<QString>("dest");
+  QTest::newRow("same folder") << "src" << "src";
+  QTest::newRow("child") << "src" << "src/copy";
+  QTest::newRow("deep, missing") << "src" << "src/sub/x/y";
+  QTest::newRow("through a link to the source") << "src" << "link-to-src/copy";
+  QTest::newRow("spelled with ..") << "src" << "src/sub/../copy";
+  QTest::newRow("source reached through a link") << "link-to-src" << "src/copy";
+}
+
+void TestFolderCopy::destinationInsideSourceIsRefused() {
+  QFETCH(QString, source);
+  QFETCH(QString, dest);
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/src");
+  env.writeFile(src + "/sub/f", "f");
+  Link(src, env.root() + "/link-to-src");
+  const QStringList before = Tree(src);
+
+  Prefs::CopyEntireFolder(FolderItem(env.root() + u'/' + source), FolderItem(env.root() + u'/' + dest));
+  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  QCOMPARE(Tree(src), before);
+}
+
+void TestFolderCopy::singleEntryCopyReplacesButNeverAFolder() {
+  TestEnvironment env;
+  const QString a = env.writeFile(env.root() + "/a", "A");
+  const QString folder = env.makeFolder(env.root() + "/folder");
+  env.writeFile(folder + "/keep", "k");
+  QVERIFY(!platform::CopyOneEntry(a, folder));
+  QVERIFY(QFileInfo(folder + "/keep").isFile());
+  const QString b = env.writeFile(env.root() + "/b", "old");
+  QVERIFY(platform::CopyOneEntry(a, b));
+  QFile f(b);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll(), QByteArray("A"));
+  // A name of the maximum length still gets its temporary sibling.
+  const QString longName = env.root() + u'/' + QString(255, u'n');
+  QVERIFY(platform::CopyOneEntry(a, longName));
+  QVERIFY(QFileInfo(longName).isFile());
+  QVERIFY(::mkfifo(QFile::encodeName(env.root() + "/fifo").constData(), 0644) == 0);
+  QVERIFY(!platform::CopyOneEntry(env.root() + "/fifo", env.root() + "/fifo-copy"));
+  QVERIFY(!QFileInfo::exists(env.root() + "/fifo-copy"));
+}
+
+QTEST_MAIN(TestFolderCopy)
+#include "tst_foldercopy.moc"

@@ -1,0 +1,172 @@
+// Start-up order, the version text, the side files and the install check.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <unistd.h>
+
+#include "editor/main_window.h"
+#include "platform/filetypes.h"
+#include "shell/app.h"
+#include "shell/startup.h"
+#include "support/fixture.h"
+
+class StartupTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void startUpRunsInOrder();
+  void versionText_data();
+  void versionText();
+  void sideFiles_data();
+  void sideFiles();
+  void fileTypesAreRegisteredAsStored();
+  void installCheckQuitsFromReadOnlyFolder();
+  void installCheckPassesInWriteableFolder();
+};
+
+void StartupTest::startUpRunsInOrder() {
+  TestEnvironment env;
+  QStringList trace;
+  App::startupTrace = &trace;
+  std::unique_ptr<App> app(StartUp(true));
+  // Before the event loop runs, only the construction steps have happened.
+  QCOMPARE(trace, (QStringList{"FileTypes", "App", "Handlers", "Main created"}));
+  QCOMPARE(Main::Get().VersionText->Text(), QStringLiteral("3.0 beta"));
+  QTRY_COMPARE(trace.size(), 6);
+  QCOMPARE(trace.mid(4), (QStringList{"App.Open", "Main.Open"}));
+  // The label shows the finished text because App.Open ran first.
+  QVERIFY(!app->CurrentVersionBrenvik.isEmpty());
+  QCOMPARE(Main::Get().VersionText->Text(), app->CurrentVersionBrenvik);
+  QCOMPARE(app->KCr, QString(QChar(13)));
+  QVERIFY(app->XAvailable);
+  QVERIFY(app->AutoQuit);
+  QVERIFY(env.messages.messages.isEmpty());
+  App::startupTrace = nullptr;
+  Main::Get().QuitTimer1->stop();
+  delete Main::Existing();
+}
+
+void StartupTest::versionText_data() {
+  QTest::addColumn<int>("stage");
+  QTest::addColumn<int>("nonRelease");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("development") << 0 << 5 << "2.1.3 ";
+  QTest::newRow("alpha 7") << 1 << 7 << "2.1.3  Alpha 7";
+  QTest::newRow("beta 4") << 2 << 4 << "2.1.3  Beta 4";
+  QTest::newRow("beta 0") << 2 << 0 << "2.1.3  Beta 0";
+  QTest::newRow("final") << 3 << 9 << "2.1.3 ";
+  QTest::newRow("unknown stage") << 17 << 1 << "2.1.3 ";
+}
+
+void StartupTest::versionText() {
+  QFETCH(int, stage);
+  QFETCH(int, nonRelease);
+  QFETCH(QString, expected);
+  QCOMPARE(BuildVersionText(2, 1, 3, stage, nonRelease), expected);
+  QCOMPARE(BuildVersionText(10, 0, 12, stage, nonRelease).left(8), QStringLiteral("10.0.12 "));
+}
+
+void StartupTest::sideFiles_data() {
+  QTest::addColumn<QString>("watermark");  // "", "file", "empty", "folder"
+  QTest::addColumn<QString>("options");
+  QTest::addColumn<int>("messages");
+  QTest::newRow("neither") << "" << "" << 0;
+  QTest::newRow("both files") << "file" << "file" << 0;
+  QTest::newRow("empty and garbage") << "empty" << "garbage" << 0;
+  QTest::newRow("watermark is a folder") << "folder" << "" << 1;
+  QTest::newRow("options is a folder") << "" << "folder" << 1;
+  QTest::newRow("both folders") << "folder" << "folder" << 2;
+}
+
+void StartupTest::sideFiles() {
+  QFETCH(QString, watermark);
+  QFETCH(QString, options);
+  QFETCH(int, messages);
+  TestEnvironment env;
+  auto make = [&](const QString& name, const QString& kind) {
+    const QString path = env.appFolder() + u'/' + name;
+    if (kind == "file") env.writeFile(path, "<watermark>Brenvik</watermark><x>1</x>");
+    else if (kind == "empty") env.writeFile(path);
+    else if (kind == "garbage") env.writeFile(path, "<<<not </ elements >> \x01\x02");
+    else if (kind == "folder") env.makeFolder(path);
+  };
+  make("DefaultWatermark.txt", watermark);
+  make("QV_options", options);
+  RunningApp running;
+  QCOMPARE(env.messages.messages.size(), messages);
+  for (const QString& m : env.messages.messages) QCOMPARE(m, QStringLiteral("Error in PrefsLoadAllXML1"));
+  // Start-up went on after the message.
+  QVERIFY(running.app().AutoQuit);
+  QVERIFY(!running.app().CurrentVersionBrenvik.isEmpty());
+}
+
+void StartupTest::fileTypesAreRegisteredAsStored() {
+  TestEnvironment env;
+  RunningApp running;
+  const QList<platform::FileType> types = platform::RegisteredFileTypes();
+  QStringList names;
+  for (const auto& t : types) names << t.name;
+  QCOMPARE(names, (QStringList{"anytype", "image/jpeg", "image/gif", "image/png", "special/folder",
+                               "image/tiff", "CSS"}));
+  QCOMPARE(types[1].extensions, QStringLiteral(".jfif;.jpe;.jpeg;.jpg"));
+  QCOMPARE(types[5].macCreator, QStringLiteral("????"));
+  QCOMPARE(types[6].extensions, QStringLiteral("*.css"));
+  QCOMPARE(platform::FileTypeNameFilters("CSS"), QStringList{"*.css"});
+  QCOMPARE(platform::FileTypeNameFilters("image/png"), QStringList{"*.png"});
+}
+
+// Root can write anywhere, so the read-only case runs the real program as an
+// unprivileged user.
+void StartupTest::installCheckQuitsFromReadOnlyFolder() {
+  if (::geteuid() != 0) QSKIP("needs root to drop privileges with setpriv");
+  if (QStandardPaths::findExecutable("setpriv").isEmpty()) QSKIP("setpriv is missing");
+  const QString binary = qEnvironmentVariable("PELLORA_BINARY_DIR") + "/pellora";
+  if (!QFile::exists(binary)) QSKIP("the application is not built");
+
+  QTemporaryDir dir;
+  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                        QFile::ExeGroup);
+  const QString appDir = dir.path() + "/Pellora";
+  QDir().mkpath(appDir);
+  QVERIFY(QFile::copy(binary, appDir + "/pellora"));
+  QFile::setPermissions(appDir + "/pellora", QFile::ReadOther | QFile::ExeOther | QFile::ReadOwner |
+                                                 QFile::ExeOwner | QFile::WriteOwner);
+  QFile::setPermissions(appDir, QFile::ReadOther | QFile::ExeOther | QFile::ReadOwner |
+                                    QFile::ExeOwner);  // nobody may not write here
+  const QString home = dir.path() + "/home";
+  QDir().mkpath(home);
+  QProcess::execute("chown", {"nobody:nogroup", home});
+
+  QProcess p;
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("HOME", home);
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("PELLORA_MESSAGES", "stderr");
+  e.insert("PELLORA_VOLUMES", dir.path());
+  e.remove("XDG_RUNTIME_DIR");
+  p.setProcessEnvironment(e);
+  p.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", appDir + "/pellora"});
+  QVERIFY(p.waitForStarted());
+  QVERIFY2(p.waitForFinished(30000), "the program did not quit by itself");
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  QVERIFY2(err.contains("Please copy this program to your applications folder and run again"), qPrintable(err));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  // Start-up itself went through: the sandbox was made in the home folder.
+  QVERIFY(QFileInfo(home + "/Library/Widgets_Sandbox").isDir());
+  QVERIFY(!QFileInfo::exists(home + "/Library/Widgets"));
+}
+
+void StartupTest::installCheckPassesInWriteableFolder() {
+  TestEnvironment env;
+  RunningApp running;
+  QVERIFY(running.main().QuitTimer1->isActive());
+  QCOMPARE(running.main().QuitTimer1->interval(), 1000);
+  QVERIFY(running.main().QuitTimer1->isSingleShot());
+  running.main().QuitTimer1_Action();
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
