@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   Main& m = Main::Get();
   m.SetSyntaxWords(1);
   m.show();
+  m.PagePanel1->SetValue(0);  // the editor's page, as when a file is opened
   SyntaxColorField* field = m.Editfield1;
   QPlainTextEdit plain;
   plain.setFont(field->font());
@@ -115,16 +116,30 @@ int main(int argc, char** argv) {
   std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f\n", fieldOpen, floorOpen,
               fieldOpen / floorOpen);
 
-  auto keystroke = [&](QPlainTextEdit* e, const QString& text) {
-    e->setPlainText(text);
+  // Keystrokes into the field and into the plain edit alternate, so that both
+  // medians see the same load on the machine.
+  auto keystrokes = [&](const QString& text) {
+    for (QPlainTextEdit* e : {static_cast<QPlainTextEdit*>(field), &plain}) {
+      e->setPlainText(text);
+      ToEnd(e);
+    }
     QApplication::processEvents();
-    ToEnd(e);
-    return MedianMs(31, [] {}, [&] { Key(e, 'm'); });
+    std::vector<double> inField, inPlain;
+    for (int i = 0; i < 51; ++i) {
+      for (QPlainTextEdit* e : {static_cast<QPlainTextEdit*>(field), &plain}) {
+        QElapsedTimer t;
+        t.start();
+        Key(e, 'm');
+        (e == &plain ? inPlain : inField).push_back(double(t.nsecsElapsed()) / 1e6);
+      }
+      QApplication::processEvents();  // paints, as between a user's keystrokes
+    }
+    std::sort(inField.begin(), inField.end());
+    std::sort(inPlain.begin(), inPlain.end());
+    return std::make_pair(inField[inField.size() / 2], inPlain[inPlain.size() / 2]);
   };
-  const double keyField5 = keystroke(field, js);
-  const double keyPlain5 = keystroke(&plain, js);
-  const double keyField1 = keystroke(field, line);
-  const double keyPlain1 = keystroke(&plain, line);
+  const auto [keyField5, keyPlain5] = keystrokes(js);
+  const auto [keyField1, keyPlain1] = keystrokes(line);
   std::printf("keystroke at end of 5 MB:    %8.2f ms   floor %8.2f ms\n", keyField5, keyPlain5);
   std::printf("keystroke in 100 KB line:    %8.2f ms   floor %8.2f ms\n", keyField1, keyPlain1);
 
@@ -135,7 +150,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
       },
       [&] { m.Find(QStringLiteral("needle"), QStringLiteral("pin"), 2); });
-  std::printf("replace all, 401 of %d:     %8.1f ms\n", 100'000 / 249 + 1, replaceAll);
+  std::printf("replace all, 401 of %d:      %8.1f ms\n", 100'000 / 249 + 1, replaceAll);
   if (!field->Text().contains(QStringLiteral("pin"))) std::printf("replace all replaced nothing!\n");
 
   m.QuitTimer1->stop();

@@ -18,14 +18,6 @@ QPointer<LoadWidgetWindow>& Slot() {
   return slot;
 }
 
-template <class T>
-T* Place(T* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QString::fromLatin1(name));
-  control->setFont(platform::SystemFont());
-  control->setGeometry(left, top, width, height);
-  return control;
-}
-
 }  // namespace
 
 LoadWidgetWindow::LoadWidgetWindow(QWidget* parent) : QDialog(parent) {
@@ -37,7 +29,7 @@ LoadWidgetWindow::LoadWidgetWindow(QWidget* parent) : QDialog(parent) {
   resize(550, 384);
   setFont(platform::SystemFont());
 
-  StaticText1 = Place(new platform::StaticText(this), "StaticText1", 20, 2, 510, 20);
+  StaticText1 = platform::PlaceControl(new platform::StaticText(this), "StaticText1", 20, 2, 510, 20);
   StaticText1->SetText(QStringLiteral("Choose where to load your widget from (just select and click load)"));
 
   struct Choice {
@@ -48,7 +40,7 @@ LoadWidgetWindow::LoadWidgetWindow(QWidget* parent) : QDialog(parent) {
       {"Apple", 20, 64}, {"3rd Party", 106, 85}, {"Sandbox", 206, 80},
       {"Developer Examples", 298, 156}, {"Other", 464, 66}};
   for (int i = 0; i < 5; ++i) {
-    auto* radio = Place(new QRadioButton(QString::fromLatin1(kChoices[i].caption), this), "RadioButtonX",
+    auto* radio = platform::PlaceControl(new QRadioButton(QString::fromLatin1(kChoices[i].caption), this), "RadioButtonX",
                         kChoices[i].left, 26, kChoices[i].width, 20);
     radio->setProperty("Index", i);
     connect(radio, &QRadioButton::clicked, this, [this, i] { RadioButtonX_Action(i); });
@@ -56,15 +48,15 @@ LoadWidgetWindow::LoadWidgetWindow(QWidget* parent) : QDialog(parent) {
   }
   RadioButtonX[0]->setChecked(true);
 
-  ListBox1 = Place(new platform::Listbox(2, this), "ListBox1", 20, 58, 510, 286);
+  ListBox1 = platform::PlaceControl(new platform::Listbox(2, this), "ListBox1", 20, 58, 510, 286);
   ListBox1->setColumnHidden(1, false);
   ListBox1->setHeaderHidden(false);
   ListBox1->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Path")});
   ListBox1->header()->resizeSection(0, 510 * 35 / 100);
 
-  PushButton2 = Place(new QPushButton(QStringLiteral("Cancel"), this), "PushButton2", 20, 356, 69, 20);
+  PushButton2 = platform::PlaceControl(new QPushButton(QStringLiteral("Cancel"), this), "PushButton2", 20, 356, 69, 20);
   PushButton2->setAutoDefault(false);
-  PushButton1 = Place(new QPushButton(QStringLiteral("Load"), this), "PushButton1", 461, 356, 69, 20);
+  PushButton1 = platform::PlaceControl(new QPushButton(QStringLiteral("Load"), this), "PushButton1", 461, 356, 69, 20);
   PushButton1->setAutoDefault(false);
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
   connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });

@@ -90,7 +90,7 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       reloadFilePop();
       FilePop->SetListIndex(0);
     } else if (platform::IsPictureFile(item.AbsolutePath())) {
-      Canvas1->SetBackdrop(QPixmap(item.AbsolutePath()));
+      Canvas1->SetBackdrop(platform::OpenAsPicture(item.AbsolutePath()));
       PagePanel1->SetValue(1);
     } else {
       // Read before anything changes: a file that cannot go into the editor
@@ -156,11 +156,11 @@ void Main::BevelButton2_Action() {
   platform::Guard(QStringLiteral("Error in addfile"), [&] {
     const FolderItem current = CurrentFolder(*this);
     if (current.IsNil() || !current.Exists()) return;
-    platform::OpenDialogSpec spec;
-    spec.initialDirectory = current.AbsolutePath();
-    spec.promptText = QStringLiteral("Select the file to Add");
-    spec.title = QStringLiteral("Add a file");
-    const FolderItem chosen = platform::ShowOpenDialog(spec);
+    platform::OpenDialogOptions options;
+    options.initialDirectory = current.AbsolutePath();
+    options.promptText = QStringLiteral("Select the file to Add");
+    options.title = QStringLiteral("Add a file");
+    const FolderItem chosen = platform::ShowOpenDialog(options);
     if (!chosen.IsNil()) {
       const FolderItem target = current.Child(chosen.Name());
       if (target.IsNil() || !target.IsInside(Widget)) Fail("the file would land outside the widget");
@@ -170,7 +170,7 @@ void Main::BevelButton2_Action() {
           // The file is already there: copying it onto itself could only lose it.
           copy = false;
         } else {
-          platform::MessageDialogSpec ask;
+          platform::MessageDialogOptions ask;
           ask.icon = 1;
           ask.actionButtonCaption = QStringLiteral("Replace");
           ask.cancelButtonVisible = true;
@@ -258,7 +258,7 @@ void Main::DeleteButton_Action() {
       platform::MsgBox(QStringLiteral("The file or folder does not exist"));
       return;
     }
-    platform::MessageDialogSpec ask;
+    platform::MessageDialogOptions ask;
     ask.icon = 1;
     ask.actionButtonCaption = QStringLiteral("Delete");
     ask.cancelButtonVisible = true;

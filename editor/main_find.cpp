@@ -37,7 +37,8 @@ const QStringList& KeywordsOfKind(int kind) {
 // search going on right after the text the previous pass put in, for at most
 // 401 passes. A replacement never takes part in a later match, so the matches
 // are those found left to right in the text as it stands. Empty when the
-// first pass finds nothing; found reports whether the last pass found one.
+// first pass finds nothing; lastPassFound is false when a pass found none,
+// which is when Replace All beeps.
 std::vector<int> ReplaceAllMatches(const QString& text, const QString& findText, bool* lastPassFound) {
   constexpr int kPasses = 401;
   std::vector<int> matches;  // 0-based starts in text

@@ -19,7 +19,7 @@ QString CharView(const QChar& c) { return QString::fromRawData(&c, 1); }
 // caret), give or take kWindowMargin characters: every coloured run splits
 // the line's layout, and a long line is laid out whole at every keystroke.
 constexpr int kLongBlock = 4096;
-constexpr int kWindowMargin = 4096;
+constexpr int kWindowMargin = 1024;
 
 // The part of a long line that carries colours, in positions of the line.
 struct ColouredWindow : QTextBlockUserData {
@@ -263,10 +263,15 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
 }
 
 std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int caret) const {
+  const auto* window = static_cast<const ColouredWindow*>(block.userData());
   const int local = caret - block.position();
-  if (local >= 0 && local < block.length()) return {local, local};
-  if (const auto* window = static_cast<const ColouredWindow*>(block.userData()))
-    return {window->wantFrom, window->wantTo};
+  if (local >= 0 && local < block.length()) {
+    // Typing near the part shown keeps that part coloured with it.
+    if (window && local >= window->wantFrom - kWindowMargin && local <= window->wantTo + kWindowMargin)
+      return {std::min(local, window->wantFrom), std::max(local, window->wantTo)};
+    return {local, local};
+  }
+  if (window) return {window->wantFrom, window->wantTo};
   return {0, 0};
 }
 

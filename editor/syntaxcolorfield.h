@@ -5,7 +5,9 @@
 // text each run shows keywordColor when it is in the keyword list and
 // normalTextColor otherwise; no other character is ever recoloured. The
 // colours are layout formats set line by line, so an edit costs the lines it
-// touches; colouring never moves the selection and never adds an undo step.
+// touches; of a very long line only the part around what is shown and the
+// caret carries them. Colouring never moves the selection and never adds an
+// undo step.
 #include <QColor>
 #include <QPlainTextEdit>
 #include <QString>

@@ -11,14 +11,6 @@ QPointer<WidgetSaveAsWin>& Slot() {
   return slot;
 }
 
-template <class T>
-T* Place(T* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QString::fromLatin1(name));
-  control->setFont(platform::SystemFont());
-  control->setGeometry(left, top, width, height);
-  return control;
-}
-
 }  // namespace
 
 WidgetSaveAsWin::WidgetSaveAsWin() : QDialog(Main::Existing()) {
@@ -29,12 +21,12 @@ WidgetSaveAsWin::WidgetSaveAsWin() : QDialog(Main::Existing()) {
   resize(501, 90);
   setFont(platform::SystemFont());
 
-  StaticText1 = Place(new platform::StaticText(this), "StaticText1", 20, 14, 293, 21);
+  StaticText1 = platform::PlaceControl(new platform::StaticText(this), "StaticText1", 20, 14, 293, 21);
   StaticText1->SetText(QStringLiteral("Give a New Widget Name:"));
-  EditField1 = Place(new QLineEdit(this), "EditField1", 325, 14, 156, 22);
-  PushButton2 = Place(new QPushButton(QStringLiteral("Cancel"), this), "PushButton2", 20, 53, 69, 20);
+  EditField1 = platform::PlaceControl(new QLineEdit(this), "EditField1", 325, 14, 156, 22);
+  PushButton2 = platform::PlaceControl(new QPushButton(QStringLiteral("Cancel"), this), "PushButton2", 20, 53, 69, 20);
   PushButton2->setAutoDefault(false);
-  SaveButton = Place(new QPushButton(QStringLiteral("Save"), this), "SaveButton", 412, 53, 69, 20);
+  SaveButton = platform::PlaceControl(new QPushButton(QStringLiteral("Save"), this), "SaveButton", 412, 53, 69, 20);
   // Return confirms.
   SaveButton->setDefault(true);
   connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButton_Action(); });

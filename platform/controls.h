@@ -23,6 +23,15 @@ QFont MonacoFont(int pixelSize = 0);
 constexpr int kSystemDefaultPixelSize = 13;
 constexpr int kMonacoDefaultPixelSize = 12;
 
+// Names a control, gives it the system font and its place in its window.
+template <class T>
+T* PlaceControl(T* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setFont(SystemFont());
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
 // A label whose text keeps carriage returns, shown as line breaks.
 class StaticText : public QLabel {
   Q_OBJECT

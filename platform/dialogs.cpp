@@ -12,11 +12,11 @@ class QtDialogs : public DialogProvider {
     const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt);
     return dir.isEmpty() ? FolderItem() : FolderItem(dir);
   }
-  FolderItem OpenFile(const OpenDialogSpec& spec) override {
-    QFileDialog dialog(QApplication::activeWindow(), spec.title, spec.initialDirectory);
+  FolderItem OpenFile(const OpenDialogOptions& options) override {
+    QFileDialog dialog(QApplication::activeWindow(), options.title, options.initialDirectory);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setLabelText(QFileDialog::LookIn, spec.promptText);
-    if (!spec.nameFilters.isEmpty()) dialog.setNameFilters(spec.nameFilters);
+    dialog.setLabelText(QFileDialog::LookIn, options.promptText);
+    if (!options.nameFilters.isEmpty()) dialog.setNameFilters(options.nameFilters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FolderItem();
     return FolderItem(dialog.selectedFiles().first());
   }
@@ -34,6 +34,6 @@ DialogProvider& CurrentDialogs() {
 }
 
 FolderItem SelectFolder(const QString& prompt) { return CurrentDialogs().SelectFolder(prompt); }
-FolderItem ShowOpenDialog(const OpenDialogSpec& spec) { return CurrentDialogs().OpenFile(spec); }
+FolderItem ShowOpenDialog(const OpenDialogOptions& options) { return CurrentDialogs().OpenFile(options); }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-struct OpenDialogSpec {
+struct OpenDialogOptions {
   QString initialDirectory;
   QString promptText;
   QString title;
@@ -21,7 +21,7 @@ class DialogProvider {
   virtual ~DialogProvider() = default;
   // nil when cancelled.
   virtual FolderItem SelectFolder(const QString& prompt) = 0;
-  virtual FolderItem OpenFile(const OpenDialogSpec& spec) = 0;
+  virtual FolderItem OpenFile(const OpenDialogOptions& options) = 0;
 };
 
 // Answers from queues (nil when a queue is empty) and records the requests.
@@ -31,19 +31,19 @@ class ScriptedDialogs : public DialogProvider {
     folderPrompts.append(prompt);
     return folderAnswers.isEmpty() ? FolderItem() : folderAnswers.takeFirst();
   }
-  FolderItem OpenFile(const OpenDialogSpec& spec) override {
-    openRequests.append(spec);
+  FolderItem OpenFile(const OpenDialogOptions& options) override {
+    openRequests.append(options);
     return fileAnswers.isEmpty() ? FolderItem() : fileAnswers.takeFirst();
   }
   QList<FolderItem> folderAnswers, fileAnswers;
   QStringList folderPrompts;
-  QList<OpenDialogSpec> openRequests;
+  QList<OpenDialogOptions> openRequests;
 };
 
 void SetDialogProvider(DialogProvider* provider);  // nullptr restores Qt's; not owned
 DialogProvider& CurrentDialogs();
 
 FolderItem SelectFolder(const QString& prompt);
-FolderItem ShowOpenDialog(const OpenDialogSpec& spec);
+FolderItem ShowOpenDialog(const OpenDialogOptions& options);
 
 }  // namespace platform

@@ -45,4 +45,6 @@ bool IsPictureFile(const QString& path) {
   return reader.canRead();
 }
 
+QPixmap OpenAsPicture(const QString& path) { return QPixmap(path); }
+
 }  // namespace platform

@@ -12,4 +12,7 @@ QPixmap FileIcon(const QString& path, int size = 16);
 // True when path is a regular file that an image reader can read.
 bool IsPictureFile(const QString& path);
 
+// The picture a file holds; a null pixmap when it holds none.
+QPixmap OpenAsPicture(const QString& path);
+
 }  // namespace platform

@@ -16,16 +16,16 @@ class DialogSink : public MessageSink {
     box.setTextFormat(Qt::PlainText);
     box.exec();
   }
-  DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override {
+  DialogButton ShowMessageDialog(const MessageDialogOptions& options) override {
     const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                        QMessageBox::Critical};
     QMessageBox box(QApplication::activeWindow());
-    box.setIcon(spec.icon >= 0 && spec.icon <= 2 ? icons[spec.icon] : QMessageBox::NoIcon);
+    box.setIcon(options.icon >= 0 && options.icon <= 2 ? icons[options.icon] : QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
-    box.setText(DisplayText(spec.message));
-    box.setInformativeText(DisplayText(spec.explanation));
-    QPushButton* action = box.addButton(spec.actionButtonCaption, QMessageBox::AcceptRole);
-    if (spec.cancelButtonVisible) box.addButton(spec.cancelButtonCaption, QMessageBox::RejectRole);
+    box.setText(DisplayText(options.message));
+    box.setInformativeText(DisplayText(options.explanation));
+    QPushButton* action = box.addButton(options.actionButtonCaption, QMessageBox::AcceptRole);
+    if (options.cancelButtonVisible) box.addButton(options.cancelButtonCaption, QMessageBox::RejectRole);
     box.setDefaultButton(action);
     box.exec();
     return box.clickedButton() == action ? DialogButton::Action : DialogButton::Cancel;
@@ -41,8 +41,8 @@ class StderrSink : public MessageSink {
     std::fprintf(stderr, "%s\n", DisplayText(text).toLocal8Bit().constData());
     std::fflush(stderr);
   }
-  DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override {
-    MsgBox(spec.message);
+  DialogButton ShowMessageDialog(const MessageDialogOptions& options) override {
+    MsgBox(options.message);
     return DialogButton::Cancel;
   }
   void Beep() override {}
@@ -63,8 +63,8 @@ MessageSink& CurrentMessageSink() {
 }
 
 void MsgBox(const QString& text) { CurrentMessageSink().MsgBox(text); }
-DialogButton ShowMessageDialog(const MessageDialogSpec& spec) {
-  return CurrentMessageSink().ShowMessageDialog(spec);
+DialogButton ShowMessageDialog(const MessageDialogOptions& options) {
+  return CurrentMessageSink().ShowMessageDialog(options);
 }
 void Beep() { CurrentMessageSink().Beep(); }
 

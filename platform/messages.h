@@ -7,7 +7,7 @@
 
 namespace platform {
 
-struct MessageDialogSpec {
+struct MessageDialogOptions {
   int icon = 0;  // 0 note, 1 caution, 2 stop
   QString actionButtonCaption = QStringLiteral("OK");
   bool cancelButtonVisible = false;
@@ -22,7 +22,7 @@ class MessageSink {
  public:
   virtual ~MessageSink() = default;
   virtual void MsgBox(const QString& text) = 0;
-  virtual DialogButton ShowMessageDialog(const MessageDialogSpec& spec) = 0;
+  virtual DialogButton ShowMessageDialog(const MessageDialogOptions& options) = 0;
   virtual void Beep() = 0;
 };
 
@@ -31,13 +31,13 @@ class MessageSink {
 class RecordingMessageSink : public MessageSink {
  public:
   void MsgBox(const QString& text) override { messages.append(text); }
-  DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override {
-    dialogs.append(spec);
+  DialogButton ShowMessageDialog(const MessageDialogOptions& options) override {
+    dialogs.append(options);
     return answers.isEmpty() ? DialogButton::Cancel : answers.takeFirst();
   }
   void Beep() override { ++beeps; }
   QStringList messages;
-  QList<MessageDialogSpec> dialogs;
+  QList<MessageDialogOptions> dialogs;
   QList<DialogButton> answers;
   int beeps = 0;
 };
@@ -46,7 +46,7 @@ void SetMessageSink(MessageSink* sink);  // nullptr restores the real one; not o
 MessageSink& CurrentMessageSink();
 
 void MsgBox(const QString& text);
-DialogButton ShowMessageDialog(const MessageDialogSpec& spec);
+DialogButton ShowMessageDialog(const MessageDialogOptions& options);
 void Beep();
 
 // A carriage return inside a text is a line break when shown.

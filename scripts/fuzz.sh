@@ -21,4 +21,6 @@ mkdir -p "$work"
 echo "== Fuzzing the MENU resource reader for ${seconds}s =="
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "$out/fuzz_menuresource" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-  -print_final_stats=1 -artifact_prefix="$out/" "$work" fuzz/corpus/menuresource
+  -print_final_stats=1 -artifact_prefix="$out/" "$work" fuzz/corpus/menuresource \
+  >"$out/fuzz.log" 2>&1 || { tail -n 60 "$out/fuzz.log"; echo "fuzz.sh: the fuzzer found a crash" >&2; exit 1; }
+grep -E '^stat::number_of_executed_units|^Done' "$out/fuzz.log" || true

@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "shell/menu.h"
 
 using platform::FolderItem;
@@ -111,6 +112,6 @@ void App::_AddMenuHandler(const QString& name, std::function<bool()> handler) {
 
 std::function<bool()> App::MenuHandler(const QString& name) const {
   for (const auto& h : handlers_)
-    if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+    if (platform::TextEquals(h.first, name)) return h.second;
   return {};
 }

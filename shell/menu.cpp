@@ -91,16 +91,25 @@ MenuItem* MenuItem::FindItem(const QString& name) const {
 
 namespace {
 
+// The owner's class is kept so that an owner part-way through its
+// destruction (its own class already gone) is no longer called.
 struct Binding {
   QPointer<QObject> owner;
+  const QMetaObject* ownerClass;
   QString name;
   std::function<bool()> handler;
 };
 
 struct EnableEvent {
   QPointer<QObject> owner;
+  const QMetaObject* ownerClass;
   std::function<void()> event;
 };
+
+template <class Entry>
+bool Live(const Entry& entry, QObject* owner) {
+  return entry.owner && entry.owner == owner && owner->metaObject() == entry.ownerClass;
+}
 
 QList<Binding>& Bindings() {
   static QList<Binding> list;
@@ -121,18 +130,18 @@ void Prune(L& list) {
 
 void AddMenuHandler(QObject* owner, const QString& name, std::function<bool()> handler) {
   Prune(Bindings());
-  Bindings().append({owner, name, std::move(handler)});
+  Bindings().append({owner, owner->metaObject(), name, std::move(handler)});
 }
 
 void SetEnableMenuItems(QObject* owner, std::function<void()> event) {
   Prune(EnableEvents());
   EnableEvents().removeIf([owner](const EnableEvent& e) { return e.owner == owner; });
-  EnableEvents().append({owner, std::move(event)});
+  EnableEvents().append({owner, owner->metaObject(), std::move(event)});
 }
 
 bool HasMenuHandler(QObject* owner, const QString& name) {
   for (const Binding& b : Bindings())
-    if (b.owner && b.owner == owner && platform::TextEquals(b.name, name)) return true;
+    if (Live(b, owner) && platform::TextEquals(b.name, name)) return true;
   return false;
 }
 
@@ -142,7 +151,7 @@ void RaiseEnableMenuItems(QObject* owner) {
   // Copied first: the event may bind or enable, which must not disturb the walk.
   const QList<EnableEvent> events = EnableEvents();
   for (const EnableEvent& e : events)
-    if (e.owner && e.owner == owner) e.event();
+    if (Live(e, owner)) e.event();
 }
 
 // Runs the owner's handler for the name; true when one was bound. The
@@ -152,7 +161,7 @@ bool RunBound(QObject* owner, const QString& name) {
   const QList<Binding> bindings = Bindings();
   bool bound = false;
   for (const Binding& b : bindings) {
-    if (!b.owner || b.owner != owner || !platform::TextEquals(b.name, name)) continue;
+    if (!Live(b, owner) || !platform::TextEquals(b.name, name)) continue;
     bound = true;
     if (b.handler()) break;
   }
@@ -276,7 +285,7 @@ struct MenuSpec {
   QList<ItemSpec> items;
 };
 
-const QList<MenuSpec>& MenuSpecs() {
+const QList<MenuSpec>& MenuTables() {
   static const QList<MenuSpec> specs = {
       {"UntitledMenu7",
        "File",
@@ -335,14 +344,14 @@ const QList<MenuSpec>& MenuSpecs() {
 }  // namespace
 
 Menu::Menu() {
-  for (const MenuSpec& spec : MenuSpecs()) {
+  for (const MenuSpec& menuRow : MenuTables()) {
     auto* menu = new MenuItem();
-    menu->SetName(QString::fromLatin1(spec.name));
+    menu->SetName(QString::fromLatin1(menuRow.name));
     menu->AutoEnable = false;
-    menu->SetText(QString::fromLatin1(spec.caption));
+    menu->SetText(QString::fromLatin1(menuRow.caption));
     menu->SetKeyboardShortcut(QStringLiteral(""));
     Append(menu);
-    for (const ItemSpec& is : spec.items) {
+    for (const ItemSpec& is : menuRow.items) {
       MenuItem* item = is.kind == Kind::Quit    ? new QuitMenuItem()
                        : is.kind == Kind::Apple ? new AppleMenuItem()
                                                 : new MenuItem();
@@ -350,7 +359,7 @@ Menu::Menu() {
       item->AutoEnable = is.autoEnable;
       item->SetText(QString::fromLatin1(is.caption));
       if (is.shortcut) item->SetKeyboardShortcut(QString::fromLatin1(is.shortcut));
-      Child(QString::fromLatin1(spec.name))->Append(item);
+      Child(QString::fromLatin1(menuRow.name))->Append(item);
     }
   }
 

@@ -18,16 +18,6 @@ using platform::FolderItem;
 
 namespace {
 
-// Acts on the modal window once it is shown; the window is closed afterwards
-// whatever happened, so a failing check never leaves the test waiting.
-void WhenModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QPointer<QWidget> modal = QApplication::activeModalWidget();
-    act(modal);
-    if (modal && modal->isVisible()) modal->close();
-  });
-}
-
 QStringList Rows(const platform::Listbox* box, int column = 0) {
   QStringList out;
   for (int i = 0; i < box->ListCount(); ++i) out << box->Cell(i, column);

@@ -61,16 +61,6 @@ bool ShownAsKeyword(const SyntaxColorField& field, const QString& word) {
   return false;
 }
 
-// Acts on the modal window once it is shown; whatever act does, the window is
-// closed afterwards, so a failing check never leaves a test waiting.
-void WhenModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QPointer<QWidget> modal = QApplication::activeModalWidget();
-    act(modal);
-    if (modal && modal->isVisible()) modal->close();
-  });
-}
-
 struct PromptSeen {
   bool shown = false;
   QString title, label, field;
@@ -611,11 +601,11 @@ void TestFileOps::addExistingFile() {
 
   QTest::mouseClick(m.BevelButton2, Qt::LeftButton);
   QCOMPARE(env.dialogs.openRequests.size(), 1);
-  const platform::OpenDialogSpec& spec = env.dialogs.openRequests.first();
-  QCOMPARE(spec.initialDirectory, s.bundle);
-  QCOMPARE(spec.promptText, QStringLiteral("Select the file to Add"));
-  QCOMPARE(spec.title, QStringLiteral("Add a file"));
-  QVERIFY(spec.nameFilters.isEmpty());
+  const platform::OpenDialogOptions& options = env.dialogs.openRequests.first();
+  QCOMPARE(options.initialDirectory, s.bundle);
+  QCOMPARE(options.promptText, QStringLiteral("Select the file to Add"));
+  QCOMPARE(options.title, QStringLiteral("Add a file"));
+  QVERIFY(options.nameFilters.isEmpty());
   QCOMPARE(env.messages.dialogs.size(), questions);
   if (questions) QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
   const QString landed = chosen.endsWith("new.js") ? s.bundle + "/new.js" : s.bundle + "/main.js";
@@ -648,7 +638,7 @@ void TestFileOps::deleteMovesToTheHomeTrash() {
   QDir::setCurrent(oldCurrent);
 
   QCOMPARE(env.messages.dialogs.size(), 1);
-  const platform::MessageDialogSpec& ask = env.messages.dialogs.first();
+  const platform::MessageDialogOptions& ask = env.messages.dialogs.first();
   QCOMPARE(ask.icon, 1);
   QCOMPARE(ask.actionButtonCaption, QStringLiteral("Delete"));
   QVERIFY(ask.cancelButtonVisible);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -56,11 +57,12 @@ QString ReferenceMask(const QString& text, const QStringList& keywords) {
   return mask;
 }
 
-QString ShownMask(const SyntaxColorField& field, const QColor& normal) {
+QString ShownMask(const SyntaxColorField& field, const QColor& normal, int from = 0, int to = -1) {
   const QString text = field.Text();
   const QColor plain = field.palette().color(QPalette::Text);
+  if (to < 0) to = int(text.size());
   QString mask;
-  for (int p = 0; p < text.size(); ++p) {
+  for (int p = from; p < to; ++p) {
     const QColor c = ShownColor(field, p);
     if (c == kKeyword) mask += u'k';
     else if (c == normal && normal != plain) mask += u'n';
@@ -115,6 +117,7 @@ class TestSyntaxColorField : public QObject {
   void randomEditsKeepEveryColourRight_data();
   void randomEditsKeepEveryColourRight();
   void textSetByCodeComesUpColoured();
+  void longLineIsColouredWhereItIsShown();
   void keywordListChangeWaitsForTheNextText();
   void keyMapping_data();
   void keyMapping();
@@ -332,6 +335,41 @@ void TestSyntaxColorField::textSetByCodeComesUpColoured() {
   for (int i = 0; i < 3000; ++i) text += QStringLiteral("if (a) { dim b = width; } // %1\n").arg(i);
   f.SetText(text);
   QCOMPARE(ShownMask(f, kNormal), ReferenceMask(text, kWords));
+}
+
+void TestSyntaxColorField::longLineIsColouredWhereItIsShown() {
+  Field fx;
+  SyntaxColorField& f = fx.field;
+  QString text;
+  while (text.size() < 100'000) text += QStringLiteral("if (a) { dim b = c + 1; } ");
+  // What is shown, and the caret's surroundings while it is shown, carry the
+  // right colours.
+  auto checkShown = [&](const char* where, bool caretShown) {
+    f.viewport()->repaint();
+    const QString reference = ReferenceMask(f.Text(), kWords);
+    const int first = f.cursorForPosition(QPoint(0, 0)).position();
+    const int last = f.cursorForPosition(QPoint(f.viewport()->width(), f.viewport()->height())).position();
+    QVERIFY2(last > first + 100, where);
+    QVERIFY2(ShownMask(f, kNormal, first, last) == reference.mid(first, last - first), where);
+    if (!caretShown) return;
+    const int from = std::max(f.SelStart() - 300, 0);
+    const int to = std::min(f.SelStart() + 300, f.Len());
+    QVERIFY2(ShownMask(f, kNormal, from, to) == reference.mid(from, to - from), where);
+  };
+
+  f.SetText(text);
+  checkShown("top", true);
+  f.SetSelStart(f.Len());
+  checkShown("caret at the end", true);
+  f.verticalScrollBar()->setValue(0);
+  f.viewport()->repaint();
+  // Typing colours around the caret at once, before anything is painted.
+  QTest::keyClicks(&f, QStringLiteral(" dim"));
+  const int from = f.Len() - 300;
+  QCOMPARE(ShownMask(f, kNormal, from, f.Len()), ReferenceMask(f.Text(), kWords).mid(from));
+  checkShown("typed at the end", true);
+  f.verticalScrollBar()->setValue(f.verticalScrollBar()->maximum() / 2);
+  checkShown("scrolled to the middle", false);
 }
 
 void TestSyntaxColorField::keywordListChangeWaitsForTheNextText() {

@@ -48,16 +48,6 @@ QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Acts on the modal window once it is shown; whatever happens in act, the
-// window is closed afterwards, so a failing check never leaves a test waiting.
-void WhenModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QPointer<QWidget> modal = QApplication::activeModalWidget();
-    act(modal);
-    if (modal && modal->isVisible()) modal->close();
-  });
-}
-
 // Answers the name prompt: records what it showed, types name and confirms
 // it with Return.
 struct PromptAnswer {

@@ -119,6 +119,8 @@ class MenuTest : public QObject {
 
 void MenuTest::init() {
   env_ = std::make_unique<TestEnvironment>();
+  // Settings of this test stay inside its own folder.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env_->root() + "/config");
   app_ = std::make_unique<RunningApp>();
   QVERIFY(Front(&app_->main()));
 }

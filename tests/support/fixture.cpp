@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
@@ -71,3 +74,11 @@ RunningApp::~RunningApp() {
 }
 
 Main& RunningApp::main() { return Main::Get(); }
+
+void WhenModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    act(modal);
+    if (modal && modal->isVisible()) modal->close();
+  });
+}

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "platform/dialogs.h"
@@ -12,6 +13,11 @@
 
 class App;
 class Main;
+class QWidget;
+
+// Acts on the modal window once it is shown; whatever act does, the window is
+// closed afterwards, so a failing check never leaves a test waiting.
+void WhenModal(std::function<void(QWidget*)> act);
 
 class TestEnvironment {
  public:
