@@ -286,7 +286,7 @@ struct MenuSpec {
 };
 
 const QList<MenuSpec>& MenuTables() {
-  static const QList<MenuSpec> specs = {
+  static const QList<MenuSpec> tables = {
       {"UntitledMenu7",
        "File",
        {
@@ -338,7 +338,7 @@ const QList<MenuSpec>& MenuTables() {
            {"AppleAbout", "&About Pellora...", "", true, Kind::Apple},
        }},
   };
-  return specs;
+  return tables;
 }
 
 }  // namespace
