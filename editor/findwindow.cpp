@@ -125,6 +125,7 @@ void FindWindow::Close() {
 void FindWindow::closeEvent(QCloseEvent* event) {
   Close();
   event->accept();
+  platform::WindowSlot<FindWindow>::Release(this);
 }
 
 bool FindWindow::HandleKey(QKeyEvent* event) {

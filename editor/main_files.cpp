@@ -218,17 +218,21 @@ void Main::SaveFileButton_Action() {
     const FolderItem target = folder.Child(name);
     if (target.IsNil()) {
       if (!name.isEmpty()) TellBadName(name);
-    } else if (!target.IsInside(Widget)) {
-      // A link inside a downloaded bundle may point anywhere; nothing is
-      // written outside the widget.
+    } else if (!target.IsInside(Widget) ||
+               !platform::GetFolderItem(platform::WholeFileTarget(target.AbsolutePath())).IsInside(Widget)) {
+      // A link inside a downloaded bundle may point anywhere, also to a file
+      // that does not exist yet; nothing is written outside the widget.
       platform::MsgBox(QStringLiteral("unable to save file"));
     } else {
       if (!openText_) openText_ = std::make_shared<OpenTextFile>();
       QByteArray bytes;
       const bool unchanged = openText_->fromFile && !Editfield1->document()->isModified();
+      // An edited text ends with one line end: added when missing, never doubled.
+      platform::TextFileFormat saveFormat = openText_->format;
+      saveFormat.finalLineEnd = true;
       if (unchanged) {
         bytes = openText_->bytes;
-      } else if (!platform::EncodeText(Editfield1->Text(), openText_->format, &bytes)) {
+      } else if (!platform::EncodeText(Editfield1->Text(), saveFormat, &bytes)) {
         platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
                                         "character set (Latin-1) cannot store"));
         bytes.clear();

@@ -66,13 +66,22 @@ void Main::LoadWidget(const FolderItem& item) {
     if (dest.IsNil()) throw platform::RuntimeError("no sandbox name for this item");
     // Compared canonically: a link or a second spelling of the sandbox's
     // path must not make the editor work on the original.
-    if (parent.CanonicalPath() != SandBoxFolder.CanonicalPath()) {
+    const QString sandbox = SandBoxFolder.CanonicalPath();
+    const FolderItem real(item.CanonicalPath());
+    const FolderItem realParent = real.Parent();
+    if (parent.CanonicalPath() == sandbox) {
+      dest = item;
+    } else if (!realParent.IsNil() && realParent.CanonicalPath() == sandbox) {
+      // A link to a bundle in the sandbox: that bundle is the one to edit.
+      dest = real;
+    } else {
+      // A folder that holds the sandbox is refused by the copy; a sandbox
+      // folder that merely shares its name is not what the user chose.
+      const bool intoItself = dest.IsInside(item);
       Prefs::CopyEntireFolder(item, dest);
       // A refused copy (reported by the copy) or a vanished source leaves
       // nothing to edit; the widget being edited stays as it was.
-      if (!dest.Directory()) return;
-    } else {
-      dest = item;
+      if (intoItself || !dest.Directory()) return;
     }
 
     LoadWidgetFolders(dest);
@@ -112,6 +121,9 @@ void Main::SaveWidgetAs() {
 
     const FolderItem source = Widget;
     Prefs::CopyEntireFolder(source, installed);
+    // Nothing installed (the copy has said why): the editor keeps its widget,
+    // so a failed install never looks like a new name.
+    if (!installed.Directory()) return;
     // The editor goes on with a sandbox copy under the new name, so that
     // every later operation finds an existing bundle.
     if (copy.CanonicalPath() != source.CanonicalPath()) Prefs::CopyEntireFolder(source, copy);

@@ -47,9 +47,20 @@ int CountFields(const QString& s, const QString& separator) {
 
 QString Trim(const QString& s) { return s.trimmed(); }
 
-int Asc(const QString& s) { return s.isEmpty() ? 0 : int(s.at(0).unicode()); }
+// Character codes are code points: a character beyond 16 bits is one
+// character, not two halves.
+int Asc(const QString& s) {
+  if (s.isEmpty()) return 0;
+  if (s.size() > 1 && s.at(0).isHighSurrogate() && s.at(1).isLowSurrogate())
+    return int(QChar::surrogateToUcs4(s.at(0), s.at(1)));
+  return int(s.at(0).unicode());
+}
 
-QString Chr(int code) { return QString(QChar(char16_t(code))); }
+QString Chr(int code) {
+  if (code < 0 || code > 0x10FFFF) return QString();
+  const char32_t c = char32_t(code);
+  return QString::fromUcs4(&c, 1);
+}
 
 QString Str(long long n) { return QString::number(n); }
 

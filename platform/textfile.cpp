@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -158,6 +159,14 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
     return false;
   }
   return file.commit();
+}
+
+QString WholeFileTarget(const QString& path) {
+  // The same walk as QSaveFile's: up to 127 links, else the path itself.
+  QFileInfo info(path);
+  int maxDepth = 128;
+  while (--maxDepth && info.isSymLink()) info.setFile(info.symLinkTarget());
+  return maxDepth > 0 ? info.absoluteFilePath() : QFileInfo(path).absoluteFilePath();
 }
 
 }  // namespace platform

@@ -14,8 +14,7 @@ enum class LineEnd { LF, CRLF, CR };
 struct TextFileFormat {
   TextEncoding encoding = TextEncoding::Utf8;
   LineEnd lineEnd = LineEnd::LF;
-  // The last line is followed by a line end. A file that was read without one
-  // keeps it that way; an empty or new file gets one.
+  // The last line is followed by a line end (as read; a new file has one).
   bool finalLineEnd = true;
   bool operator==(const TextFileFormat&) const = default;
 };
@@ -45,5 +44,9 @@ TextFileContent ReadTextFile(const QString& path);
 
 // Replaces the file's whole content through QSaveFile.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// The file that WriteWholeFile(path, ...) really writes: QSaveFile follows
+// symbolic links, dangling ones too, so a link may send the write anywhere.
+QString WholeFileTarget(const QString& path);
 
 }  // namespace platform

@@ -45,6 +45,11 @@ class WindowSlot {
     if (!slot()) slot() = new W();
     return *slot();
   }
+  // A window that has closed calls this: it is only waiting to be deleted,
+  // and the next use must make a new one.
+  static void Release(W* window) {
+    if (slot() == window) slot() = nullptr;
+  }
 
  private:
   static QPointer<W>& slot() {

@@ -37,6 +37,17 @@ void OpenWidget(Main& m) {
   m.LoadWidget(m.NewWidgetItem);
 }
 
+// Opens the chooser on its first library, picks a row and clicks Load.
+void LoadRowThroughChooser(Main& m, int row) {
+  WhenModal([row](QWidget* w) {
+    auto* c = qobject_cast<LoadWidgetWindow*>(w);
+    QVERIFY(c);
+    ClickRow(c->ListBox1, row);
+    QTest::mouseClick(c->PushButton1, Qt::LeftButton);
+  });
+  OpenWidget(m);
+}
+
 }  // namespace
 
 class TestChooser : public QObject {
@@ -241,13 +252,7 @@ void TestChooser::dismissedChooserGivesNil() {
   RunningApp app;
   Main& m = app.main();
   // An earlier Load of another widget.
-  WhenModal([&](QWidget* w) {
-    auto* c = qobject_cast<LoadWidgetWindow*>(w);
-    QVERIFY(c);
-    ClickRow(c->ListBox1, 2);
-    QTest::mouseClick(c->PushButton1, Qt::LeftButton);
-  });
-  OpenWidget(m);
+  LoadRowThroughChooser(m, 2);
   QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Weather.wdgt");
   m.FolderPop->SetListIndex(0);
   m.PagePanel1->SetValue(0);
@@ -273,13 +278,7 @@ void TestChooser::pickAndLoadThroughTheWindow() {
   makeLibraries(env, false);
   RunningApp app;
   Main& m = app.main();
-  WhenModal([&](QWidget* w) {
-    auto* c = qobject_cast<LoadWidgetWindow*>(w);
-    QVERIFY(c);
-    ClickRow(c->ListBox1, 0);
-    QTest::mouseClick(c->PushButton1, Qt::LeftButton);
-  });
-  OpenWidget(m);
+  LoadRowThroughChooser(m, 0);
   QCOMPARE(m.NewWidgetItem.AbsolutePath(), env.volume(0) + "/Library/Widgets/Clock.wdgt");
   QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Clock.wdgt");
   QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Clock.wdgt"));

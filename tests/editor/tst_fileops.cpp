@@ -154,6 +154,8 @@ class TestFileOps : public QObject {
   void otherExtensionKeepsTheKeywordList();
   void folderWithoutRowKeepsTheCurrentFolder();
   void vanishedEntryOpensNothing();
+  void doubleClickOpensOnce_data();
+  void doubleClickOpensOnce();
   void notTextIsRefused_data();
   void notTextIsRefused();
   void roundTrip_data();
@@ -297,6 +299,38 @@ void TestFileOps::vanishedEntryOpensNothing() {
   QVERIFY(env.messages.messages.isEmpty());
 }
 
+void TestFileOps::doubleClickOpensOnce_data() {
+  QTest::addColumn<QString>("folder");  // current before
+  QTest::addColumn<QString>("name");    // double-clicked
+  QTest::addColumn<QString>("current");  // current after
+  QTest::addColumn<QString>("fileName");
+  // The row under the pointer after the folder opened is a text file: it
+  // must not be opened by the same double click.
+  QTest::newRow("folder") << "Root Folder" << "Images" << "Images" << "keep.txt";
+  QTest::newRow("text file") << "Images" << "notes.txt" << "Images" << "notes.txt";
+}
+
+void TestFileOps::doubleClickOpensOnce() {
+  QFETCH(QString, folder);
+  QFETCH(QString, name);
+  QFETCH(QString, current);
+  QFETCH(QString, fileName);
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  s.chooseFolder(folder);
+  m.FileNameText->setText("keep.txt");
+  m.FileBox->SetListIndex(-1);
+  QTreeWidgetItem* item = m.FileBox->topLevelItem(s.row(name));
+  // Through the window, so that the events come as from the platform: press,
+  // release, press, double click, release.
+  const QPoint at = m.FileBox->viewport()->mapTo(&m, m.FileBox->visualItemRect(item).center());
+  QTest::mouseDClick(m.windowHandle(), Qt::LeftButton, {}, at);
+  QCOMPARE(m.FolderPop->Text(), current);
+  QCOMPARE(m.FileNameText->text(), fileName);
+  QVERIFY(env.messages.messages.isEmpty());
+}
+
 void TestFileOps::notTextIsRefused_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("message");
@@ -343,7 +377,7 @@ void TestFileOps::roundTrip_data() {
   QTest::newRow("utf16be bom") << QByteArray("\xFE\xFF\0h\0\n", 6) << QByteArray("\xFE\xFF\0\xE9\0h\0\n", 8);
   QTest::newRow("latin1") << QByteArray("caf\xE9\n") << QByteArray("\xE9" "caf\xE9\n");
   QTest::newRow("no-break space") << QByteArray("a\xC2\xA0" "b\n") << QByteArray("\xC3\xA9" "a\xC2\xA0" "b\n");
-  QTest::newRow("no final line end") << QByteArray("a\nb") << QByteArray("\xC3\xA9" "a\nb");
+  QTest::newRow("no final line end") << QByteArray("a\nb") << QByteArray("\xC3\xA9" "a\nb\n");
   QTest::newRow("empty") << QByteArray() << QByteArray("\xC3\xA9\n");
   QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\r\nc\r\n");
   QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b\n") << QByteArray("\xC3\xA9" "a\xE2\x80\xA8" "b\n");
@@ -371,7 +405,10 @@ void TestFileOps::roundTrip() {
   s.typeInEditor("q");
   QTest::keyClick(s.m->Editfield1, Qt::Key_Backspace);
   s.save();
-  if (QByteArray(QTest::currentDataTag()) != "mixed line ends") QCOMPARE(Read(path), bytes);
+  // (A file without a final line end gets one once it has been edited.)
+  const QByteArray tag = QTest::currentDataTag();
+  if (tag == "no final line end") QCOMPARE(Read(path), bytes + '\n');
+  else if (tag != "mixed line ends") QCOMPARE(Read(path), bytes);
 
   // A typed character is stored in the file's own encoding and line ends.
   s.m->Editfield1->SetSelStart(0);
@@ -461,6 +498,10 @@ void TestFileOps::linksOutOfTheBundleAreRefused() {
   env.makeFolder(bundle);
   QVERIFY(QFile::link(target, bundle + "/linked.js"));
   QVERIFY(QFile::link(outside, bundle + "/Linked"));
+  // Links whose target does not exist yet: a write through them would create it.
+  QVERIFY(QFile::link(outside + "/ghost.js", bundle + "/ghost.js"));
+  QVERIFY(QFile::link(bundle + "/ghost.js", bundle + "/chain.js"));
+  QVERIFY(QFile::link(QDir(bundle).relativeFilePath(outside + "/rel.js"), bundle + "/rel.js"));
   const QString source = env.writeFile(env.root() + "/source.txt", "source\n");
   Session s(env);
   Main& m = *s.m;
@@ -471,6 +512,14 @@ void TestFileOps::linksOutOfTheBundleAreRefused() {
   s.save();
   QCOMPARE(Read(target), QByteArray("var secret;\n"));
   QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
+  env.messages.messages.clear();
+  for (const QString name : {"ghost.js", "chain.js", "rel.js"}) {
+    m.FileNameText->setText(name);
+    s.save();
+  }
+  QCOMPARE(env.messages.messages, QStringList(3, "unable to save file"));
+  QVERIFY(QFileInfo(bundle + "/ghost.js").isSymLink());
+  QVERIFY(QFileInfo(bundle + "/chain.js").isSymLink());
 
   // With the linked folder current nothing lands outside either.
   env.messages.messages.clear();

@@ -41,6 +41,7 @@ class TestFind : public QObject {
   void buttonEnabling_data();
   void buttonEnabling();
   void textsAreRememberedAcrossOpenings();
+  void reopenedBeforeDeletionIsANewWindow();
   void buttonsDriveTheEditor();
   void returnPressesFindOnlyWhenEnabled();
   void commandWCloses_data();
@@ -242,6 +243,23 @@ void TestFind::buttonEnabling() {
   QVERIFY(!w.FindButton->isEnabled());
   QVERIFY(!w.ReplaceButton->isEnabled());
   QVERIFY(!w.ReplaceAllButton->isEnabled());
+}
+
+// A window that was closed but not yet deleted is never handed out again:
+// it would vanish as soon as the event loop runs.
+void TestFind::reopenedBeforeDeletionIsANewWindow() {
+  TestEnvironment env;
+  RunningApp app;
+  QPointer<FindWindow> first = &OpenWindow();
+  QTest::keyClicks(first->SearchText, "needle");
+  first->close();
+  FindWindow& second = OpenWindow();
+  QVERIFY(&second != first.data());
+  QCOMPARE(second.SearchText->text(), QStringLiteral("needle"));
+  DeleteClosedWindows();
+  QVERIFY(!first);
+  QCOMPARE(FindWindow::Existing(), &second);
+  QVERIFY(second.isVisible());
 }
 
 void TestFind::textsAreRememberedAcrossOpenings() {

@@ -46,7 +46,8 @@ void ResizeContent(Main& main, QSize size) {
 
 void MainWindowTest::libraryFolders_data() {
   // Which fake volumes hold what: "w" Library/Widgets, "d" the whole sample
-  // path, "p" Developer with only part of the path.
+  // path, "p" Developer with only part of the path, "l" Library without
+  // Widgets.
   QTest::addColumn<QString>("vol0");
   QTest::addColumn<QString>("vol1");
   QTest::addColumn<int>("appleVolume");  // -1: none
@@ -56,6 +57,7 @@ void MainWindowTest::libraryFolders_data() {
   QTest::newRow("both: lowest wins") << "wd" << "wd" << 0 << 0;
   QTest::newRow("partial path skipped") << "wp" << "d" << 0 << 1;
   QTest::newRow("only partial") << "p" << "p" << -1 << -1;
+  QTest::newRow("Library without Widgets skipped") << "lp" << "wd" << 1 << 1;
 }
 
 void MainWindowTest::libraryFolders() {
@@ -69,6 +71,7 @@ void MainWindowTest::libraryFolders() {
     if (layouts[v].contains('w')) env.makeFolder(env.volume(v) + "/Library/Widgets");
     if (layouts[v].contains('d')) env.makeFolder(env.volume(v) + "/Developer/Examples/Dashboard/Sample Widgets");
     if (layouts[v].contains('p')) env.makeFolder(env.volume(v) + "/Developer/Examples");
+    if (layouts[v].contains('l')) env.makeFolder(env.volume(v) + "/Library");
   }
   RunningApp running;
   Main& main = running.main();

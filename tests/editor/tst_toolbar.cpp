@@ -16,6 +16,7 @@
 #include "platform/windows.h"
 #include "shell/app.h"
 #include "shell/pictures.h"
+#include "support/commands.h"
 #include "support/fixture.h"
 
 using platform::ESToolbarButton;
@@ -25,27 +26,6 @@ using platform::ESToolbarFlexibleSpace;
 using platform::FolderItem;
 
 namespace {
-
-// Records the editor operations the buttons reach; fails the named one.
-struct CommandRecorder {
-  QStringList calls;
-  QString failing;
-
-  void Install(Main& main) {
-    auto step = [this](const QString& name) {
-      calls << name;
-      if (failing == name) throw platform::RuntimeError("failure for the test");
-    };
-    main.commands.ShowLoadWidgetChooser = [step] { step(QStringLiteral("chooser")); };
-    main.commands.LoadWidget = [this, step](const FolderItem& item) {
-      step(item.IsNil() ? QStringLiteral("LoadWidget(nil)") : QStringLiteral("LoadWidget"));
-    };
-    main.commands.SaveWidget = [step] { step(QStringLiteral("SaveWidget")); };
-    main.commands.SaveWidgetAs = [step] { step(QStringLiteral("SaveWidgetAs")); };
-    main.commands.PreviewWidget = [step] { step(QStringLiteral("PreviewWidget")); };
-    main.commands.BuildAndPreview = [step] { step(QStringLiteral("BuildAndPreview")); };
-  }
-};
 
 ESToolbarButton* Button(Main& main, const QString& name) {
   return main.ToolbarControl->findChild<ESToolbarButton*>(name);
@@ -297,12 +277,14 @@ void ToolbarTest::widerWindowKeepsHelpAtTheRightEnd() {
 
 void ToolbarTest::clicksRunActions_data() {
   QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("failing");
+  QTest::addColumn<QString>("failing");  // or "picks <bundle>": what the chooser leaves
   QTest::addColumn<QStringList>("calls");
   QTest::addColumn<QStringList>("messages");
   const QStringList none;
   QTest::newRow("load: chooser, then LoadWidget with what it left")
       << "TCLoadAppleButton" << "" << QStringList{"chooser", "LoadWidget(nil)"} << none;
+  QTest::newRow("load: the bundle the chooser picked")
+      << "TCLoadAppleButton" << "picks Clock.wdgt" << QStringList{"chooser", "LoadWidget(Clock.wdgt)"} << none;
   QTest::newRow("load fails") << "TCLoadAppleButton" << "chooser" << QStringList{"chooser"}
                               << QStringList{"error in TCNewButton.action"};
   QTest::newRow("save") << "TCSaveButton" << "" << QStringList{"SaveWidget"} << none;
@@ -331,7 +313,8 @@ void ToolbarTest::clicksRunActions() {
   Start();
   Main& main = app_->main();
   CommandRecorder recorder;
-  recorder.failing = failing;
+  if (failing.startsWith("picks ")) recorder.chooserAnswer = FolderItem(env_->makeFolder(env_->root() + "/Clock.wdgt"));
+  else recorder.failing = failing;
   recorder.Install(main);
   const int windows = QApplication::topLevelWidgets().size();
   // Nothing is loaded: every button is live all the same.

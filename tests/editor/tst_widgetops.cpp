@@ -101,10 +101,12 @@ class TestWidgetOps : public QObject {
   void loadThatCannotWorkChangesNothing();
   void oddBundleNamesRoundTrip_data();
   void oddBundleNamesRoundTrip();
+  void oddEntriesLoadWithOneMessage();
   void saveTwiceLeavesInstallEqual();
   void saveReportsAMissingSandboxCopy();
   void saveAs_data();
   void saveAs();
+  void saveAsWhenInstallFails();
   void saveAsDismissed_data();
   void saveAsDismissed();
   void nothingLoadedDoesNothing();
@@ -227,20 +229,29 @@ void TestWidgetOps::extensions() {
 }
 
 void TestWidgetOps::loadFromSandboxCopiesNothing_data() {
-  QTest::addColumn<bool>("throughLink");
-  QTest::newRow("the sandbox's own path") << false;
-  QTest::newRow("a link to the sandbox") << true;
+  QTest::addColumn<QString>("how");
+  QTest::newRow("the sandbox's own path") << "direct";
+  QTest::newRow("a link to the sandbox") << "sandbox link";
+  // A library entry that is a link to the sandbox's bundle of that name.
+  QTest::newRow("a link to a bundle in the sandbox") << "bundle link";
 }
 
 void TestWidgetOps::loadFromSandboxCopiesNothing() {
-  QFETCH(bool, throughLink);
+  QFETCH(QString, how);
   TestEnvironment env;
   const QString bundle = makeBundle(env, env.sandbox() + "/Here.wdgt");
+  const auto link = [](const QString& target, const QString& at) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+  };
   QString item = bundle;
-  if (throughLink) {
-    QVERIFY(::symlink(QFile::encodeName(env.sandbox()).constData(),
-                      QFile::encodeName(env.root() + "/sandlink").constData()) == 0);
-    item = env.root() + "/sandlink/Here.wdgt";
+  QString edited = bundle;
+  if (how == QLatin1String("sandbox link")) {
+    QVERIFY(link(env.sandbox(), env.root() + "/sandlink"));
+    item = edited = env.root() + "/sandlink/Here.wdgt";
+  } else if (how == QLatin1String("bundle link")) {
+    env.makeFolder(env.volume(0) + "/Library/Widgets");
+    item = env.volume(0) + "/Library/Widgets/Here.wdgt";
+    QVERIFY(link(bundle, item));
   }
   const ino_t before = Inode(bundle + "/index.html");
   RunningApp app;
@@ -249,7 +260,7 @@ void TestWidgetOps::loadFromSandboxCopiesNothing() {
   QCOMPARE(Inode(bundle + "/index.html"), before);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Here.wdgt"});
   QCOMPARE(Entries(bundle), (QStringList{"Default.png", "Icon.png", "Images", "index.html", "style.css"}));
-  QCOMPARE(m.Widget.AbsolutePath(), item);
+  QCOMPARE(m.Widget.AbsolutePath(), edited);
   QCOMPARE(m.FileBox->ListCount(), 5);
   QVERIFY(env.messages.messages.isEmpty());
 }
@@ -291,6 +302,10 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing_data() {
   QTest::newRow("the home folder, holding the sandbox") << "home" << QStringList{"Error in CopyEntireFolder"};
   QTest::newRow("the sandbox itself") << "sandbox" << QStringList{"Error in CopyEntireFolder"};
   QTest::newRow("the Library above the sandbox") << "library" << QStringList{"Error in CopyEntireFolder"};
+  // The refused copy must not hand the editor the sandbox's unrelated folder
+  // of the same name.
+  QTest::newRow("the home folder, with a namesake in the sandbox")
+      << "home namesake" << QStringList{"Error in CopyEntireFolder"};
   QTest::newRow("a vanished folder") << "vanished" << QStringList{};
 }
 
@@ -299,6 +314,8 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing() {
   QFETCH(QStringList, messages);
   TestEnvironment env;
   const QString first = makeBundle(env, env.sandbox() + "/First.wdgt");
+  if (which == QLatin1String("home namesake"))
+    env.writeFile(env.sandbox() + u'/' + QFileInfo(env.home()).fileName() + "/other.js", "x");
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(first));
@@ -310,7 +327,7 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing() {
 
   FolderItem item;
   if (which == QLatin1String("root")) item = FolderItem(QStringLiteral("/"));
-  else if (which == QLatin1String("home")) item = FolderItem(env.home());
+  else if (which.startsWith(QLatin1String("home"))) item = FolderItem(env.home());
   else if (which == QLatin1String("sandbox")) item = FolderItem(env.sandbox());
   else if (which == QLatin1String("library")) item = FolderItem(env.home() + "/Library");
   else if (which == QLatin1String("vanished")) item = FolderItem(env.root() + "/gone.wdgt");
@@ -353,6 +370,36 @@ void TestWidgetOps::oddBundleNamesRoundTrip() {
   m.BuildAndPreview();
   QCOMPARE(env.opener.files.value(1), env.userWidgets() + u'/' + name + "/index.html");
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// Links that loop, dangle or climb, and a FIFO: loading copies the rest as it
+// is (links stay links), says so once, and lists what arrived.
+void TestWidgetOps::oddEntriesLoadWithOneMessage() {
+  TestEnvironment env;
+  const QString bundle = env.volume(0) + "/Library/Widgets/Odd.wdgt";
+  env.writeFile(bundle + "/index.html", "page");
+  const auto link = [](const QString& target, const QString& at) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+  };
+  QVERIFY(link("loop", bundle + "/loop"));
+  QVERIFY(link("nowhere", bundle + "/dangling"));
+  QVERIFY(link("..", bundle + "/up"));
+  QVERIFY(::mkfifo(QFile::encodeName(bundle + "/pipe").constData(), 0644) == 0);
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+
+  const QString copy = env.sandbox() + "/Odd.wdgt";
+  QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
+  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(Rows(m.FileBox), (QStringList{"dangling", "index.html", "loop", "up"}));
+  QCOMPARE(QFileInfo(copy + "/up").symLinkTarget(), env.sandbox());
+  // A link to a folder is listed as a folder, like an alias.
+  QCOMPARE(Rows(m.FolderPop), (QStringList{"Root Folder", "up"}));
+  QCOMPARE(Entries(env.sandbox()), QStringList{"Odd.wdgt"});
+  m.SaveWidget();
+  QCOMPARE(env.messages.messages.size(), 1);
+  QCOMPARE(QFileInfo(env.userWidgets() + "/Odd.wdgt/loop").symLinkTarget(), env.userWidgets() + "/Odd.wdgt/loop");
 }
 
 void TestWidgetOps::saveTwiceLeavesInstallEqual() {
@@ -458,6 +505,26 @@ void TestWidgetOps::saveAs() {
   m.SaveWidget();
   QVERIFY(QFileInfo(installed + "/later.js").isFile());
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// The user's widget folder cannot be made (a file holds its name): the
+// failure is told once and the editor keeps its widget and name.
+void TestWidgetOps::saveAsWhenInstallFails() {
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
+  env.writeFile(env.userWidgets(), "a file where the folder belongs");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  PromptAnswer seen;
+  AnswerPrompt(&seen, QStringLiteral("New.wdgt"));
+  m.SaveWidgetAs();
+  QVERIFY(seen.shown);
+  QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
+  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
+  QCOMPARE(m.Widget.AbsolutePath(), bundle);
+  QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
+  QVERIFY(QFileInfo(env.userWidgets()).isFile());
 }
 
 void TestWidgetOps::saveAsDismissed_data() {

@@ -199,6 +199,24 @@ void TestTextFile::writeReplacesWholeFileAndFollowsLinks() {
   QCOMPARE(f.readAll(), QByteArray("new\n"));
   // The link is still a link.
   QVERIFY(QFileInfo(dir.filePath("link.txt")).isSymLink());
+
+  // WholeFileTarget names the file a write really lands in, before writing:
+  // through a chain of links, also to a file that does not exist yet; a
+  // loop is written over in place.
+  QVERIFY(QFile::link(dir.filePath("link.txt"), dir.filePath("chain.txt")));
+  QVERIFY(QFile::link(dir.filePath("sub/ghost.txt"), dir.filePath("ghost.txt")));
+  QVERIFY(QFile::link(dir.filePath("loop.txt"), dir.filePath("loop.txt")));
+  QCOMPARE(platform::WholeFileTarget(dir.filePath("target.txt")), target);
+  QCOMPARE(platform::WholeFileTarget(dir.filePath("chain.txt")), target);
+  QCOMPARE(platform::WholeFileTarget(dir.filePath("ghost.txt")), dir.filePath("sub/ghost.txt"));
+  QCOMPARE(platform::WholeFileTarget(dir.filePath("loop.txt")), dir.filePath("loop.txt"));
+  // A relative link counts from the link's own folder.
+  QVERIFY(QFile::link("../outside.txt", dir.filePath("sub-link.txt")));
+  QCOMPARE(platform::WholeFileTarget(dir.filePath("sub-link.txt")),
+           QFileInfo(dir.path() + "/../outside.txt").absoluteFilePath());
+  QDir(dir.path()).mkdir("sub");
+  QVERIFY(platform::WriteWholeFile(dir.filePath("ghost.txt"), "boo\n"));
+  QVERIFY(QFileInfo(dir.filePath("sub/ghost.txt")).isFile());
 }
 
 void TestTextFile::failedWriteLeavesNothingBehind() {

@@ -16,37 +16,12 @@
 #include "platform/windows.h"
 #include "shell/app.h"
 #include "shell/menu.h"
+#include "support/commands.h"
 #include "support/fixture.h"
 
 using platform::FolderItem;
 
 namespace {
-
-// Stands in for the editor operations: records each call and fails the one
-// named in `failing`, as a real operation that raises would.
-struct CommandRecorder {
-  QStringList calls;
-  QString failing;
-  FolderItem chooserAnswer;
-
-  void Install(Main& main) {
-    auto step = [this](const QString& name, const QString& detail = QString()) {
-      calls << name + detail;
-      if (failing == name) throw platform::RuntimeError("failure for the test");
-    };
-    main.commands.ShowLoadWidgetChooser = [this, step, &main] {
-      step(QStringLiteral("chooser"));
-      main.NewWidgetItem = chooserAnswer;
-    };
-    main.commands.LoadWidget = [this, step](const FolderItem& item) {
-      step(QStringLiteral("LoadWidget"), item.IsNil() ? QStringLiteral("(nil)") : QStringLiteral("(%1)").arg(item.Name()));
-    };
-    main.commands.SaveWidget = [step] { step(QStringLiteral("SaveWidget")); };
-    main.commands.SaveWidgetAs = [step] { step(QStringLiteral("SaveWidgetAs")); };
-    main.commands.PreviewWidget = [step] { step(QStringLiteral("PreviewWidget")); };
-    main.commands.BuildAndPreview = [step] { step(QStringLiteral("BuildAndPreview")); };
-  }
-};
 
 MenuItem* Item(const QString& name) {
   MenuItem* item = MenuInstance()->FindItem(name);
@@ -455,8 +430,11 @@ void MenuTest::windowItemsOpenNothingYet() {
   const int windows = QApplication::topLevelWidgets().size();
   QVERIFY(Item(item)->Enabled());
   QVERIFY(app_->app().MenuHandler(item));
+  QSignalSpy chosen(Item(item)->Action(), &QAction::triggered);
   Item(item)->Action()->trigger();
   if (!shortcut.isEmpty()) Press(Target(), shortcut);
+  // The shortcut reaches the item as choosing it does.
+  QCOMPARE(chosen.count(), shortcut.isEmpty() ? 1 : 2);
   QCOMPARE(app_->app().MenuHandler(item)(), false);
   QCOMPARE(QApplication::topLevelWidgets().size(), windows);
   QVERIFY(recorder.calls.isEmpty());
