@@ -7,11 +7,19 @@ bash scripts/deps.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Both builds together need about 1 GB; say so plainly instead of failing
+# halfway through a link.
+free_mb="$(df -Pm . | awk 'NR==2 {print $4}')"
+echo "== ${free_mb} MB free for the builds =="
+if [ "${free_mb:-0}" -lt 1500 ]; then
+  echo "test.sh: warning: less than 1.5 GB free; the builds may run out of space" >&2
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLORA_SANITIZE=ON \
-  -DPELLORA_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPELLORA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
 status=0
