@@ -8,6 +8,7 @@
 #include "editor/widgetsaveaswin.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -180,7 +181,10 @@ void Main::BevelButton2_Action() {
           copy = platform::ShowMessageDialog(ask) == platform::DialogButton::Action;
         }
       }
-      if (copy && !chosen.CopyFileTo(current)) Fail("the file cannot be copied");
+      // A chosen link brings the file it points to: the link itself would
+      // dangle in the widget or point out of it.
+      if (copy && !platform::CopyEntry(chosen.CanonicalPath(), target.AbsolutePath()))
+        Fail("the file cannot be copied");
     }
     reloadFilePop();
   });
@@ -262,6 +266,9 @@ void Main::DeleteButton_Action() {
       platform::MsgBox(QStringLiteral("The file or folder does not exist"));
       return;
     }
+    // Through a linked folder the list may show entries that live elsewhere;
+    // only what lies in the widget itself may go (a link goes as a link).
+    if (!item.Parent().IsInside(Widget)) Fail("the item lies outside the widget");
     platform::MessageDialogOptions ask;
     ask.icon = 1;
     ask.actionButtonCaption = QStringLiteral("Delete");

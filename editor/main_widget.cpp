@@ -5,6 +5,7 @@
 #include "editor/widgetsaveaswin.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/widgethost.h"
 #include "platform/windows.h"
@@ -28,6 +29,18 @@ bool IsImageName(const QString& name) {
 // The folder the user widgets are installed in, reached from the sandbox.
 FolderItem UserWidgetFolder(const FolderItem& sandbox) {
   return sandbox.Parent().Child(QStringLiteral("Widgets"));
+}
+
+// Asks before the files of another widget are overwritten by this one's.
+bool ConfirmReplaceWidget(const QString& name) {
+  platform::MessageDialogOptions ask;
+  ask.icon = 1;
+  ask.actionButtonCaption = QStringLiteral("Replace");
+  ask.cancelButtonVisible = true;
+  ask.message = QStringLiteral("A widget named \"") + name +
+                QStringLiteral("\" already exists. Do you want to replace its files?");
+  ask.explanation = QStringLiteral("Files of the same name in that widget will be replaced by this widget's files.");
+  return platform::ShowMessageDialog(ask) == platform::DialogButton::Action;
 }
 
 }  // namespace
@@ -120,6 +133,13 @@ void Main::SaveWidgetAs() {
     if (installed.IsNil() || copy.IsNil()) throw platform::RuntimeError("name refused");
 
     const FolderItem source = Widget;
+    // A vanished sandbox copy copies as nothing; an earlier install of that
+    // name must not then pass for this one.
+    if (!source.Directory()) throw platform::RuntimeError("the sandbox copy is missing");
+    // The copy merges into a folder of that name; when the name belongs to
+    // another widget, its files would be overwritten without a word.
+    const bool taken = name != source.Name() && (installed.Exists() || copy.Exists());
+    if (taken && !ConfirmReplaceWidget(name)) return;
     Prefs::CopyEntireFolder(source, installed);
     // Nothing installed (the copy has said why): the editor keeps its widget,
     // so a failed install never looks like a new name.
@@ -164,7 +184,8 @@ void Main::PreviewWidget() {
   platform::Guard(QStringLiteral("Error in PreviewWidget"), [&] {
     for (const FolderItem& entry : Widget.Entries()) {
       if (!entry.Directory() && TextEquals(platform::Extension(entry.Name()), QStringLiteral("html"))) {
-        entry.Launch();
+        // A page nobody could open is a failure, as it is for Build & Preview.
+        if (!entry.Launch()) throw platform::RuntimeError("cannot open the page");
         return;
       }
     }

@@ -33,7 +33,8 @@ void MenuItem::SetName(const QString& name) {
 void MenuItem::SetText(const QString& text) {
   text_ = text;
   action_->setSeparator(IsSeparator());
-  action_->setText(text);
+  // Some styles draw a separator's text beside its line.
+  action_->setText(IsSeparator() ? QString() : text);
   if (submenu_) submenu_->setTitle(text);
 }
 

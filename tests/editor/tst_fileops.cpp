@@ -172,6 +172,8 @@ class TestFileOps : public QObject {
   void deleteMovesToTheHomeTrash_data();
   void deleteMovesToTheHomeTrash();
   void deleteAsksAndChecks();
+  void deleteStaysInsideTheBundle_data();
+  void deleteStaysInsideTheBundle();
   void upAndAddFolderWorkFromTheRoot();
   void nothingLoadedCreatesNothing();
 };
@@ -630,6 +632,8 @@ void TestFileOps::addExistingFile_data() {
   QTest::newRow("same name, cancel") << "outside/main.js" << QList<DialogButton>{DialogButton::Cancel} << 1
                                      << QByteArray("original\n");
   QTest::newRow("dialog cancelled") << "" << QList<DialogButton>{} << 0 << QByteArray("original\n");
+  // A relative link would dangle in the widget, an absolute one point out of it.
+  QTest::newRow("a link brings its file") << "outside/alias.js" << QList<DialogButton>{} << 0 << QByteArray("other\n");
 }
 
 void TestFileOps::addExistingFile() {
@@ -640,6 +644,7 @@ void TestFileOps::addExistingFile() {
   TestEnvironment env;
   env.writeFile(env.root() + "/outside/main.js", "other\n");
   env.writeFile(env.root() + "/outside/new.js", "new\n");
+  QVERIFY(QFile::link("main.js", env.root() + "/outside/alias.js"));
   Session s(env);
   Main& m = *s.m;
   env.writeFile(s.bundle + "/main.js", "original\n");
@@ -657,8 +662,10 @@ void TestFileOps::addExistingFile() {
   QVERIFY(options.nameFilters.isEmpty());
   QCOMPARE(env.messages.dialogs.size(), questions);
   if (questions) QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
-  const QString landed = chosen.endsWith("new.js") ? s.bundle + "/new.js" : s.bundle + "/main.js";
+  const QString landed = s.bundle + u'/' + (chosen.isEmpty() ? QStringLiteral("main.js") : QFileInfo(chosen).fileName());
   QCOMPARE(Read(landed), result);
+  QVERIFY(!QFileInfo(landed).isSymLink());
+  QCOMPARE(Read(env.root() + "/outside/main.js"), QByteArray("other\n"));
   QVERIFY(Rows(m.FileBox).contains(QFileInfo(landed).fileName()));
   QVERIFY(env.messages.messages.isEmpty());
 }
@@ -736,6 +743,60 @@ void TestFileOps::deleteAsksAndChecks() {
   QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
   QCOMPARE(env.messages.messages, QStringList{"The file or folder does not exist"});
   QCOMPARE(env.messages.dialogs.size(), 2);
+}
+
+void TestFileOps::deleteStaysInsideTheBundle_data() {
+  QTest::addColumn<QString>("folder");  // current folder, "" for the root
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("trashed");
+  QTest::newRow("link to a file: the link goes") << "" << "linked.js" << true;
+  QTest::newRow("link to a folder: the link goes") << "" << "Linked" << true;
+  QTest::newRow("dangling link: the link goes") << "" << "ghost.js" << true;
+  QTest::newRow("file behind a linked folder stays") << "Linked" << "target.js" << false;
+}
+
+void TestFileOps::deleteStaysInsideTheBundle() {
+  QFETCH(QString, folder);
+  QFETCH(QString, name);
+  QFETCH(bool, trashed);
+  TestEnvironment env;
+  const QString outside = env.makeFolder(env.root() + "/outside");
+  const QString target = env.writeFile(outside + "/target.js", "var secret;\n");
+  const QString bundle = env.sandbox() + "/Demo.wdgt";
+  env.makeFolder(bundle);
+  QVERIFY(QFile::link(target, bundle + "/linked.js"));
+  QVERIFY(QFile::link(outside, bundle + "/Linked"));
+  QVERIFY(QFile::link(outside + "/ghost.js", bundle + "/ghost.js"));
+  Session s(env);
+  Main& m = *s.m;
+  if (!folder.isEmpty()) s.chooseFolder(folder);
+  s.click(name);
+  QCOMPARE(m.FileBox->ListIndex(), s.row(name));
+  env.messages.answers << DialogButton::Action;
+  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+
+  // Whatever happens to the entry, nothing outside the bundle is touched.
+  QCOMPARE(Read(target), QByteArray("var secret;\n"));
+  QCOMPARE(Entries(outside), QStringList{"target.js"});
+  const QString trash = env.home() + "/.local/share/Trash/files/";
+  if (trashed) {
+    QVERIFY(!QFileInfo(bundle + u'/' + name).exists() && !QFileInfo(bundle + u'/' + name).isSymLink());
+    QVERIFY(QFileInfo(trash + name).isSymLink());
+    QVERIFY(QFileInfo(env.home() + "/.local/share/Trash/info/" + name + ".trashinfo").isFile());
+    // A second entry of that name gets a name of its own in the Trash.
+    QVERIFY(QFile::link(target, bundle + u'/' + name));
+    m.reloadFilePop();
+    s.click(name);
+    env.messages.answers << DialogButton::Action;
+    QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+    QVERIFY(!QFileInfo(bundle + u'/' + name).isSymLink());
+    QVERIFY(QFileInfo(trash + name).isSymLink());
+    QVERIFY(QFileInfo(trash + name + ".2").isSymLink());
+    QVERIFY(env.messages.messages.isEmpty());
+  } else {
+    QVERIFY(!QFileInfo::exists(trash + name));
+    QCOMPARE(env.messages.messages, QStringList{"Error in DeleteButton"});
+  }
 }
 
 void TestFileOps::upAndAddFolderWorkFromTheRoot() {

@@ -103,15 +103,19 @@ class TestWidgetOps : public QObject {
   void oddBundleNamesRoundTrip();
   void oddEntriesLoadWithOneMessage();
   void saveTwiceLeavesInstallEqual();
+  void saveReportsAMissingSandboxCopy_data();
   void saveReportsAMissingSandboxCopy();
   void saveAs_data();
   void saveAs();
   void saveAsWhenInstallFails();
+  void saveAsOverAnotherWidget_data();
+  void saveAsOverAnotherWidget();
   void saveAsDismissed_data();
   void saveAsDismissed();
   void nothingLoadedDoesNothing();
   void preview_data();
   void preview();
+  void previewThatCannotOpenIsReported();
   void buildAndPreview_data();
   void buildAndPreview();
   void buildAndPreviewAfterFailedCopyStillOpens();
@@ -428,15 +432,35 @@ void TestWidgetOps::saveTwiceLeavesInstallEqual() {
   QVERIFY(env.messages.messages.isEmpty());
 }
 
+void TestWidgetOps::saveReportsAMissingSandboxCopy_data() {
+  QTest::addColumn<QString>("operation");
+  QTest::newRow("Save") << "save";
+  // An earlier Save As left that name installed and in the sandbox: finding
+  // them must not pass for an install.
+  QTest::newRow("Save As over an earlier one") << "save as";
+}
+
 void TestWidgetOps::saveReportsAMissingSandboxCopy() {
+  QFETCH(QString, operation);
   TestEnvironment env;
   const QString bundle = makeBundle(env, env.sandbox() + "/Gone.wdgt");
+  makeBundle(env, env.sandbox() + "/Earlier.wdgt");
+  makeBundle(env, env.userWidgets() + "/Earlier.wdgt");
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
   QVERIFY(QDir(bundle).removeRecursively());
-  m.SaveWidget();
-  QCOMPARE(env.messages.messages, QStringList{"Error in SaveWidgetButton"});
+  if (operation == "save") {
+    m.SaveWidget();
+    QCOMPARE(env.messages.messages, QStringList{"Error in SaveWidgetButton"});
+  } else {
+    PromptAnswer seen;
+    AnswerPrompt(&seen, QStringLiteral("Earlier.wdgt"));
+    m.SaveWidgetAs();
+    QCOMPARE(env.messages.messages, QStringList{"Error in save as button"});
+    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Gone.wdgt"));
+    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+  }
   QVERIFY(!QFileInfo::exists(env.userWidgets() + "/Gone.wdgt"));
 }
 
@@ -476,6 +500,8 @@ void TestWidgetOps::saveAs() {
   QCOMPARE(seen.label, QStringLiteral("Give a New Widget Name:"));
   QCOMPARE(seen.field, QStringLiteral("Orig.wdgt"));
   QCOMPARE(m.NewWidgetName, name);
+  // No other widget holds the name: nothing to confirm.
+  QVERIFY(env.messages.dialogs.isEmpty());
 
   const bool refused = !installs && !name.isEmpty();
   QCOMPARE(env.messages.messages, refused ? QStringList{"Error in save as button"} : QStringList{});
@@ -525,6 +551,56 @@ void TestWidgetOps::saveAsWhenInstallFails() {
   QCOMPARE(m.Widget.AbsolutePath(), bundle);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
   QVERIFY(QFileInfo(env.userWidgets()).isFile());
+}
+
+// The name already belongs to another widget (in the sandbox, installed, or
+// both): its files are only merged over after the user says so.
+void TestWidgetOps::saveAsOverAnotherWidget_data() {
+  QTest::addColumn<bool>("inSandbox");
+  QTest::addColumn<bool>("installed");
+  QTest::addColumn<bool>("replace");
+  QTest::newRow("sandbox, kept") << true << false << false;
+  QTest::newRow("sandbox, replaced") << true << false << true;
+  QTest::newRow("installed, kept") << false << true << false;
+  QTest::newRow("installed, replaced") << false << true << true;
+  QTest::newRow("both, kept") << true << true << false;
+  QTest::newRow("both, replaced") << true << true << true;
+}
+
+void TestWidgetOps::saveAsOverAnotherWidget() {
+  QFETCH(bool, inSandbox);
+  QFETCH(bool, installed);
+  QFETCH(bool, replace);
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
+  const QString otherCopy = env.sandbox() + "/Other.wdgt";
+  const QString otherInstalled = env.userWidgets() + "/Other.wdgt";
+  if (inSandbox) env.writeFile(otherCopy + "/style.css", "other's own");
+  if (installed) env.writeFile(otherInstalled + "/style.css", "other's own");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  env.messages.answers = {replace ? platform::DialogButton::Action : platform::DialogButton::Cancel};
+  PromptAnswer seen;
+  AnswerPrompt(&seen, QStringLiteral("Other.wdgt"));
+  m.SaveWidgetAs();
+
+  QCOMPARE(env.messages.dialogs.size(), 1);
+  QCOMPARE(env.messages.dialogs.first().message,
+           QStringLiteral("A widget named \"Other.wdgt\" already exists. Do you want to replace its files?"));
+  QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
+  QVERIFY(env.messages.messages.isEmpty());
+  if (!replace) {
+    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
+    QCOMPARE(Read(otherCopy + "/style.css"), inSandbox ? QByteArray("other's own") : QByteArray("<missing>"));
+    QCOMPARE(Read(otherInstalled + "/style.css"), installed ? QByteArray("other's own") : QByteArray("<missing>"));
+    return;
+  }
+  QCOMPARE(m.Widget.AbsolutePath(), otherCopy);
+  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Other.wdgt"));
+  QCOMPARE(Read(otherCopy + "/style.css"), QByteArray("body {}"));
+  QCOMPARE(Read(otherInstalled + "/style.css"), QByteArray("body {}"));
 }
 
 void TestWidgetOps::saveAsDismissed_data() {
@@ -610,6 +686,27 @@ void TestWidgetOps::preview() {
   QVERIFY(env.messages.messages.isEmpty());
   // Previewing installs nothing.
   QVERIFY(!QFileInfo::exists(env.userWidgets()));
+}
+
+// Nothing could open the page: told like any other failure, never silent.
+void TestWidgetOps::previewThatCannotOpenIsReported() {
+  struct FailingOpener : platform::RecordingOpener {
+    bool OpenFile(const QString& path) override {
+      files.append(path);
+      return false;
+    }
+  } failing;
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/P.wdgt";
+  env.writeFile(bundle + "/index.html", "x");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  platform::SetOpener(&failing);
+  m.PreviewWidget();
+  platform::SetOpener(&env.opener);
+  QCOMPARE(failing.files, QStringList{bundle + "/index.html"});
+  QCOMPARE(env.messages.messages, QStringList{"Error in PreviewWidget"});
 }
 
 void TestWidgetOps::buildAndPreview_data() {

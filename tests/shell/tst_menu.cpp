@@ -195,8 +195,9 @@ void MenuTest::goldenMenuBar() {
   QAction* shown = parent->Submenu()->actions().value(position);
   QCOMPARE(shown, item->Action());
   QCOMPARE(shown->isSeparator(), shortcut == "-");
+  // A separator shows no text: some styles would draw it beside the line.
+  QCOMPARE(shown->text(), shown->isSeparator() ? QString() : caption);
   if (!shown->isSeparator()) {
-    QCOMPARE(shown->text(), caption);
     // "&Copy" shows as "Copy", with C as its mnemonic.
     const qsizetype amp = caption.indexOf(u'&');
     QCOMPARE(QKeySequence::mnemonic(shown->text()),
