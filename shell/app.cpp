@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
 
 #include "buildinfo.h"
 #include "platform/errors.h"
@@ -74,15 +77,28 @@ void App::CheckX() {
 }
 
 void WalkElements(const QString& text) {
-  // Each element is <tag>value</tag>; nothing is taken from them.
+  // Each element is <tag>value</tag>; nothing is taken from them. The closing
+  // tags are gathered in one pass first: looking each one up in the rest of
+  // the text made a file of many unclosed tags (any HTML page) take minutes.
+  const QStringView all(text);
+  QHash<QStringView, QList<qsizetype>> closings;
+  for (qsizetype at = all.indexOf(u"</"); at >= 0; at = all.indexOf(u"</", at + 2)) {
+    const qsizetype end = all.indexOf(u'>', at + 2);
+    if (end < 0) break;
+    closings[all.mid(at + 2, end - at - 2)].append(at);
+  }
   qsizetype pos = 0;
-  while (pos < text.size()) {
-    const qsizetype open = text.indexOf(u'<', pos);
+  while (pos < all.size()) {
+    const qsizetype open = all.indexOf(u'<', pos);
     if (open < 0) break;
-    const qsizetype close = text.indexOf(u'>', open);
+    const qsizetype close = all.indexOf(u'>', open);
     if (close < 0) break;
-    const QString tag = text.mid(open + 1, close - open - 1);
-    const qsizetype end = text.indexOf(QStringLiteral("</") + tag + u'>', close);
+    const QStringView tag = all.mid(open + 1, close - open - 1);
+    qsizetype end = -1;
+    if (const auto found = closings.constFind(tag); found != closings.cend()) {
+      const auto next = std::upper_bound(found->cbegin(), found->cend(), close);
+      if (next != found->cend()) end = *next;
+    }
     pos = end < 0 ? close + 1 : end + tag.size() + 3;
   }
 }
@@ -90,6 +106,9 @@ void WalkElements(const QString& text) {
 void App::PrefsLoadAllXML1(const FolderItem& file) {
   try {
     if (file.IsNil() || file.Directory()) throw platform::RuntimeError("not a file");
+    // Only a regular file: opening a FIFO waits for a writer, and a device
+    // (a link to /dev/zero) never ends.
+    if (!QFileInfo(file.AbsolutePath()).isFile()) throw platform::RuntimeError("not a regular file");
     QFile f(file.AbsolutePath());
     if (!f.open(QIODevice::ReadOnly)) throw platform::RuntimeError("cannot open");
     const QString text = QString::fromUtf8(f.readAll());

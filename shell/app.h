@@ -79,6 +79,6 @@ class App : public QObject {
 // pre-release (stage 1 or 2), nothing for any other stage.
 QString BuildVersionText(int major, int minor, int bug, int stage, int nonRelease);
 
-// The side-file reader's walk over elements; true when the text was read.
+// The side-file reader's walk over elements.
 // The elements have no effect on the program.
 void WalkElements(const QString& text);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTextEdit>
+#include <QUrl>
 
 #include "platform/text.h"
 #include "shell/app.h"
@@ -475,7 +476,8 @@ void Menu::Run(MenuItem* item) {
   // outside the event loop's reach.
   try {
     bool bound = (focus && RunBound(focus, name));
-    bound = (front && RunBound(front, name)) || bound;
+    // A window that holds the focus itself has been asked already.
+    bound = (front && front != focus && RunBound(front, name)) || bound;
     if (App* app = App::Instance()) {
       if (const auto handler = app->MenuHandler(name)) {
         bound = true;
@@ -510,6 +512,12 @@ QString ProductWebSite() {
   const QSettings settings(QStringLiteral("Brenvik Design"), QStringLiteral("Pellora"));
   QString site = settings.value(QLatin1String(kWebSiteKey)).toString().trimmed();
   while (site.endsWith(u'/')) site.chop(1);
-  if (site.isEmpty()) site = QLatin1String(kDefaultWebSite);
+  // The pages are opened with whatever handles the address: a setting that
+  // is not a plain web address (a local file, another scheme, no host, or a
+  // query or fragment that would swallow the page) is not used.
+  const QUrl url(site, QUrl::StrictMode);
+  const bool web = url.isValid() && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
+                   (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+  if (!web) site = QLatin1String(kDefaultWebSite);
   return site;
 }

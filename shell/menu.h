@@ -131,7 +131,8 @@ void SetEnableMenuItems(QObject* owner, std::function<void()> event);
 bool HasMenuHandler(QObject* owner, const QString& name);
 
 // The product's web site: the setting "WebSite" of organisation
-// "Brenvik Design", application "Pellora", without a trailing "/".
+// "Brenvik Design", application "Pellora", without a trailing "/"; the
+// default site when the setting is not an http or https address with a host.
 QString ProductWebSite();
 inline constexpr const char* kWebSiteKey = "WebSite";
 inline constexpr const char* kDefaultWebSite = "http://www.pellora.example";

@@ -71,6 +71,7 @@ class MenuTest : public QObject {
 
   void makerPages_data();
   void makerPages();
+  void makerPagesUseTheDefaultSite_data();
   void makerPagesUseTheDefaultSite();
 
   void fileItemsReachMain_data();
@@ -81,6 +82,7 @@ class MenuTest : public QObject {
 
   void shortcutsWorkFromEveryWindow();
   void findAndReplaceFollowTheFrontWindow();
+  void aFocusedWindowRunsItsHandlerOnce();
   void selectAllFollowsTheFileNameField();
   void editCommandsActOnTheFocusedField_data();
   void editCommandsActOnTheFocusedField();
@@ -302,8 +304,23 @@ void MenuTest::makerPages() {
   QVERIFY(env_->messages.messages.isEmpty());
 }
 
+void MenuTest::makerPagesUseTheDefaultSite_data() {
+  QTest::addColumn<QString>("site");  // "-": no setting at all
+  QTest::newRow("no setting") << "-";
+  QTest::newRow("empty") << "";
+  QTest::newRow("a local file") << "file:///tmp/launcher.desktop";
+  QTest::newRow("a bare path") << "/usr/bin/xterm";
+  QTest::newRow("another scheme") << "ftp://brenvik.test";
+  QTest::newRow("no host") << "http:///support";
+  QTest::newRow("a fragment swallows the page") << "http://brenvik.test/#";
+  QTest::newRow("a query swallows the page") << "http://brenvik.test/?page=";
+}
+
 void MenuTest::makerPagesUseTheDefaultSite() {
+  QFETCH(QString, site);
   QSettings(QStringLiteral("Brenvik Design"), QStringLiteral("Pellora")).remove(kWebSiteKey);
+  std::unique_ptr<WebSiteSetting> setting;
+  if (site != "-") setting = std::make_unique<WebSiteSetting>(site);
   Item("BrenvikSupport")->Action()->trigger();
   QCOMPARE(env_->opener.urls, QStringList{"http://www.pellora.example/support.html"});
   QVERIFY(QUrl(env_->opener.urls.first()).host().endsWith(".example"));
@@ -495,6 +512,26 @@ void MenuTest::findAndReplaceFollowTheFrontWindow() {
   replace->Action()->trigger();
   QTRY_VERIFY(FindWindow::Existing() && FindWindow::Existing()->isVisible());
   QVERIFY(env_->messages.messages.isEmpty());
+}
+
+// A window without focusable controls holds the focus itself: it is then
+// both the front window and the focused control, and is asked once.
+void MenuTest::aFocusedWindowRunsItsHandlerOnce() {
+  QWidget other;
+  other.resize(200, 60);
+  int runs = 0;
+  AddMenuHandler(&other, "EditFind", [&runs] {
+    ++runs;
+    return false;
+  });
+  QVERIFY(Front(&other));
+  other.setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), &other);
+  QVERIFY(Item("EditFind")->Enabled());
+  Item("EditFind")->Action()->trigger();
+  QCOMPARE(runs, 1);
+  Press(&other, "Ctrl+F");
+  QCOMPARE(runs, 2);
 }
 
 void MenuTest::selectAllFollowsTheFileNameField() {

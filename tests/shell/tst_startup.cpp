@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/main_window.h"
@@ -77,6 +78,11 @@ void StartupTest::sideFiles_data() {
   QTest::newRow("watermark is a folder") << "folder" << "" << 1;
   QTest::newRow("options is a folder") << "" << "folder" << 1;
   QTest::newRow("both folders") << "folder" << "folder" << 2;
+  // Neither may hold start-up: a FIFO blocks whoever opens it, a device never ends.
+  QTest::newRow("watermark is a FIFO") << "fifo" << "" << 1;
+  QTest::newRow("options links to a device") << "" << "device" << 1;
+  // An HTML page of a few megabytes: its unclosed tags are walked in one go.
+  QTest::newRow("many unclosed tags") << "unclosed" << "unclosed" << 0;
 }
 
 void StartupTest::sideFiles() {
@@ -90,6 +96,9 @@ void StartupTest::sideFiles() {
     else if (kind == "empty") env.writeFile(path);
     else if (kind == "garbage") env.writeFile(path, "<<<not </ elements >> \x01\x02");
     else if (kind == "folder") env.makeFolder(path);
+    else if (kind == "fifo") QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "device") QVERIFY(QFile::link("/dev/zero", path));
+    else if (kind == "unclosed") env.writeFile(path, "<html><body>" + QByteArray("<p>text<br>").repeated(300000));
   };
   make("DefaultWatermark.txt", watermark);
   make("QV_options", options);
