@@ -1,4 +1,5 @@
 // Keyword sets and find and replace in the main window's editor.
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <vector>
@@ -69,16 +70,30 @@ void Main::Find(const QString& findText, const QString& replaceText, int mode) {
     const std::vector<int> matches = ReplaceAllMatches(Editfield1->Text(), findText, &lastPassFound);
     if (!matches.empty()) {
       // One undo step for the whole run. Working from the last match back
-      // keeps the earlier positions valid, and each joined step colours only
-      // the line it touches.
-      QTextCursor cursor(Editfield1->document());
-      for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        if (it == matches.rbegin()) cursor.beginEditBlock();
+      // keeps the earlier positions valid. The matches of one line go in as
+      // one edit, so a line is laid out and coloured once however many
+      // matches it holds (a minified script is one long line).
+      const QString text = Editfield1->Text();
+      const int findLength = int(findText.size());
+      QTextDocument* document = Editfield1->document();
+      QTextCursor cursor(document);
+      size_t end = matches.size();
+      while (end > 0) {
+        const int lineStart = document->findBlock(matches[end - 1]).position();
+        size_t begin = end - 1;
+        while (begin > 0 && matches[begin - 1] >= lineStart) --begin;
+        QString replaced;
+        for (size_t i = begin; i < end; ++i) {
+          if (i > begin) replaced += QStringView(text).mid(matches[i - 1] + findLength, matches[i] - matches[i - 1] - findLength);
+          replaced += replaceText;
+        }
+        if (end == matches.size()) cursor.beginEditBlock();
         else cursor.joinPreviousEditBlock();
-        cursor.setPosition(*it);
-        cursor.setPosition(*it + int(findText.size()), QTextCursor::KeepAnchor);
-        cursor.insertText(replaceText);
+        cursor.setPosition(matches[begin]);
+        cursor.setPosition(matches[end - 1] + findLength, QTextCursor::KeepAnchor);
+        cursor.insertText(replaced);
         cursor.endEditBlock();
+        end = begin;
       }
       // The caret ends after the last replacement, where the last pass left it.
       const int shift = int(replaceText.size()) - int(findText.size());

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -155,6 +157,12 @@ bool FolderItem::IsInside(const FolderItem& other) const {
   if (me == them) return true;
   if (!them.endsWith(u'/')) them += u'/';
   return me.startsWith(them);
+}
+
+void EnsureHomeVariable() {
+  if (!qEnvironmentVariableIsEmpty("HOME")) return;
+  const struct passwd* entry = ::getpwuid(::getuid());
+  if (entry && entry->pw_dir && *entry->pw_dir) qputenv("HOME", QByteArray(entry->pw_dir));
 }
 
 FolderItem HomeFolder() { return FolderItem(QDir::homePath()); }

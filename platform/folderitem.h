@@ -61,6 +61,10 @@ class FolderItem {
 };
 
 // Places.
+// Without HOME (or with it empty) every home path would lead to "/"; this
+// sets HOME to the user's home from the password database. Called first
+// thing at start-up.
+void EnsureHomeVariable();
 FolderItem HomeFolder();
 FolderItem DesktopFolder();  // home/"Desktop"; its Parent is home
 FolderItem TrashFolder();    // the user's freedesktop Trash ("files" below it)

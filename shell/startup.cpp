@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "editor/main_window.h"
+#include "platform/folderitem.h"
 #include "shell/app.h"
 #include "shell/filetypes.h"
 #include "shell/menu.h"
@@ -34,6 +35,7 @@ App* StartUp(bool queueOpenEvents) {
 }
 
 int RunPellora(int argc, char** argv) {
+  platform::EnsureHomeVariable();
   QApplication qt(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Brenvik Design"));
   QApplication::setApplicationName(QStringLiteral("Pellora"));

@@ -107,6 +107,10 @@ void TestFind::find_data() {
                                                    << 11 << 0 << 1 << "";
   QTest::newRow("replace all, empty replacement") << "a-a" << 0 << "a" << "" << 2 << 1 << "-" << 1 << 0 << 1
                                                   << "";
+  QTest::newRow("replace all over several lines") << "a a\na\n\na a a" << 0 << "a" << "X" << 2 << 1
+                                                 << "X X\nX\n\nX X X" << 12 << 0 << 1 << "";
+  QTest::newRow("replace all across line ends") << "ab\nab\nab" << 0 << "b\na" << "-" << 2 << 1 << "a--b" << 3 << 0
+                                                << 1 << "";
   QTest::newRow("replace all absent") << "abc" << 1 << "q" << "X" << 2 << 1 << "abc" << 1 << 0 << 1 << "";
   QTest::newRow("replace all with empty search") << "abc" << 1 << "" << "X" << 2 << 1 << "abc" << 1 << 0 << 1
                                                  << "";
