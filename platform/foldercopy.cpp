@@ -183,7 +183,10 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
       result.failures << FromPath(from);
       continue;
     }
-    for (const fs::directory_entry& e : it) {
+    // A folder that fails while being read counts as one failure; what was
+    // read of it is still copied, and so is the rest of the tree.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::directory_entry& e = *it;
       std::error_code typeError;
       Kind kind = Kind::Other;
       if (e.is_symlink(typeError)) kind = Kind::Link;
@@ -191,6 +194,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
       else if (e.is_regular_file(typeError)) kind = Kind::File;
       entries.push_back({e.path().filename(), kind});
     }
+    if (ec) result.failures << FromPath(from);
 
     for (const Entry& entry : entries) {
       const fs::path s = from / entry.name, d = to / entry.name;
