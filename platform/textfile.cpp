@@ -85,6 +85,8 @@ bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format) 
       decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     } else {
       fmt.lineEnd = LineEnd::CR;
+      // A CR LF pair further on is still one line end, not a line and an empty one.
+      decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
       decoded.replace(u'\r', u'\n');
     }
   }

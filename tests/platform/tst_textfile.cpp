@@ -75,6 +75,8 @@ void TestTextFile::decodesAndEncodesBack_data() {
                                        << TextEncoding::Utf8 << LineEnd::LF << true;
   QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << "a\nb\nc\n" << TextEncoding::Utf8
                                    << LineEnd::CRLF << false;
+  QTest::newRow("mixed, cr first") << QByteArray("a\rb\r\nc\r") << "a\nb\nc\n" << TextEncoding::Utf8 << LineEnd::CR
+                                   << false;
 }
 
 void TestTextFile::decodesAndEncodesBack() {
