@@ -140,6 +140,8 @@ void Main::BevelButton1_Action() {
       TellBadName(name);
       return;
     }
+    // A bundle that has gone is not made again around the new folder.
+    if (!Widget.Directory()) Fail("the widget is gone");
     if (!folder.CreateAsFolder()) Fail("the folder cannot be created");
     const QString current = FolderPop->Text();
     LoadWidgetFolders(Widget);

@@ -176,6 +176,7 @@ class TestFileOps : public QObject {
   void deleteStaysInsideTheBundle();
   void upAndAddFolderWorkFromTheRoot();
   void nothingLoadedCreatesNothing();
+  void removedBundleIsNotCreatedAgain();
 };
 
 void TestFileOps::keywordSetsByKind_data() {
@@ -827,6 +828,21 @@ void TestFileOps::upAndAddFolderWorkFromTheRoot() {
   QCOMPARE(Entries(s.bundle), (QStringList{"Default.png", "Images", "Info.plist", "Scripts", "index.html",
                                            "main.js", "style.css"}));
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// The loaded bundle was moved away behind the editor's back: adding a folder
+// must not quietly make a new, nearly empty bundle in its place.
+void TestFileOps::removedBundleIsNotCreatedAgain() {
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  QVERIFY(QDir().rename(s.bundle, s.bundle + ".moved"));
+  PromptSeen seen;
+  AnswerPrompt(&seen, "newf");
+  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QVERIFY(seen.shown);
+  QCOMPARE(env.messages.messages, QStringList{"Error in createfolder"});
+  QVERIFY(!QFileInfo::exists(s.bundle));
 }
 
 void TestFileOps::nothingLoadedCreatesNothing() {
