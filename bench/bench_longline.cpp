@@ -1,0 +1,83 @@
+// A minified script: one line of megabytes. Opening it in the keyword-colouring
+// editor, Ctrl+End and one keystroke, beside a plain QPlainTextEdit.
+// Usage: bench_longline [kilobytes]   (default 1600)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
+#include "platform/messages.h"
+#include "shell/app.h"
+#include "shell/startup.h"
+
+namespace {
+
+double Ms(const std::function<void()>& work) {
+  QElapsedTimer t;
+  t.start();
+  work();
+  QApplication::processEvents();
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+void ToEnd(QPlainTextEdit* e) {
+  QTextCursor c = e->textCursor();
+  c.movePosition(QTextCursor::End);
+  e->setTextCursor(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qputenv("PELLORA_VOLUMES", QFile::encodeName(home.path()));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qt(argc, argv);
+  platform::RecordingMessageSink messages;
+  platform::SetMessageSink(&messages);
+  std::unique_ptr<App> app(StartUp(false));
+  Main& m = Main::Get();
+  m.SetSyntaxWords(1);
+  m.show();
+  m.PagePanel1->SetValue(0);
+  SyntaxColorField* field = m.Editfield1;
+  QPlainTextEdit plain;
+  plain.setFont(field->font());
+  plain.resize(field->size());
+  plain.setLineWrapMode(field->lineWrapMode());
+  plain.setWordWrapMode(field->wordWrapMode());
+  plain.show();
+  QApplication::processEvents();
+
+  const int kb = argc > 1 ? std::atoi(argv[1]) : 1600;
+  QString line;
+  while (line.size() < kb * 1024) line += QStringLiteral("var a = 1; ");
+  line += u'\n';
+  for (QPlainTextEdit* e : {static_cast<QPlainTextEdit*>(&plain), static_cast<QPlainTextEdit*>(field)}) {
+    const char* who = e == &plain ? "plain " : "field ";
+    const double open = Ms([&] {
+      if (e == field) field->SetText(line);
+      else e->setPlainText(line);
+    });
+    const double end = Ms([&] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+      QApplication::sendEvent(e, &press);
+    });
+    const double key = Ms([&] { e->textCursor().insertText(QStringLiteral("x")); });
+    std::printf("%s %d KB line: open %8.1f ms, caret to end %8.1f ms, one key %8.1f ms\n", who, kb, open, end,
+                key);
+    std::fflush(stdout);
+  }
+  m.QuitTimer1->stop();
+  delete &m;
+  platform::SetMessageSink(nullptr);
+  return 0;
+}
