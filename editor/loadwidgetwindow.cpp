@@ -58,6 +58,8 @@ LoadWidgetWindow::LoadWidgetWindow(QWidget* parent) : QDialog(parent) {
   PushButton2->setAutoDefault(false);
   PushButton1 = platform::PlaceControl(new QPushButton(QStringLiteral("Load"), this), "PushButton1", 461, 356, 69, 20);
   PushButton1->setAutoDefault(false);
+  // Return loads the selected widget, as in any chooser.
+  PushButton1->setDefault(true);
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
   connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
 

@@ -38,12 +38,13 @@ void OpenWidget(Main& m) {
 }
 
 // Opens the chooser on its first library, picks a row and clicks Load.
-void LoadRowThroughChooser(Main& m, int row) {
-  WhenModal([row](QWidget* w) {
+void LoadRowThroughChooser(Main& m, int row, bool byReturnKey = false) {
+  WhenModal([row, byReturnKey](QWidget* w) {
     auto* c = qobject_cast<LoadWidgetWindow*>(w);
     QVERIFY(c);
     ClickRow(c->ListBox1, row);
-    QTest::mouseClick(c->PushButton1, Qt::LeftButton);
+    if (byReturnKey) QTest::keyClick(c->ListBox1, Qt::Key_Return);
+    else QTest::mouseClick(c->PushButton1, Qt::LeftButton);
   });
   OpenWidget(m);
 }
@@ -78,6 +79,7 @@ class TestChooser : public QObject {
   void otherFolder();
   void dismissedChooserGivesNil_data();
   void dismissedChooserGivesNil();
+  void pickAndLoadThroughTheWindow_data();
   void pickAndLoadThroughTheWindow();
   void promptLayoutAndAnswers_data();
   void promptLayoutAndAnswers();
@@ -273,12 +275,19 @@ void TestChooser::dismissedChooserGivesNil() {
   QVERIFY(env.messages.messages.isEmpty());
 }
 
+void TestChooser::pickAndLoadThroughTheWindow_data() {
+  QTest::addColumn<bool>("byReturnKey");
+  QTest::newRow("Load button") << false;
+  QTest::newRow("Return key: Load is the default button") << true;
+}
+
 void TestChooser::pickAndLoadThroughTheWindow() {
+  QFETCH(bool, byReturnKey);
   TestEnvironment env;
   makeLibraries(env, false);
   RunningApp app;
   Main& m = app.main();
-  LoadRowThroughChooser(m, 0);
+  LoadRowThroughChooser(m, 0, byReturnKey);
   QCOMPARE(m.NewWidgetItem.AbsolutePath(), env.volume(0) + "/Library/Widgets/Clock.wdgt");
   QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Clock.wdgt");
   QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Clock.wdgt"));
