@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/editor_bench.h"
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "platform/folderitem.h"
@@ -60,33 +61,15 @@ void Key(QWidget* w, char c) {
   QApplication::sendEvent(w, &release);
 }
 
-void ToEnd(QPlainTextEdit* e) {
-  QTextCursor c = e->textCursor();
-  c.movePosition(QTextCursor::End);
-  e->setTextCursor(c);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("HOME", QFile::encodeName(home.path()));
-  qputenv("PELLORA_VOLUMES", QFile::encodeName(home.path()));
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  BenchHome home;
   QApplication qt(argc, argv);
-  platform::RecordingMessageSink messages;
-  platform::SetMessageSink(&messages);
-  std::unique_ptr<App> app(StartUp(false));
-  Main& m = Main::Get();
-  m.SetSyntaxWords(1);
-  m.show();
-  m.PagePanel1->SetValue(0);  // the editor's page, as when a file is opened
-  SyntaxColorField* field = m.Editfield1;
-  QPlainTextEdit plain;
-  plain.setFont(field->font());
-  plain.resize(field->size());
-  plain.show();
-  QApplication::processEvents();
+  EditorBench bench;
+  Main& m = bench.main();
+  SyntaxColorField* field = bench.field();
+  QPlainTextEdit& plain = bench.plain;
 
   const QString js = JavaScript();
   const QString line = OneLine();
@@ -166,8 +149,5 @@ int main(int argc, char** argv) {
       [&] { m.Find(QStringLiteral("needle"), QStringLiteral("pin"), 2); });
   std::printf("replace all, 401 on 1 line:  %8.1f ms\n", replaceLine);
 
-  m.QuitTimer1->stop();
-  delete &m;
-  platform::SetMessageSink(nullptr);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench/editor_bench.h"
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "platform/messages.h"
@@ -27,35 +28,14 @@ double Ms(const std::function<void()>& work) {
   return double(t.nsecsElapsed()) / 1e6;
 }
 
-void ToEnd(QPlainTextEdit* e) {
-  QTextCursor c = e->textCursor();
-  c.movePosition(QTextCursor::End);
-  e->setTextCursor(c);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("HOME", QFile::encodeName(home.path()));
-  qputenv("PELLORA_VOLUMES", QFile::encodeName(home.path()));
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  BenchHome home;
   QApplication qt(argc, argv);
-  platform::RecordingMessageSink messages;
-  platform::SetMessageSink(&messages);
-  std::unique_ptr<App> app(StartUp(false));
-  Main& m = Main::Get();
-  m.SetSyntaxWords(1);
-  m.show();
-  m.PagePanel1->SetValue(0);
-  SyntaxColorField* field = m.Editfield1;
-  QPlainTextEdit plain;
-  plain.setFont(field->font());
-  plain.resize(field->size());
-  plain.setLineWrapMode(field->lineWrapMode());
-  plain.setWordWrapMode(field->wordWrapMode());
-  plain.show();
-  QApplication::processEvents();
+  EditorBench bench;
+  SyntaxColorField* field = bench.field();
+  QPlainTextEdit& plain = bench.plain;
 
   const int kb = argc > 1 ? std::atoi(argv[1]) : 1600;
   QString line;
@@ -76,8 +56,5 @@ int main(int argc, char** argv) {
                 key);
     std::fflush(stdout);
   }
-  m.QuitTimer1->stop();
-  delete &m;
-  platform::SetMessageSink(nullptr);
   return 0;
 }

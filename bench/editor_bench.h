@@ -1,0 +1,67 @@
+// The common start of the editor benchmarks: a fresh home folder, the program
+// started (offscreen unless a platform is named), the editor's page shown with
+// JavaScript keywords, and a plain QPlainTextEdit of the same size and font
+// beside it as the floor.
+#pragma once
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
+#include "platform/messages.h"
+#include "shell/app.h"
+#include "shell/startup.h"
+
+// Constructed before the QApplication: the environment must be in place first.
+class BenchHome {
+ public:
+  BenchHome() {
+    qputenv("HOME", QFile::encodeName(dir_.path()));
+    qputenv("PELLORA_VOLUMES", QFile::encodeName(dir_.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+class EditorBench {
+ public:
+  EditorBench() : app_(StartUp(false)), main_(Main::Get()) {
+    platform::SetMessageSink(&messages_);
+    main_.SetSyntaxWords(1);
+    main_.show();
+    main_.PagePanel1->SetValue(0);  // the editor's page, as when a file is opened
+    plain.setFont(field()->font());
+    plain.resize(field()->size());
+    plain.setLineWrapMode(field()->lineWrapMode());
+    plain.setWordWrapMode(field()->wordWrapMode());
+    plain.show();
+    QApplication::processEvents();
+  }
+  ~EditorBench() {
+    main_.QuitTimer1->stop();
+    delete &main_;
+    platform::SetMessageSink(nullptr);
+  }
+  Main& main() { return main_; }
+  SyntaxColorField* field() { return main_.Editfield1; }
+
+  QPlainTextEdit plain;
+
+ private:
+  platform::RecordingMessageSink messages_;
+  std::unique_ptr<App> app_;
+  Main& main_;
+};
+
+inline void ToEnd(QPlainTextEdit* e) {
+  QTextCursor c = e->textCursor();
+  c.movePosition(QTextCursor::End);
+  e->setTextCursor(c);
+}
