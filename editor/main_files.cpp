@@ -140,8 +140,6 @@ void Main::BevelButton1_Action() {
       TellBadName(name);
       return;
     }
-    // A bundle that has gone is not made again around the new folder.
-    if (!Widget.Directory()) Fail("the widget is gone");
     if (!folder.CreateAsFolder()) Fail("the folder cannot be created");
     const QString current = FolderPop->Text();
     LoadWidgetFolders(Widget);
@@ -173,14 +171,10 @@ void Main::BevelButton2_Action() {
           // The file is already there: copying it onto itself could only lose it.
           copy = false;
         } else {
-          platform::MessageDialogOptions ask;
-          ask.icon = 1;
-          ask.actionButtonCaption = QStringLiteral("Replace");
-          ask.cancelButtonVisible = true;
-          ask.message = QStringLiteral("A file named ") + Quoted(chosen.Name()) +
-                        QStringLiteral(" already exists in this folder. Do you want to replace it?");
-          ask.explanation = QStringLiteral("Its contents will be replaced by the file you chose.");
-          copy = platform::ShowMessageDialog(ask) == platform::DialogButton::Action;
+          copy = platform::Confirm(QStringLiteral("A file named ") + Quoted(chosen.Name()) +
+                                       QStringLiteral(" already exists in this folder. Do you want to replace it?"),
+                                   QStringLiteral("Its contents will be replaced by the file you chose."),
+                                   QStringLiteral("Replace"));
         }
       }
       // A chosen link brings the file it points to: the link itself would
@@ -271,14 +265,11 @@ void Main::DeleteButton_Action() {
     // Through a linked folder the list may show entries that live elsewhere;
     // only what lies in the widget itself may go (a link goes as a link).
     if (!item.Parent().IsInside(Widget)) Fail("the item lies outside the widget");
-    platform::MessageDialogOptions ask;
-    ask.icon = 1;
-    ask.actionButtonCaption = QStringLiteral("Delete");
-    ask.cancelButtonVisible = true;
-    ask.message = QStringLiteral("Are you sure that you want to delete this ") +
-                  (item.Directory() ? QStringLiteral("folder") : QStringLiteral("file")) + QStringLiteral(" ?");
-    ask.explanation = QStringLiteral("If you are not sure then hit cancel.");
-    if (platform::ShowMessageDialog(ask) != platform::DialogButton::Action) return;
+    if (!platform::Confirm(QStringLiteral("Are you sure that you want to delete this ") +
+                               (item.Directory() ? QStringLiteral("folder") : QStringLiteral("file")) +
+                               QStringLiteral(" ?"),
+                           QStringLiteral("If you are not sure then hit cancel."), QStringLiteral("Delete")))
+      return;
     if (!item.MoveFileTo(platform::TrashFolder())) Fail("the item could not be moved to the Trash");
     reloadFilePop();
   });

@@ -33,14 +33,10 @@ FolderItem UserWidgetFolder(const FolderItem& sandbox) {
 
 // Asks before the files of another widget are overwritten by this one's.
 bool ConfirmReplaceWidget(const QString& name) {
-  platform::MessageDialogOptions ask;
-  ask.icon = 1;
-  ask.actionButtonCaption = QStringLiteral("Replace");
-  ask.cancelButtonVisible = true;
-  ask.message = QStringLiteral("A widget named \"") + name +
-                QStringLiteral("\" already exists. Do you want to replace its files?");
-  ask.explanation = QStringLiteral("Files of the same name in that widget will be replaced by this widget's files.");
-  return platform::ShowMessageDialog(ask) == platform::DialogButton::Action;
+  return platform::Confirm(
+      QStringLiteral("A widget named \"") + name + QStringLiteral("\" already exists. Do you want to replace its files?"),
+      QStringLiteral("Files of the same name in that widget will be replaced by this widget's files."),
+      QStringLiteral("Replace"));
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ void Main::Open() {
     const FolderItem library = platform::HomeFolder().Child(QStringLiteral("Library"));
     ThirdPartyWidgets = library.Child(QStringLiteral("Widgets"));
     SandBoxFolder = library.Child(QStringLiteral("Widgets_Sandbox"));
-    if (!SandBoxFolder.Exists()) SandBoxFolder.CreateAsFolder();
+    if (!SandBoxFolder.Exists()) SandBoxFolder.CreateWithParents();
 
     for (int index = 0; index < platform::VolumeCount(); ++index) {
       const FolderItem volume = platform::Volume(index);

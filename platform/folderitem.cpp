@@ -116,6 +116,11 @@ FolderItem FolderItem::TrueItem(int index) const { return Item(index); }
 
 bool FolderItem::CreateAsFolder() const {
   RequireNotNil();
+  return QDir().mkdir(path_) || QFileInfo(path_).isDir();
+}
+
+bool FolderItem::CreateWithParents() const {
+  RequireNotNil();
   return QDir().mkpath(path_);
 }
 

@@ -38,8 +38,10 @@ class FolderItem {
   FolderItem Item(int index) const;
   FolderItem TrueItem(int index) const;
 
-  // Creates this folder with its missing parents; true when it exists after.
+  // Creates this folder; its parent must exist. True when it exists after.
   bool CreateAsFolder() const;
+  // Creates this folder with its missing parents; true when it exists after.
+  bool CreateWithParents() const;
   // Copies this file (or link, as a link) into folder under its own name,
   // replacing a file of that name through a temporary name.
   bool CopyFileTo(const FolderItem& folder) const;

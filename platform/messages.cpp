@@ -62,6 +62,16 @@ MessageSink& CurrentMessageSink() {
   return useStderr ? static_cast<MessageSink&>(toStderr) : real;
 }
 
+bool Confirm(const QString& message, const QString& explanation, const QString& actionCaption) {
+  MessageDialogOptions ask;
+  ask.icon = 1;
+  ask.actionButtonCaption = actionCaption;
+  ask.cancelButtonVisible = true;
+  ask.message = message;
+  ask.explanation = explanation;
+  return ShowMessageDialog(ask) == DialogButton::Action;
+}
+
 void MsgBox(const QString& text) { CurrentMessageSink().MsgBox(text); }
 DialogButton ShowMessageDialog(const MessageDialogOptions& options) {
   return CurrentMessageSink().ShowMessageDialog(options);

@@ -47,6 +47,9 @@ MessageSink& CurrentMessageSink();
 
 void MsgBox(const QString& text);
 DialogButton ShowMessageDialog(const MessageDialogOptions& options);
+// A caution dialog with the action button and Cancel; true when the action
+// was chosen.
+bool Confirm(const QString& message, const QString& explanation, const QString& actionCaption);
 void Beep();
 
 // A carriage return inside a text is a line break when shown.
