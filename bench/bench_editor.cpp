@@ -20,7 +20,7 @@
 #include "platform/messages.h"
 #include "platform/textfile.h"
 #include "shell/app.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 

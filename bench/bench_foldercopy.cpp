@@ -20,7 +20,7 @@
 #include "platform/opener.h"
 #include "shell/app.h"
 #include "shell/prefs.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 

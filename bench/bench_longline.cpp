@@ -16,7 +16,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "platform/messages.h"
 #include "shell/app.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "editor/main_window.h"
 #include "shell/app.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "platform/messages.h"
 #include "shell/app.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 // Constructed before the QApplication: the environment must be in place first.
 class BenchHome {

@@ -2,6 +2,7 @@
 #include "editor/loadwidgetwindow.h"
 #include "editor/main_window.h"
 #include "platform/windows.h"
+#include "shell/commands.h"
 #include "shell/pictures.h"
 
 using platform::Guard;
@@ -76,9 +77,7 @@ void Main::TCWinWizButton_Open() {
 }
 
 void Main::TCWinWizButton_Action() {
-  Guard(QStringLiteral("error in TCConfigButton.Action"), [] {
-    // Will show the widget wizard.
-  });
+  Guard(QStringLiteral("error in TCConfigButton.Action"), [] { Run(::Commands().ShowWidgetWizard); });
 }
 
 void Main::TCWinMgrButton_Open() {
@@ -90,9 +89,7 @@ void Main::TCWinMgrButton_Open() {
 }
 
 void Main::TCWinMgrButton_Action() {
-  Guard(QStringLiteral("error in TCConfigButton.Action"), [] {
-    // Will show the widget manager.
-  });
+  Guard(QStringLiteral("error in TCConfigButton.Action"), [] { Run(::Commands().ShowWidgetManager); });
 }
 
 void Main::TCBackgroundMGR_Open() {
@@ -106,9 +103,7 @@ void Main::TCBackgroundMGR_Open() {
 }
 
 void Main::TCBackgroundMGR_Action() {
-  Guard(QStringLiteral("error in TCConfigButton.Action"), [] {
-    // Will show the background maker.
-  });
+  Guard(QStringLiteral("error in TCConfigButton.Action"), [] { Run(::Commands().ShowBackgroundMaker); });
 }
 
 void Main::TCPreviewButton_Open() {
@@ -158,7 +153,5 @@ void Main::TCHelpButton_Open() {
 }
 
 void Main::TCHelpButton_Action() {
-  Guard(QStringLiteral("Error in PreviewButton"), [] {
-    // Will show the help window.
-  });
+  Guard(QStringLiteral("Error in PreviewButton"), [] { Run(::Commands().ShowHelp); });
 }

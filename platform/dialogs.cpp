@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 
 namespace platform {
@@ -20,6 +21,18 @@ class QtDialogs : public DialogProvider {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FolderItem();
     return FolderItem(dialog.selectedFiles().first());
   }
+  FolderItem SaveFile(const SaveDialogOptions& options) override {
+    QFileDialog dialog(QApplication::activeWindow(), options.title, options.initialDirectory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::FileName, options.promptText);
+    dialog.selectFile(options.suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FolderItem();
+    return FolderItem(dialog.selectedFiles().first());
+  }
+  QColor ChooseColor(const QString& title, const QColor& initial) override {
+    return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
+  }
 };
 
 DialogProvider* g_override = nullptr;
@@ -35,5 +48,7 @@ DialogProvider& CurrentDialogs() {
 
 FolderItem SelectFolder(const QString& prompt) { return CurrentDialogs().SelectFolder(prompt); }
 FolderItem ShowOpenDialog(const OpenDialogOptions& options) { return CurrentDialogs().OpenFile(options); }
+FolderItem ShowSaveDialog(const SaveDialogOptions& options) { return CurrentDialogs().SaveFile(options); }
+QColor SelectColor(const QString& title, const QColor& initial) { return CurrentDialogs().ChooseColor(title, initial); }
 
 }  // namespace platform

@@ -1,10 +1,58 @@
 #include "platform/windows.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include "platform/text.h"
 
 namespace platform {
+
+void ShowWindow(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+namespace {
+
+// Ends a modal run when its window is hidden.
+class HideWatcher : public QObject {
+ public:
+  explicit HideWatcher(QEventLoop* loop) : loop_(loop) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) loop_->quit();
+    return false;
+  }
+
+ private:
+  QEventLoop* loop_;
+};
+
+}  // namespace
+
+void RunModal(QWidget* window) {
+  QPointer<QWidget> guard(window);
+  if (window->isVisible()) window->hide();
+  window->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  HideWatcher watcher(&loop);
+  window->installEventFilter(&watcher);
+  QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+  ShowWindow(window);
+  if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
+  if (guard) {
+    guard->removeEventFilter(&watcher);
+    guard->setWindowModality(Qt::NonModal);
+  }
+}
+
+void CloseOnCommandW(QWidget* window) {
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, window, [window] { window->close(); });
+}
 
 QWidget* FindControl(QWidget* root, const QString& name) {
   if (!root) return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 // Handler guards, one-instance windows and finding controls by name.
+#include <QCloseEvent>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -10,6 +11,11 @@
 #include "platform/messages.h"
 
 namespace platform {
+
+// Shows a window modeless and brings it forward.
+void ShowWindow(QWidget* window);
+// Shows a window modal (see Window::ShowModal).
+void RunModal(QWidget* window);
 
 // Runs a handler; any exception becomes a message box with the handler's fixed
 // text, so nothing crosses the event loop. True when the handler ran through.
@@ -35,18 +41,74 @@ R GuardOr(const QString& text, R fallback, F&& handler) {
   }
 }
 
-// Each window class has one instance at a time: made on first use, destroyed
-// when it closes (the class sets Qt::WA_DeleteOnClose).
+// The window model. Each window class has one instance at a time, reached
+// through WindowSlot<W>: made on first use (the constructor builds the
+// controls; the window's Open() runs once per instance when it has one), and
+// destroyed when it closes, so the next use starts again from the layout.
+// A hidden window keeps its state; Show brings it back without a second Open.
+//
+// Windows derive from Window<QWidget> (or Window<QMainWindow>, ...) and
+// override CancelClose() and Closed() instead of closeEvent().
+template <class Base = QWidget>
+class Window : public Base {
+ public:
+  template <class... A>
+  explicit Window(A&&... args) : Base(std::forward<A>(args)...) {
+    this->setAttribute(Qt::WA_DeleteOnClose);
+  }
+
+  // Shows the window modeless and brings it forward.
+  void Show() { ShowWindow(this); }
+  // Hides the window; it keeps its state.
+  void Hide() { this->hide(); }
+  // Closes and destroys the window unless CancelClose keeps it. True when it closed.
+  bool Close() { return this->close(); }
+  // Shows the window modal and returns when it has been hidden or closed. A
+  // window already shown modeless is hidden, made modal and shown again.
+  // The window may be gone on return: read results from elsewhere.
+  void ShowModal() { RunModal(this); }
+  bool IsClosed() const { return closed_; }
+
+ protected:
+  // True keeps the window open (the user cancelled).
+  virtual bool CancelClose() { return false; }
+  // The window's Close event: it has closed and is about to be destroyed.
+  virtual void Closed() {}
+
+  void closeEvent(QCloseEvent* event) override {
+    if (closed_ || !CancelClose()) {
+      closed_ = true;
+      Closed();
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+
+ private:
+  bool closed_ = false;
+};
+
 template <class W>
 class WindowSlot {
  public:
-  static W* Existing() { return slot().data(); }
-  static W& Get() {
-    if (!slot()) slot() = new W();
-    return *slot();
+  // The live instance, or nullptr (also for one that has closed and only
+  // waits to be deleted).
+  static W* Existing() {
+    W* w = slot().data();
+    if constexpr (requires { w->IsClosed(); }) {
+      if (w && w->IsClosed()) return nullptr;
+    }
+    return w;
   }
-  // A window that has closed calls this: it is only waiting to be deleted,
-  // and the next use must make a new one.
+  static W& Get() {
+    if (W* w = Existing()) return *w;
+    W* w = new W();
+    slot() = w;
+    if constexpr (requires { w->Open(); }) w->Open();
+    return *w;
+  }
+  // For windows not built on Window<>: forget a window that has closed.
   static void Release(W* window) {
     if (slot() == window) slot() = nullptr;
   }
@@ -62,6 +124,9 @@ template <class W>
 W& Instance() { return WindowSlot<W>::Get(); }
 template <class W>
 W* ExistingInstance() { return WindowSlot<W>::Existing(); }
+
+// Makes Ctrl+W close the window (the Command-W rule of the tool windows).
+void CloseOnCommandW(QWidget* window);
 
 // Finds a control below root by its name, ignoring letter case.
 QWidget* FindControl(QWidget* root, const QString& name);

@@ -10,7 +10,7 @@
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
 #include "shell/app.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 TestEnvironment::TestEnvironment() {
   oldHome_ = qgetenv("HOME");

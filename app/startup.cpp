@@ -1,4 +1,5 @@
-#include "shell/startup.h"
+#include "app/startup.h"
+#include "app/wiring.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -24,6 +25,7 @@ App* StartUp(bool queueOpenEvents) {
   App::Trace(QStringLiteral("Handlers"));
 
   Main& main = Main::Get();
+  WireCommands(main);
   main.show();
 
   // The event loop delivers the application's Open before the window's.

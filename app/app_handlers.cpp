@@ -3,6 +3,7 @@
 #include "platform/opener.h"
 #include "platform/windows.h"
 #include "shell/app.h"
+#include "shell/commands.h"
 #include "shell/menu.h"
 
 namespace {
@@ -11,11 +12,8 @@ void ShowPage(const QString& page) { platform::ShowURL(ProductWebSite() + page);
 
 }  // namespace
 
-// The windows of the widget tools, the help and the online services are not
-// part of the program yet; their items are in place and open nothing.
-
 bool App::_AppleAbout_Action() {
-  // Will show the About window.
+  Run(Commands().ShowAbout);
   return false;
 }
 
@@ -35,17 +33,17 @@ bool App::_BrenvikDownloads_Action() {
 }
 
 bool App::_HelpCheckforupdates_Action() {
-  // Will show the update window and push its "PushButton1" to start a check.
+  Run(Commands().ShowUpdateCheck);
   return false;
 }
 
 bool App::_HelpBuiltinHelp_Action() {
-  // Will show the help window.
+  Run(Commands().ShowHelp);
   return false;
 }
 
 bool App::_HelpRequestNewFeature_Action() {
-  // Will show the feedback form, as the two items below it do.
+  Run(Commands().ShowFeedback);
   return false;
 }
 
@@ -85,9 +83,7 @@ bool App::_FilePreview_Action() {
 }
 
 bool App::_FileWidgetManager_Action() {
-  platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [] {
-    // Will show the widget manager.
-  });
+  platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [] { Run(Commands().ShowWidgetManager); });
   return false;
 }
 
@@ -97,8 +93,6 @@ bool App::_FileBuildandPreview_Action() {
 }
 
 bool App::_FileWidgetWizard_Action() {
-  platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [] {
-    // Will show the widget wizard.
-  });
+  platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [] { Run(Commands().ShowWidgetWizard); });
   return false;
 }

@@ -10,7 +10,7 @@
 #include "editor/main_window.h"
 #include "platform/filetypes.h"
 #include "shell/app.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/fixture.h"
 
 class StartupTest : public QObject {

@@ -1,0 +1,13 @@
+#include "app/wiring.h"
+
+#include "editor/main_window.h"
+#include "shell/commands.h"
+
+void WireCommands(Main&) {
+  AppCommands& c = Commands();
+  // Through Main's accessor, so a command never reaches a window that has gone.
+  c.LoadWidget = [](const platform::FolderItem& item) { Main::Get().commands.LoadWidget(item); };
+  c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
+  c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
+  // Windows of the widget tools, the help and the online services: one line each.
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The application's stored settings (organisation "Brenvik Design",
+// application "Pellora"). Values that the program also has built in (web
+// addresses, the feedback marker) live here so an installation can change
+// them without a rebuild.
+#include <QString>
+#include <QVariant>
+
+namespace platform {
+
+QVariant Setting(const QString& key, const QVariant& fallback = QVariant());
+void SetSetting(const QString& key, const QVariant& value);
+void RemoveSetting(const QString& key);
+
+}  // namespace platform

@@ -1,0 +1,6 @@
+#include "shell/commands.h"
+
+AppCommands& Commands() {
+  static AppCommands commands;
+  return commands;
+}
