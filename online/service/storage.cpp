@@ -150,6 +150,8 @@ class PostgresStorage final : public Storage {
     }
     // Values arrive as UTF-8 whatever the server's default.
     PQsetClientEncoding(conn_, "UTF8");
+    // "relation already exists, skipping" and the like are not for the log.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     // Several services may start at once against an empty database; the
     // loser of that race sees a duplicate-type error and the table is there.
     PGresult* r = PQexec(conn_, ("CREATE TABLE IF NOT EXISTS feedback (id BIGINT GENERATED ALWAYS AS IDENTITY "
