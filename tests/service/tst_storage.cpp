@@ -1,6 +1,8 @@
 // Feedback storage, the same table of cases against SQLite and against a
 // throw-away PostgreSQL cluster: exact values through the real service,
 // concurrent writers, two services sharing one database.
+#include <sqlite3.h>
+
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -170,6 +172,42 @@ class TestStorage : public QObject {
     QVERIFY(!s.Start(QStringLiteral("postgresql:///pellora?host=/nonexistent-socket-dir&connect_timeout=5")));
     QCOMPARE(s.WaitExit(), 2);
     QVERIFY2(s.stderrText().contains("cannot connect to PostgreSQL"), s.stderrText().constData());
+  }
+
+  // A post is answered 2xx only once its row is committed: when the
+  // database fails it, the client hears so and can send again.
+  void failedCommit_data() { AddBackends(); }
+  void failedCommit() {
+    QFETCH(QString, backend);
+    Service s;
+    DATABASE_OR_SKIP(db, backend, s);
+    QVERIFY2(s.Start(db), s.stderrText().constData());
+    auto pairs = FeedbackPairs();
+    pairs[1].second = "hidden.person@example.org";
+    QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(pairs))).status, 200);
+    // Take the table away under the running service.
+    if (backend == QLatin1String("SQLite")) {
+      sqlite3* conn = nullptr;
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &conn), SQLITE_OK);
+      sqlite3_busy_timeout(conn, 10000);
+      QCOMPARE(sqlite3_exec(conn, "DROP TABLE feedback", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(conn);
+    } else {
+      PGconn* conn = PQconnectdb(db.toUtf8().constData());
+      PGresult* r = PQexec(conn, "DROP TABLE feedback");
+      QCOMPARE(PQresultStatus(r), PGRES_COMMAND_OK);
+      PQclear(r);
+      PQfinish(conn);
+    }
+    RawReply r = Exchange(s.port(), Post("/ver/feedback.php", Form(pairs)));
+    QCOMPARE(r.status, 503);
+    QVERIFY(s.stderrText().contains("not stored"));
+    QVERIFY(!s.stderrText().contains("hidden.person"));
+    // The update path does not need the database and goes on.
+    QCOMPARE(Exchange(s.port(), Post("/ver/update.php", UpdateForm())).status, 200);
+    QCOMPARE(s.Stop(), 0);
+    // The next service makes the table again.
+    QVERIFY(service::OpenStorage(db.toStdString())->ReadAll().empty());
   }
 
   void cleanupTestCase() { pg_.reset(); }
