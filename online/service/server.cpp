@@ -7,11 +7,12 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <limits>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,8 @@ struct Worker {
   net::io_context ioc{1};
   std::shared_ptr<const Offers> offers;
   std::string log;
+  std::string stamp;  // the log's time text, made once per second
+  std::time_t stampTime = 0;
   std::optional<net::steady_timer> flushTimer;
   std::thread thread;
 
@@ -59,8 +62,6 @@ struct Worker {
     log.clear();
   }
   void LogLine(std::string_view method, std::string_view path, int status, std::size_t bytes, double ms);
-  std::string stamp;
-  std::time_t stampTime = 0;
 
   void ScheduleFlush() {
     flushTimer->expires_after(std::chrono::milliseconds(200));
