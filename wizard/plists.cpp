@@ -34,7 +34,15 @@ QString Value(const QString& text) {
   return out;
 }
 
-QString Integer(const QString& text) { return text.isEmpty() ? QStringLiteral("0") : Value(text); }
+// A close-box inset: the digits as typed; anything else (empty, or text
+// that did not come through the window's two-digit field) is 0, so the list
+// always reads back.
+QString Integer(const QString& text) {
+  bool digits = !text.isEmpty();
+  for (const QChar c : text)
+    if (c < u'0' || c > u'9') digits = false;
+  return digits ? text : QStringLiteral("0");
+}
 
 QString Lines(const QStringList& lines) {
   QString text;

@@ -98,7 +98,8 @@ void RenameBaseName(WizardModel& m);
 // The "Info.plist" text built from the fields: 22 lines, each followed by
 // kEndOfLine. "&", "<" and ">" in the values are written as entities, and
 // characters that XML cannot hold are left out, so no field can add keys or
-// break the list; an empty close-box field is written as 0.
+// break the list; a close-box field that is empty or not all digits is
+// written as 0.
 QString CreatepListText(const WizardModel& m);
 // The "version.plist" text: 16 lines, each followed by kEndOfLine.
 QString CreateVersionPlistText(const WizardModel& m);

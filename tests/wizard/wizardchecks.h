@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 namespace wizardchecks {
@@ -16,27 +18,42 @@ inline QByteArray ReadBytes(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The dictionary that plistlib reads from the file; *error says why not.
-inline QVariantMap ReadPlist(const QString& path, QString* error) {
+// Debian's own interpreter when it is there: a version manager's shim in
+// front of it on the PATH costs seconds per start.
+inline QString Python() {
+  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                            : QStringLiteral("python3");
+}
+
+// The dictionaries that plistlib reads from the files, in their order;
+// *error says why not.
+inline QVariantList ReadPlists(const QStringList& paths, QString* error) {
   QProcess python;
-  python.start(QStringLiteral("python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import json, plistlib, sys\n"
-                               "with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)\n"
-                               "sys.stdout.write(json.dumps(d))"),
-                path});
-  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+  python.start(Python(), QStringList{QStringLiteral("-c"),
+                                     QStringLiteral("import json, plistlib, sys\n"
+                                                    "out = []\n"
+                                                    "for path in sys.argv[1:]:\n"
+                                                    "    with open(path, 'rb') as f: out.append(plistlib.load(f))\n"
+                                                    "sys.stdout.write(json.dumps(out))")} +
+                                     paths);
+  if (!python.waitForFinished(120000) || python.exitCode() != 0) {
     *error = QString::fromUtf8(python.readAllStandardError());
+    if (error->isEmpty()) *error = QStringLiteral("python3 did not run");
     return {};
   }
-  return QJsonDocument::fromJson(python.readAllStandardOutput()).toVariant().toMap();
+  return QJsonDocument::fromJson(python.readAllStandardOutput()).toVariant().toList();
+}
+
+inline QVariantMap ReadPlist(const QString& path, QString* error) {
+  const QVariantList all = ReadPlists({path}, error);
+  return all.isEmpty() ? QVariantMap() : all.first().toMap();
 }
 
 // xmllint's verdict on well-formedness, without fetching the DTD.
 inline bool XmlWellFormed(const QString& path, QString* error) {
   QProcess lint;
   lint.start(QStringLiteral("xmllint"), {QStringLiteral("--nonet"), QStringLiteral("--noout"), path});
-  const bool ok = lint.waitForFinished(60000) && lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+  const bool ok = lint.waitForFinished(120000) && lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
   if (!ok) *error = QString::fromUtf8(lint.readAllStandardError());
   return ok;
 }
