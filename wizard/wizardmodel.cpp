@@ -65,8 +65,11 @@ QString DisplayNameProblem(const QString& displayName) {
   if (platform::Trim(displayName).isEmpty())
     return QStringLiteral("Please type a name for the widget in \"Widget Display Name\".");
   bool control = false;
-  for (const QChar c : displayName)
-    if (c.category() == QChar::Other_Control) control = true;
+  for (const QChar c : displayName) {
+    const QChar::Category kind = c.category();
+    if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+      control = true;
+  }
   const QString stem = PageStem(displayName);
   if (control || displayName.contains(u'/') || displayName == QLatin1String(".") ||
       displayName == QLatin1String("..") || stem == QLatin1String(".") || stem == QLatin1String(".."))

@@ -253,6 +253,8 @@ void TestBundleWriter::refusedNamesWriteNothing_data() {
   QTest::newRow("line break") << "one\rtwo";
   QTest::newRow("line feed") << "one\ntwo";
   QTest::newRow("NUL") << QString("a") + QChar(0) + "b";
+  QTest::newRow("DEL") << QString("a") + QChar(0x7f);
+  QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b";
   QTest::newRow("dot") << ".";
   QTest::newRow("dot dot") << "..";
   QTest::newRow("dot dot with blanks") << " . . ";
