@@ -24,6 +24,7 @@ struct WidgetWizardWin::Binding {
   QWidget* control;
   QString wizard::WizardModel::*field;
   QString shown;  // what the control was last given or last gave
+  bool stale = false;  // the model changed; the control shows it once its page is shown
 };
 
 namespace {
@@ -320,6 +321,7 @@ void WidgetWizardWin::Pull() {
   for (Binding& b : bindings_) {
     if (!edited_.contains(b.control)) continue;
     b.shown = FieldText(b.control);
+    b.stale = false;
     model.*(b.field) = b.shown;
   }
   edited_.clear();
@@ -329,9 +331,30 @@ void WidgetWizardWin::Push() {
   pushing_ = true;
   for (Binding& b : bindings_) {
     const QString& value = model.*(b.field);
-    if (value == b.shown && !b.shown.isNull()) continue;
+    if (value == b.shown && !b.shown.isNull()) {
+      b.stale = false;
+      continue;
+    }
+    // A large field on a page not shown is filled when its page is: laying
+    // out a megabyte of text nobody sees costs more than the rest of a step.
+    if (qobject_cast<QPlainTextEdit*>(b.control) && !b.shown.isNull() && !b.control->isVisibleTo(this)) {
+      b.stale = true;
+      continue;
+    }
     b.shown = value;
+    b.stale = false;
     SetFieldText(b.control, value);
+  }
+  pushing_ = false;
+}
+
+void WidgetWizardWin::PushShownPage() {
+  pushing_ = true;
+  for (Binding& b : bindings_) {
+    if (!b.stale || !b.control->isVisibleTo(this)) continue;
+    b.shown = model.*(b.field);
+    b.stale = false;
+    SetFieldText(b.control, b.shown);
   }
   pushing_ = false;
 }
@@ -344,6 +367,7 @@ void WidgetWizardWin::Operate(F&& operation) {
 }
 
 void WidgetWizardWin::AttachHandlers() {
+  connect(TabPanel1, &QStackedWidget::currentChanged, this, [this] { PushShownPage(); });
   connect(nextbutton, &QPushButton::clicked, this, [this] { nextbutton_Action(); });
   connect(Backbutton, &QPushButton::clicked, this, [this] { Backbutton_Action(); });
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });

@@ -111,6 +111,8 @@ class WidgetWizardWin : public platform::Window<QWidget> {
   void Pull();
   // Shows in the fields what the model now holds.
   void Push();
+  // Fills the fields of the page now shown that Push left for later.
+  void PushShownPage();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -130,7 +130,6 @@ class TestWizardWin : public QObject {
     TypeInto(w.FrontHTMLField, "<p>front edit</p>");
     Click(w.nextbutton);  // leaves page 5 forwards
     QVERIFY(w.model.fMainHTML.contains("<p>front edit</p>"));
-    QVERIFY(w.fMainHTML->toPlainText().contains("<p>front edit</p>"));
     TypeInto(w.BackHTMLField, "<p>back edit</p>");
     Click(w.Backbutton);  // leaves page 6 backwards
     QVERIFY(w.model.fMainHTML.contains("<p>back edit</p>"));
@@ -143,6 +142,9 @@ class TestWizardWin : public QObject {
     QVERIFY(wizard::GetSection(w.model.fMainHTML, wizard::Side::Back, &back));
     QVERIFY(front.contains("front edit") && front.contains("second") && !front.contains("back edit"));
     QVERIFY(back.contains("back edit"));
+    // The page's field shows the same once its page is shown.
+    GoTo(w, 12);
+    QCOMPARE(w.fMainHTML->toPlainText(), QString(w.model.fMainHTML).replace('\r', '\n'));
     // Untouched lines keep their carriage returns.
     QVERIFY(!w.model.fMainJS.contains(QLatin1Char('\n')));
     QCOMPARE(w.model.fMainJS, wizard::StartingJs());
