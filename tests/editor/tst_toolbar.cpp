@@ -222,7 +222,7 @@ void ToolbarTest::endcapMenuRunsHiddenButtons_data() {
   QTest::addColumn<QStringList>("calls");
   QTest::newRow("build") << "TCcreateButton" << QStringList{"BuildAndPreview"};
   QTest::newRow("preview") << "TCPreviewButton" << QStringList{"PreviewWidget"};
-  QTest::newRow("help opens nothing yet") << "TCHelpButton" << QStringList{};
+  QTest::newRow("help") << "TCHelpButton" << QStringList{"ShowHelp"};
   QTest::newRow("save as") << "TCSaveAsButton" << QStringList{"SaveWidgetAs"};
 }
 
@@ -299,10 +299,19 @@ void ToolbarTest::clicksRunActions_data() {
   QTest::newRow("build") << "TCcreateButton" << "" << QStringList{"BuildAndPreview"} << none;
   QTest::newRow("build fails") << "TCcreateButton" << "BuildAndPreview" << QStringList{"BuildAndPreview"}
                                << QStringList{"error in TCConfigButton.Action"};
-  QTest::newRow("wizard opens nothing yet") << "TCWinWizButton" << "" << none << none;
-  QTest::newRow("manager opens nothing yet") << "TCWinMgrButton" << "" << none << none;
-  QTest::newRow("background maker opens nothing yet") << "TCBackgroundMGR" << "" << none << none;
-  QTest::newRow("help opens nothing yet") << "TCHelpButton" << "" << none << none;
+  QTest::newRow("wizard") << "TCWinWizButton" << "" << QStringList{"ShowWidgetWizard"} << none;
+  QTest::newRow("wizard fails") << "TCWinWizButton" << "ShowWidgetWizard" << QStringList{"ShowWidgetWizard"}
+                                << QStringList{"error in TCConfigButton.Action"};
+  QTest::newRow("manager") << "TCWinMgrButton" << "" << QStringList{"ShowWidgetManager"} << none;
+  QTest::newRow("manager fails") << "TCWinMgrButton" << "ShowWidgetManager" << QStringList{"ShowWidgetManager"}
+                                 << QStringList{"error in TCConfigButton.Action"};
+  QTest::newRow("background maker") << "TCBackgroundMGR" << "" << QStringList{"ShowBackgroundMaker"} << none;
+  QTest::newRow("background maker fails") << "TCBackgroundMGR" << "ShowBackgroundMaker"
+                                          << QStringList{"ShowBackgroundMaker"}
+                                          << QStringList{"error in TCConfigButton.Action"};
+  QTest::newRow("help") << "TCHelpButton" << "" << QStringList{"ShowHelp"} << none;
+  QTest::newRow("help fails") << "TCHelpButton" << "ShowHelp" << QStringList{"ShowHelp"}
+                              << QStringList{"Error in PreviewButton"};
 }
 
 void ToolbarTest::clicksRunActions() {
