@@ -4,10 +4,25 @@
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QShortcut>
+#include <cstdio>
+#include <exception>
 
 #include "platform/text.h"
 
 namespace platform {
+
+void ReportCaughtException(const QString& where) {
+  QString what;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    what = QStringLiteral("an exception that is no std::exception");
+  }
+  std::fprintf(stderr, "Pellora: %s: %s\n", qPrintable(DisplayText(where)), qPrintable(what));
+  std::fflush(stderr);
+}
 
 void ShowWindow(QWidget* window) {
   window->show();

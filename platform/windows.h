@@ -17,14 +17,22 @@ void ShowWindow(QWidget* window);
 // Shows a window modal (see Window::ShowModal).
 void RunModal(QWidget* window);
 
+// Writes the exception being handled (its what(), when it has one) to the
+// standard error stream under the text of the place that caught it, so a
+// failure the user sees only as a fixed text can still be diagnosed. Call it
+// inside a catch block.
+void ReportCaughtException(const QString& where);
+
 // Runs a handler; any exception becomes a message box with the handler's fixed
-// text, so nothing crosses the event loop. True when the handler ran through.
+// text, so nothing crosses the event loop, and its own text goes to stderr.
+// True when the handler ran through.
 template <class F>
 bool Guard(const QString& text, F&& handler) {
   try {
     std::forward<F>(handler)();
     return true;
   } catch (...) {
+    ReportCaughtException(text);
     MsgBox(text);
     return false;
   }
@@ -36,6 +44,7 @@ R GuardOr(const QString& text, R fallback, F&& handler) {
   try {
     return std::forward<F>(handler)();
   } catch (...) {
+    ReportCaughtException(text);
     MsgBox(text);
     return fallback;
   }
