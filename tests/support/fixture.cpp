@@ -13,10 +13,9 @@ RunningApp::RunningApp(bool runOpenEvents) {
 }
 
 RunningApp::~RunningApp() {
-  if (Main* m = Main::Existing()) {
-    m->QuitTimer1->stop();
-    delete m;
-  }
+  if (Main* m = Main::Existing()) m->QuitTimer1->stop();
+  // Also a main window that has closed and waits to be deleted.
+  platform::WindowSlot<Main>::Destroy();
 }
 
 Main& RunningApp::main() { return Main::Get(); }
