@@ -96,7 +96,7 @@ class SyntaxColorField : public QPlainTextEdit {
   std::pair<int, int> WantedPart(const QTextBlock& block, int caret) const;
   void ColourAll();
   void ColourShownPart();
-  // The character at a position as the classic field sees it: "" outside the
+  // The character at a position as the field's own operations see it: "" outside the
   // text, "\n" at a line end.
   QString CharAt(int position) const;
   QString TextRange(int start, int length) const;
