@@ -94,7 +94,6 @@ class ToolbarTest : public QObject {
 };
 
 void ToolbarTest::cleanup() {
-  pictures::SetStore(nullptr);
   if (app_) platform::CloseAllWindowsExcept(&app_->main());
   app_.reset();
   env_.reset();
@@ -397,7 +396,7 @@ void ToolbarTest::openHandlersReportFailures() {
   Start();
   Main& main = app_->main();
   pictures::Store nothing(env_->root() + "/no-resources");
-  pictures::SetStore(&nothing);
+  platform::Override<pictures::Store> nothingInEffect(&nothing);
   const QHash<QString, std::function<void()>> handlers = {
       {"TCLoadAppleButton_Open", [&] { main.TCLoadAppleButton_Open(); }},
       {"TCSaveButton_Open", [&] { main.TCSaveButton_Open(); }},
@@ -487,7 +486,7 @@ void ToolbarTest::missingIconStopsTheApplication() {
   // Open, and the application quits.
   env_ = std::make_unique<TestEnvironment>();
   pictures::Store partial(CopyPicturesWithout(env_->root() + "/resources", {203}));
-  pictures::SetStore(&partial);
+  platform::Override<pictures::Store> partialInEffect(&partial);
   app_ = std::make_unique<RunningApp>(false);
   bool timedOut = false;
   QTimer::singleShot(0, this, [&] { app_->main().Open(); });
