@@ -1,6 +1,9 @@
 #include "app/wiring.h"
 
 #include "editor/main_window.h"
+#include "help/about.h"
+#include "help/assistant.h"
+#include "help/helpwin.h"
 #include "shell/commands.h"
 
 void WireCommands(Main&) {
@@ -10,4 +13,7 @@ void WireCommands(Main&) {
   c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   // Windows of the widget tools, the help and the online services: one line each.
+  c.ShowHelp = [] { platform::Instance<HelpWin>().Show(); };
+  c.ShowAbout = [] { platform::Instance<About>().Show(); };
+  c.ShowSetupAssistant = [] { platform::Instance<Assistant>().Show(); };
 }

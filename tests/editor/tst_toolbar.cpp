@@ -222,7 +222,7 @@ void ToolbarTest::endcapMenuRunsHiddenButtons_data() {
   QTest::addColumn<QStringList>("calls");
   QTest::newRow("build") << "TCcreateButton" << QStringList{"BuildAndPreview"};
   QTest::newRow("preview") << "TCPreviewButton" << QStringList{"PreviewWidget"};
-  QTest::newRow("help opens nothing yet") << "TCHelpButton" << QStringList{};
+  QTest::newRow("help opens its window, no editor call") << "TCHelpButton" << QStringList{};
   QTest::newRow("save as") << "TCSaveAsButton" << QStringList{"SaveWidgetAs"};
 }
 
@@ -302,7 +302,6 @@ void ToolbarTest::clicksRunActions_data() {
   QTest::newRow("wizard opens nothing yet") << "TCWinWizButton" << "" << none << none;
   QTest::newRow("manager opens nothing yet") << "TCWinMgrButton" << "" << none << none;
   QTest::newRow("background maker opens nothing yet") << "TCBackgroundMGR" << "" << none << none;
-  QTest::newRow("help opens nothing yet") << "TCHelpButton" << "" << none << none;
 }
 
 void ToolbarTest::clicksRunActions() {

@@ -428,8 +428,6 @@ void MenuTest::fileItemsBeforeAnyWidgetDoNothing() {
 void MenuTest::windowItemsOpenNothingYet_data() {
   QTest::addColumn<QString>("item");
   QTest::addColumn<QString>("shortcut");
-  QTest::newRow("about") << "AppleAbout" << "";
-  QTest::newRow("help") << "HelpBuiltinHelp" << "Ctrl+?";
   QTest::newRow("request new feature") << "HelpRequestnewfeature" << "";
   QTest::newRow("send comment") << "HelpSendComment" << "";
   QTest::newRow("send bug report") << "HelpSendbugreport" << "";
