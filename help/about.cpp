@@ -15,7 +15,7 @@ QString AboutBlurb() {
 }
 
 QString AboutCredit() {
-  return QStringLiteral("Application icon drawn by the Brenvik Design studio - www.brenvik.example");
+  return QStringLiteral("Icon by the Brenvik Design studio - www.brenvik.example");
 }
 
 QPoint AboutPlacement(QSize screen, QSize box) {

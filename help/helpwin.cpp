@@ -49,6 +49,11 @@ HelpWin::HelpWin() {
   TopicsBox->setHeaderHidden(false);
   TopicsBox->setHeaderLabels({QStringLiteral("Topics")});
   TopicsBox->header()->setSectionsClickable(false);
+  // The list is narrow for its names: long ones wrap onto a second line
+  // (each row is given the height its wrapped name needs).
+  TopicsBox->setUniformRowHeights(false);
+  TopicsBox->setWordWrap(true);
+  TopicsBox->setTextElideMode(Qt::ElideNone);
 
   Line1 = new HelpLine(167, this);
   Line1->setObjectName(QStringLiteral("Line1"));
@@ -191,8 +196,20 @@ void HelpWin::LoadTopicNames() {
     topics.clear();
     topics << help::TopicNames();
     // The list is still empty: this runs once per window.
-    for (int i = 0; i <= int(topics.size()) - 1; ++i) TopicsBox->AddRow(topics[i]);
+    for (int i = 0; i <= int(topics.size()) - 1; ++i) {
+      TopicsBox->AddRow(topics[i]);
+      FitRow(i);
+    }
   });
+}
+
+void HelpWin::FitRow(int row) {
+  QTreeWidgetItem* item = TopicsBox->topLevelItem(row);
+  const QFontMetrics metrics(TopicsBox->font());
+  // The row's text room: the list's inner width less the item's side margins.
+  const int room = TopicsBox->width() - 2 * TopicsBox->frameWidth() - 10;
+  const QRect needed = metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, item->text(0));
+  item->setSizeHint(0, QSize(room, needed.height() + 4));
 }
 
 void HelpWin::LoadTopicInfo(int index) {

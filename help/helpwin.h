@@ -78,6 +78,7 @@ class HelpWin : public platform::Window<QWidget> {
 
  private:
   void SetContent(const QString& text);
+  void FitRow(int row);
   QList<platform::StaticText*> topicText_;
   QString contentText_;
 };

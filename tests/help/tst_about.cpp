@@ -66,9 +66,10 @@ void AboutTest::showsTextPictureAndCredit() {
   QVERIFY(w.CloseButton1->y() > w.StaticText1->geometry().bottom());
   QVERIFY(w.CloseButton1->geometry().bottom() < 200);
   QCOMPARE(w.CloseButton1->text(), QStringLiteral("Close"));
-  // The text fits its label.
+  // The texts fit their labels.
   const QFontMetrics metrics(w.StaticTextx0->font());
   QVERIFY(metrics.horizontalAdvance(w.StaticTextx0->text().split('\n').first()) <= w.StaticTextx0->width());
+  QVERIFY(QFontMetrics(w.StaticText1->font()).horizontalAdvance(w.StaticText1->text()) <= w.StaticText1->width());
   QVERIFY(env_->messages.messages.isEmpty());
 }
 

@@ -85,6 +85,10 @@ void HelpWinTest::opensWithTopicsAndOverview() {
   QCOMPARE(w.TopicsBox->headerItem()->text(0), QStringLiteral("Topics"));
   QVERIFY(!w.TopicsBox->isHeaderHidden());
   QCOMPARE(w.TopicsBox->ListIndex(), -1);
+  // Names too long for the narrow list wrap instead of losing their ends.
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const int oneLine = w.TopicsBox->visualItemRect(w.TopicsBox->topLevelItem(0)).height();
+  QVERIFY(w.TopicsBox->visualItemRect(w.TopicsBox->topLevelItem(6)).height() > oneLine);
 
   QCOMPARE(w.ContentText(), help::OverviewText());
   QVERIFY(w.ContentText().startsWith(QStringLiteral("Select the topic from the left to get more help") + kCr + kCr));
