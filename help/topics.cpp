@@ -37,16 +37,18 @@ QStringList TopicBodies() {
       Body(QStringLiteral("How To Save a Widget"),
            {QStringLiteral("Click \"Save Widget\" in the toolbar (or choose File > Save Widget). The "
                            "sandbox copy you are working on is copied into your widget folder, "
-                           "~/Library/Widgets, replacing the widget of the same name there.")}),
+                           "~/Library/Widgets; the files of a widget of the same name there are "
+                           "overwritten.")}),
       Body(QStringLiteral("How To Save a Widget to a new name"),
            {QStringLiteral("Click \"Save Widget As\" in the toolbar (or choose File > Save Widget As). Pellora "
-                           "asks for the new name, which must end in \".wdgt\"."),
+                           "asks for the new name, which must end in \".wdgt\" (Pellora does not add it for you)."),
             QStringLiteral("The widget is saved under that name in the sandbox and copied into your "
                            "widget folder, ~/Library/Widgets; from then on you work on the new copy.")}),
       Body(QStringLiteral("How To Preview Widget"),
-           {QStringLiteral("Click \"Preview\" in the toolbar (or choose File > Preview). The widget's main "
-                           "HTML page opens in your default web browser, straight from the sandbox, so "
-                           "you can check its page, style sheet and script without installing it.")}),
+           {QStringLiteral("Click \"Preview\" in the toolbar (or choose File > Preview). The widget's HTML "
+                           "page (the first one in its top folder, normally its main page) opens in your "
+                           "default web browser, straight from the sandbox, so you can check its page, "
+                           "style sheet and script without installing it.")}),
       Body(QStringLiteral("How To build and Preview Widget"),
            {QStringLiteral("Click \"Build & Preview\" in the toolbar (or choose File > Build and Preview). "
                            "The widget is saved into your widget folder, ~/Library/Widgets, as Save "
@@ -71,7 +73,7 @@ QStringList TopicBodies() {
                            "wizard makes a basic widget (you give its name and company), an "
                            "intermediate one (you also write the front and back HTML) or an advanced "
                            "one (you also write the style sheet, HTML and JavaScript files)."),
-            QStringLiteral("All three start from the example widget that comes with Pellora, which "
+            QStringLiteral("All three start from a working example widget built into the wizard, which "
                            "already flips from front to back and has its done button. The new widget "
                            "is written into your widget folder, ~/Library/Widgets, and opened in the "
                            "editor.")}),

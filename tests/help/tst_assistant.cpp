@@ -56,7 +56,7 @@ class AssistantTest : public QObject {
   void counterStaysWithinTheSteps();
   void thirdStepJoinsWithTheLineEnd();
   void buttons();
-  void bandIsDrawnAsSpecified();
+  void bandIsDrawnInItsColours();
   void titleIsRedrawnWithoutLeftovers();
 
  private:
@@ -222,7 +222,7 @@ void AssistantTest::buttons() {
   QVERIFY(env_->messages.messages.isEmpty());
 }
 
-void AssistantTest::bandIsDrawnAsSpecified() {
+void AssistantTest::bandIsDrawnInItsColours() {
   Assistant& w = platform::Instance<Assistant>();
   w.Show();
   const QImage band = w.windowheading->grab().toImage();
