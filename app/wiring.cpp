@@ -2,6 +2,9 @@
 
 #include "editor/main_window.h"
 #include "platform/windows.h"
+#include "help/about.h"
+#include "help/assistant.h"
+#include "help/helpwin.h"
 #include "shell/commands.h"
 #include "wizard/widgetwizardwin.h"
 
@@ -13,4 +16,7 @@ void WireCommands(Main&) {
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   // Windows of the widget tools, the help and the online services: one line each.
   c.ShowWidgetWizard = [] { platform::Instance<WidgetWizardWin>().Show(); };
+  c.ShowHelp = [] { platform::Instance<HelpWin>().Show(); };
+  c.ShowAbout = [] { platform::Instance<About>().Show(); };
+  c.ShowSetupAssistant = [] { platform::Instance<Assistant>().Show(); };
 }
