@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "background/backgroundwin.h"
 #include "editor/main_window.h"
 #include "shell/commands.h"
 
@@ -10,4 +11,13 @@ void WireCommands(Main&) {
   c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   // Windows of the widget tools, the help and the online services: one line each.
+  c.ShowBackgroundMaker = [] { platform::Instance<BackGroundWin>().Show(); };
+  // Modal for the wizard: an instance already open keeps its settings. The
+  // window may be gone when ShowModal returns ("Return" closes it), so it is
+  // not touched afterwards.
+  c.ShowBackgroundMakerForWizard = [] {
+    BackGroundWin& maker = platform::Instance<BackGroundWin>();
+    maker.ExportPNGButton->setText(QStringLiteral("Return"));
+    maker.ShowModal();
+  };
 }
