@@ -155,11 +155,11 @@ BackGroundWin::BackGroundWin() {
                         platform::Canvas*& canvas, const char* canvasName, platform::StaticText*& caption,
                         const char* captionName, QPushButton*& view, const char* viewName) {
     group = Named(new QGroupBox(title, this), groupName, 600, top, 180, 230);
-    canvas = Named(new platform::Canvas(group), canvasName, 15, 38, kPreviewSize, kPreviewSize);
-    caption = Named(new platform::StaticText(group), captionName, 5, 192, 170, 32, 11);
+    canvas = Named(new platform::Canvas(group), canvasName, 15, 48, kPreviewSize, kPreviewSize);
+    caption = Named(new platform::StaticText(group), captionName, 5, 199, 170, 28, 11);
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     caption->SetText(QStringLiteral("name: \rSize: 150 x 150"));
-    view = Named(new QPushButton(QStringLiteral("View"), group), viewName, 124, 14, 50, 20, 11);
+    view = Named(new QPushButton(QStringLiteral("View"), group), viewName, 124, 22, 50, 20, 11);
     view->setAutoDefault(false);
     view->setEnabled(false);
   };
@@ -236,7 +236,11 @@ void BackGroundWin::WidthBox_LostFocus() { UpdateWindow(); }
 void BackGroundWin::BorderWidthField_LostFocus() { UpdateWindow(); }
 
 bool BackGroundWin::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
+  // Only a focus that moves within the window counts: switching to another
+  // window, or a menu popping up, leaves the field as it was.
+  if (event->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
     if (watched == HeightBox) HeightBox_LostFocus();
     else if (watched == WidthBox) WidthBox_LostFocus();
     else if (watched == BorderWidthField) BorderWidthField_LostFocus();

@@ -63,6 +63,7 @@ class BackgroundWinTest : public QObject {
   void exportCancelledOrFailing_data();
   void exportCancelledOrFailing();
   void smallPictureIsPreviewedCut();
+  void unreadablePreviewKeepsThePrevious();
   void returnKeyRunsSetFrontWithTheTypedValue();
   void ctrlWClosesAndWAloneDoesNot();
 
@@ -182,6 +183,12 @@ void BackgroundWinTest::firstDrawingIsTheStartingPicture() {
 void BackgroundWinTest::fieldsRedrawWhenTheyLoseTheFocus() {
   BackGroundWin& w = Open();
   QVERIFY(Type(w, w.WidthBox, "400"));
+  QCOMPARE(w.Canvas1->Backdrop().width(), 300);
+  // Another window taking the focus is not the field losing it.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
   QCOMPARE(w.Canvas1->Backdrop().width(), 300);
   QVERIFY(Type(w, w.HeightBox, "200"));  // the width field lost the focus
   QCOMPARE(w.Canvas1->Backdrop().size(), QSize(400, 300));
@@ -429,6 +436,21 @@ void BackgroundWinTest::smallPictureIsPreviewedCut() {
   // Scaled to 150 x 150 but kept at its own 100 x 100: the upper left of the enlargement.
   QCOMPARE(w.FrontCanvas->Backdrop().size(), QSize(100, 100));
   QCOMPARE(w.FrontText->Text(), QString("name: Default.png\nsize: 100 by 100"));
+}
+
+void BackgroundWinTest::unreadablePreviewKeepsThePrevious() {
+  QDir().mkpath(support());
+  BackGroundWin& w = Open();
+  QTest::mouseClick(w.SetFrontButton, Qt::LeftButton);
+  const QImage before = w.FrontCanvas->Backdrop().toImage();
+  const QString broken = env_->writeFile(env_->root() + "/broken.png", "not a picture");
+  w.DrawFront(w.Canvas1->Backdrop(), FolderItem(broken));
+  w.DrawBack(w.Canvas1->Backdrop(), FolderItem(env_->root() + "/missing.png"));
+  QCOMPARE(env_->messages.messages, (QStringList{"error in draw back", "error in draw back"}));
+  QCOMPARE(w.FrontCanvas->Backdrop().toImage(), before);
+  QCOMPARE(w.FrontText->Text(), QString("name: Default.png\nsize: 300 by 300"));
+  QVERIFY(w.BackCanvas->Backdrop().isNull());
+  QCOMPARE(w.BackText->Text(), QString("name: \rSize: 150 x 150"));
 }
 
 void BackgroundWinTest::returnKeyRunsSetFrontWithTheTypedValue() {
