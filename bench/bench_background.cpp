@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   std::printf("draw_and_png_4000_ms %.0f (floor, new picture plus PNG writer into memory: %.0f) goal <= 1000\n",
               drawSaveBig, newBig + writerFloor);
 
-  // A slider let go: the redraw and the repaint of the drawing area.
+  // A slider let go: the redraw and the drawing area painted again (grab()
+  // paints it whether or not a screen shows it).
   {
     BackGroundWin& w = platform::Instance<BackGroundWin>();
     w.Show();
@@ -141,10 +142,10 @@ int main(int argc, char** argv) {
       w.RoundSlider->setSliderDown(true);
       w.RoundSlider->setSliderPosition(value);
       w.RoundSlider->setSliderDown(false);
-      w.Canvas1->repaint();
+      w.Canvas1->grab();
     });
-    const double repaintFloor = Median(100, [&] { w.Canvas1->repaint(); });
-    std::printf("slider_release_to_repaint_300_ms %.3f (floor, repaint alone: %.3f) goal <= 16\n", release,
+    const double repaintFloor = Median(100, [&] { w.Canvas1->grab(); });
+    std::printf("slider_release_to_repaint_300_ms %.3f (floor, painting alone: %.3f) goal <= 16\n", release,
                 repaintFloor);
     w.Close();
   }
