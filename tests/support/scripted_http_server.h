@@ -25,6 +25,22 @@ struct ReceivedRequest {
   }
 };
 
+// Splits an application/x-www-form-urlencoded body into its pairs, in order
+// ("+" is a blank, %XX a byte of the UTF-8).
+inline QList<QPair<QString, QString>> DecodeForm(const QByteArray& body) {
+  auto decode = [](QByteArray part) {
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+  };
+  QList<QPair<QString, QString>> fields;
+  if (body.isEmpty()) return fields;
+  for (const QByteArray& pair : body.split('&')) {
+    const int eq = pair.indexOf('=');
+    fields.append({decode(pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1))});
+  }
+  return fields;
+}
+
 class ScriptedHttpServer : public QObject {
  public:
   using Answer = std::function<void(QTcpSocket*, const ReceivedRequest&)>;
@@ -42,6 +58,15 @@ class ScriptedHttpServer : public QObject {
         });
       }
     });
+  }
+
+  ~ScriptedHttpServer() override {
+    // The sockets go with the listener; they must not call back into a
+    // server that is half gone.
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+      socket->disconnect();
+      socket->abort();
+    }
   }
 
   quint16 port() const { return server_.serverPort(); }
