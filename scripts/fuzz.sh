@@ -35,4 +35,5 @@ fuzz_target() {
 
 status=0
 fuzz_target menuresource -- controls/menuresource.cpp || status=1
+fuzz_target formdecode -- online/service/formdecode.cpp || status=1
 exit $status
