@@ -68,12 +68,12 @@ UpdateProjectWin::UpdateProjectWin() {
   const QString current = QStringLiteral("Current Downloadable Version:");
   const QString notAvailable = QStringLiteral("NA");
 
-  StaticText1 = label(release, "StaticText1", current, 12, 14, 200);
+  StaticText1 = label(release, "StaticText1", current, 12, 14, 216);
   PushButton1 = button(release, "PushButton1", QStringLiteral("Check for updates"), 300, 140);
   PushButton1->move(300, 10);
   // Only the Help menu pushes it.
   PushButton1->setVisible(false);
-  VersionText = label(release, "VersionText", notAvailable, 214, 14, 282);
+  VersionText = label(release, "VersionText", notAvailable, 236, 14, 260);
   StaticText3 = label(release, "StaticText3", QStringLiteral("Changes:"), 12, 38, 200);
   ChangeField = changes(release, "ChangeField");
   DownloadButton = button(release, "DownloadButton", QStringLiteral("Download"), 386, 110);
@@ -89,8 +89,8 @@ UpdateProjectWin::UpdateProjectWin() {
   TCPSocket1 = new platform::HttpClient(this);
   TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
 
-  StaticText2 = label(beta, "StaticText2", current, 12, 14, 200);
-  bVersionText = label(beta, "bVersionText", notAvailable, 214, 14, 282);
+  StaticText2 = label(beta, "StaticText2", current, 12, 14, 216);
+  bVersionText = label(beta, "bVersionText", notAvailable, 236, 14, 260);
   StaticText6 = label(beta, "StaticText6", QStringLiteral("Changes:"), 12, 38, 200);
   bChangeField = changes(beta, "bChangeField");
   bDownloadButton = button(beta, "bDownloadButton", QStringLiteral("Download"), 386, 110);
