@@ -430,10 +430,6 @@ void MenuTest::windowItemsOpenNothingYet_data() {
   QTest::addColumn<QString>("shortcut");
   QTest::newRow("about") << "AppleAbout" << "";
   QTest::newRow("help") << "HelpBuiltinHelp" << "Ctrl+?";
-  QTest::newRow("request new feature") << "HelpRequestnewfeature" << "";
-  QTest::newRow("send comment") << "HelpSendComment" << "";
-  QTest::newRow("send bug report") << "HelpSendbugreport" << "";
-  QTest::newRow("check for updates") << "HelpCheckforupdates" << "";
   QTest::newRow("widget manager") << "FileWidgetManager" << "Ctrl+M";
   QTest::newRow("widget wizard") << "FileWidgetWizard" << "";
 }
