@@ -96,7 +96,7 @@ void HttpClient::PostForm(const QString& url, const FormFields& fields) {
   reply_ = manager_->post(request, FormBody(fields));
   // Keeps the network layer from reading far ahead of us, so an oversized
   // reply is cut off after little more than the cap.
-  reply_->setReadBufferSize(64 * 1024);
+  reply_->setReadBufferSize(16 * 1024);
   connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
     Progress();
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
