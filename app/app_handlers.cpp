@@ -56,6 +56,8 @@ bool App::_HelpSendComment_Action() { return _HelpRequestNewFeature_Action(); }
 
 bool App::_HelpSendbugreport_Action() { return _HelpRequestNewFeature_Action(); }
 
+bool App::_HelpSubmitaBug_Action() { return _HelpRequestNewFeature_Action(); }
+
 bool App::_BrenvikDesignOnlineTutorial_Action() {
   ShowPage(QStringLiteral("/howto.html"));
   return false;

@@ -18,6 +18,7 @@ void _ApplicationAddMenuHandlers() {
       {"HelpRequestNewFeature", &App::_HelpRequestNewFeature_Action},
       {"HelpSendComment", &App::_HelpSendComment_Action},
       {"HelpSendbugreport", &App::_HelpSendbugreport_Action},
+      {"HelpSubmitaBug", &App::_HelpSubmitaBug_Action},
       {"BrenvikDesignOnlineTutorial", &App::_BrenvikDesignOnlineTutorial_Action},
       {"FileLoadWidget", &App::_FileLoadWidget_Action},
       {"FileSaveWidget", &App::_FileSaveWidget_Action},

@@ -1,11 +1,16 @@
 #include "app/wiring.h"
 
+#include <QPushButton>
+
 #include "background/backgroundwin.h"
 #include "editor/main_window.h"
-#include "platform/windows.h"
 #include "help/about.h"
 #include "help/assistant.h"
 #include "help/helpwin.h"
+#include "online/feedbackwin.h"
+#include "online/updateprojectwin.h"
+#include "platform/errors.h"
+#include "platform/windows.h"
 #include "shell/commands.h"
 #include "wizard/widgetwizardwin.h"
 
@@ -29,4 +34,13 @@ void WireCommands(Main&) {
     maker.ExportPNGButton->setText(QStringLiteral("Return"));
     maker.ShowModal();
   };
+  c.ShowUpdateCheck = [] {
+    UpdateProjectWin& w = platform::Instance<UpdateProjectWin>();
+    w.Show();
+    // The check starts at once, through the window's hidden button.
+    auto* check = platform::FindControlAs<QPushButton>(&w, QStringLiteral("PushButton1"));
+    if (!check) throw platform::RuntimeError("no PushButton1");
+    check->click();
+  };
+  c.ShowFeedback = [] { platform::Instance<FeedbackWin>().Show(); };
 }

@@ -49,6 +49,7 @@ class App : public QObject {
   bool _HelpRequestNewFeature_Action();
   bool _HelpSendComment_Action();
   bool _HelpSendbugreport_Action();
+  bool _HelpSubmitaBug_Action();
   bool _BrenvikDesignOnlineTutorial_Action();
   bool _FileLoadWidget_Action();
   bool _FileSaveWidget_Action();
