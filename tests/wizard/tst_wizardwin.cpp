@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+#include "background/backgroundwin.h"
 #include "editor/main_window.h"
 #include "platform/windows.h"
 #include "shell/app.h"
@@ -274,6 +275,34 @@ class TestWizardWin : public QObject {
     QCOMPARE(w.fDefaultBackground->text(), env_->appFolder() + "/support/Default.png");
     QCOMPARE(w.fDefaultBackground1->text(), env_->appFolder() + "/support/Default_back.png");
     Commands().ShowBackgroundMakerForWizard = nullptr;
+  }
+
+  void realMakerReturnsToTheWizard_data() {
+    QTest::addColumn<bool>("byReturn");
+    QTest::newRow("Return button") << true;
+    QTest::newRow("Ctrl+W") << false;
+  }
+  void realMakerReturnsToTheWizard() {
+    // The maker runs modal with its export button captioned "Return"; either
+    // way it ends, the wizard takes the two support paths and goes on.
+    QFETCH(bool, byReturn);
+    WidgetWizardWin& w = Wizard();
+    GoTo(w, 7);
+    QString caption;
+    WhenModal([&caption, byReturn](QWidget* modal) {
+      auto* maker = qobject_cast<BackGroundWin*>(modal);
+      if (!maker) return;
+      caption = maker->ExportPNGButton->text();
+      if (byReturn) QTest::mouseClick(maker->ExportPNGButton, Qt::LeftButton);
+      else QTest::keyClick(maker, Qt::Key_W, Qt::ControlModifier);
+    });
+    Click(w.PushButton10);
+    QCOMPARE(caption, QStringLiteral("Return"));
+    QTRY_VERIFY(!platform::ExistingInstance<BackGroundWin>());
+    QCOMPARE(w.fDefaultBackground->text(), env_->appFolder() + "/support/Default.png");
+    QCOMPARE(w.fDefaultBackground1->text(), env_->appFolder() + "/support/Default_back.png");
+    if (byReturn) QVERIFY(QFileInfo(env_->appFolder() + "/support/Default.png").isFile());
+    QVERIFY(w.isVisible());
   }
 
   void choosersSetTheirFieldOrKeepIt() {
