@@ -151,6 +151,19 @@ class Main : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
   // --- Members added for loading, saving and previewing (main_widget.cpp) ---
+ public:
+  // When the editor holds changes not yet saved, asks whether to save them
+  // first: Save (saves as the Save button does; true only when that worked),
+  // Don't Save (true) or Cancel (false: the caller leaves everything as it
+  // was). True at once when there is nothing unsaved (main_unsaved.cpp).
+  bool AskToSaveChanges();
+
+ protected:
+  // SaveWidget's work; false (after saying why) when the widget could not be
+  // installed whole.
+  bool InstallWidget();
+  // Empties the editor, the file name and the notice for another widget.
+  void ClearEditor();
 
   // --- Members added for the file tree, keyword sets and find (main_files.cpp, main_find.cpp) ---
   // The text file last put into the editor: how it was stored and its bytes
@@ -185,6 +198,10 @@ class Main : public QMainWindow {
   std::unique_ptr<platform::EdgeLockLayout> locks_;
   QStringList acceptedDropTypes_;
 };
+
+// Whether a name typed by the user can name a file or folder: not empty,
+// "." or "..", and holding no "/", NUL, line break or tab. Says why not.
+bool NameIsUsable(const QString& name);
 
 // True when the application's own folder can be written to.
 bool ApplicationFolderWriteable();

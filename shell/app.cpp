@@ -8,6 +8,7 @@
 
 #include "buildinfo.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -108,11 +109,10 @@ void App::PrefsLoadAllXML1(const FolderItem& file) {
     if (file.IsNil() || file.Directory()) throw platform::RuntimeError("not a file");
     // Only a regular file: opening a FIFO waits for a writer, and a device
     // (a link to /dev/zero) never ends.
-    if (!QFileInfo(file.AbsolutePath()).isFile()) throw platform::RuntimeError("not a regular file");
-    QFile f(file.AbsolutePath());
-    if (!f.open(QIODevice::ReadOnly)) throw platform::RuntimeError("cannot open");
-    const QString text = QString::fromUtf8(f.readAll());
-    f.close();
+    QByteArray bytes;
+    if (platform::ReadRegularFile(file.AbsolutePath(), 16LL * 1024 * 1024, &bytes) != platform::ReadStatus::Ok)
+      throw platform::RuntimeError("not a readable regular file");
+    const QString text = QString::fromUtf8(bytes);
     WalkElements(text);
   } catch (...) {
     platform::MsgBox(QStringLiteral("Error in PrefsLoadAllXML1"));

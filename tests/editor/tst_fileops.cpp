@@ -2,6 +2,7 @@
 // the real window: clicks in the file tree, the add, delete and save buttons,
 // the name prompt and the recorded dialogs.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,7 +163,8 @@ class TestFileOps : public QObject {
   void roundTrip();
   void textTheEncodingCannotStoreIsNotSaved();
   void saveWritesWhereAndWhatItShould();
-  void typingShowsPleaseSave();
+  void pleaseSaveFollowsTheText_data();
+  void pleaseSaveFollowsTheText();
   void linksOutOfTheBundleAreRefused();
   void names_data();
   void names();
@@ -382,7 +384,7 @@ void TestFileOps::roundTrip_data() {
   QTest::newRow("no-break space") << QByteArray("a\xC2\xA0" "b\n") << QByteArray("\xC3\xA9" "a\xC2\xA0" "b\n");
   QTest::newRow("no final line end") << QByteArray("a\nb") << QByteArray("\xC3\xA9" "a\nb\n");
   QTest::newRow("empty") << QByteArray() << QByteArray("\xC3\xA9\n");
-  QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\r\nc\r\n");
+  QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\nc\r\n");
   QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b\n") << QByteArray("\xC3\xA9" "a\xE2\x80\xA8" "b\n");
 }
 
@@ -411,7 +413,7 @@ void TestFileOps::roundTrip() {
   // (A file without a final line end gets one once it has been edited.)
   const QByteArray tag = QTest::currentDataTag();
   if (tag == "no final line end") QCOMPARE(Read(path), bytes + '\n');
-  else if (tag != "mixed line ends") QCOMPARE(Read(path), bytes);
+  else QCOMPARE(Read(path), bytes);
 
   // A typed character is stored in the file's own encoding and line ends.
   s.m->Editfield1->SetSelStart(0);
@@ -473,24 +475,62 @@ void TestFileOps::saveWritesWhereAndWhatItShould() {
   QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
 }
 
-void TestFileOps::typingShowsPleaseSave() {
+void TestFileOps::pleaseSaveFollowsTheText_data() {
+  QTest::addColumn<QString>("steps");
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("arrow keys alone") << "arrows" << false;
+  QTest::newRow("find alone") << "find" << false;
+  QTest::newRow("typing") << "type" << true;
+  QTest::newRow("typing, undone") << "type undo" << false;
+  QTest::newRow("typing, undone, redone") << "type undo redo" << true;
+  QTest::newRow("paste") << "paste" << true;
+  QTest::newRow("cut") << "cut" << true;
+  QTest::newRow("replace all") << "replaceall" << true;
+  QTest::newRow("replace and find") << "replace" << true;
+  QTest::newRow("typing, saved") << "type save" << false;
+  QTest::newRow("typing, saved, undone") << "type save undo" << true;
+  QTest::newRow("typing, opening a picture") << "type picture" << true;
+}
+
+void TestFileOps::pleaseSaveFollowsTheText() {
+  QFETCH(QString, steps);
+  QFETCH(bool, shown);
   TestEnvironment env;
   Session s(env);
   Main& m = *s.m;
   s.open("main.js");
   QVERIFY(m.RememberText->isHidden());
-  // Changes made by code do not show it.
-  m.Find("dim", "var", 1);
-  QVERIFY(m.RememberText->isHidden());
   m.Editfield1->setFocus();
-  QTest::keyClick(m.Editfield1, Qt::Key_Right);
-  QVERIFY(!m.RememberText->isHidden());
-  s.save();
-  QVERIFY(m.RememberText->isHidden());
-  QTest::keyClicks(m.Editfield1, "z");
-  QVERIFY(!m.RememberText->isHidden());
-  s.open("style.css");
-  QVERIFY(m.RememberText->isHidden());
+  for (const QString& step : steps.split(u' ')) {
+    if (step == "arrows") {
+      for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) QTest::keyClick(m.Editfield1, key);
+    } else if (step == "find") {
+      m.Find("dim", "", 0);
+    } else if (step == "type") {
+      QTest::keyClicks(m.Editfield1, "z");
+    } else if (step == "undo") {
+      QTest::keySequence(m.Editfield1, QKeySequence::Undo);
+    } else if (step == "redo") {
+      QTest::keySequence(m.Editfield1, QKeySequence::Redo);
+    } else if (step == "paste") {
+      QApplication::clipboard()->setText("pasted");
+      QTest::keySequence(m.Editfield1, QKeySequence::Paste);
+    } else if (step == "cut") {
+      m.Editfield1->SetSelStart(0);
+      m.Editfield1->SetSelLength(3);
+      QTest::keySequence(m.Editfield1, QKeySequence::Cut);
+    } else if (step == "replaceall") {
+      m.Find("dim", "var", 2);
+    } else if (step == "replace") {
+      m.Find("dim", "var", 1);
+    } else if (step == "save") {
+      s.save();
+    } else if (step == "picture") {
+      s.open("Default.png");
+    }
+  }
+  QCOMPARE(!m.RememberText->isHidden(), shown);
+  QCOMPARE(m.Editfield1->document()->isModified(), shown);
 }
 
 void TestFileOps::linksOutOfTheBundleAreRefused() {
@@ -544,7 +584,7 @@ void TestFileOps::names_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("refused");
   for (const char* op : {"folder", "blank", "save"}) {
-    for (const char* bad : {".", "..", "a/b", "../escape", "/abs"})
+    for (const char* bad : {".", "..", "a/b", "../escape", "/abs", "/", "two\nlines", "tab\there", "cr\rhere"})
       QTest::addRow("%s %s", op, bad) << op << bad << true;
     QTest::addRow("%s spaced", op) << op << " spaced .name " << false;
   }
@@ -583,7 +623,8 @@ void TestFileOps::names() {
   QVERIFY(!QFileInfo::exists("/abs"));
   if (refused) {
     QCOMPARE(env.messages.messages,
-             QStringList{"The name \"" + name + "\" cannot be used: a name may not be \".\" or \"..\" or hold a \"/\"."});
+             QStringList{"The name \"" + name + "\" cannot be used: a name may not be \".\" or \"..\" or hold a "
+                         "\"/\", a line break or a tab."});
     QCOMPARE(Entries(s.bundle), inside);
   } else if (name.isEmpty()) {
     QVERIFY(env.messages.messages.isEmpty());
@@ -796,7 +837,8 @@ void TestFileOps::deleteStaysInsideTheBundle() {
     QVERIFY(env.messages.messages.isEmpty());
   } else {
     QVERIFY(!QFileInfo::exists(trash + name));
-    QCOMPARE(env.messages.messages, QStringList{"Error in DeleteButton"});
+    QCOMPARE(env.messages.messages,
+             QStringList{"\"" + name + "\" lies in a linked folder outside the widget, so it cannot be deleted from here."});
   }
 }
 

@@ -452,7 +452,8 @@ void TestWidgetOps::saveReportsAMissingSandboxCopy() {
   QVERIFY(QDir(bundle).removeRecursively());
   if (operation == "save") {
     m.SaveWidget();
-    QCOMPARE(env.messages.messages, QStringList{"Error in SaveWidgetButton"});
+    QCOMPARE(env.messages.messages,
+             QStringList{"The widget \"Gone.wdgt\" is no longer in the sandbox, so it cannot be saved."});
   } else {
     PromptAnswer seen;
     AnswerPrompt(&seen, QStringLiteral("Earlier.wdgt"));
@@ -480,6 +481,9 @@ void TestWidgetOps::saveAs_data() {
   QTest::newRow("climbs out") << "../Escape.wdgt" << false;
   QTest::newRow("a path") << "sub/Name.wdgt" << false;
   QTest::newRow("absolute") << "/tmp/abs.wdgt" << false;
+  QTest::newRow("root") << "/" << false;
+  QTest::newRow("line break") << "Two\nLines.wdgt" << false;
+  QTest::newRow("tab") << "Tab\t.wdgt" << false;
 }
 
 void TestWidgetOps::saveAs() {
@@ -503,8 +507,12 @@ void TestWidgetOps::saveAs() {
   // No other widget holds the name: nothing to confirm.
   QVERIFY(env.messages.dialogs.isEmpty());
 
+  // A name that cannot be used gets the explanation every name prompt gives.
   const bool refused = !installs && !name.isEmpty();
-  QCOMPARE(env.messages.messages, refused ? QStringList{"Error in save as button"} : QStringList{});
+  QCOMPARE(env.messages.messages,
+           refused ? QStringList{"The name \"" + name + "\" cannot be used: a name may not be \".\" or \"..\" or "
+                                 "hold a \"/\", a line break or a tab."}
+                   : QStringList{});
   if (!installs) {
     QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
     QCOMPARE(m.Widget.AbsolutePath(), bundle);
@@ -546,7 +554,8 @@ void TestWidgetOps::saveAsWhenInstallFails() {
   AnswerPrompt(&seen, QStringLiteral("New.wdgt"));
   m.SaveWidgetAs();
   QVERIFY(seen.shown);
-  QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
+  QCOMPARE(env.messages.messages,
+           QStringList{"The widget could not be saved whole as \"New.wdgt\": \"Orig.wdgt\" could not be copied."});
   QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
   QCOMPARE(m.Widget.AbsolutePath(), bundle);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
@@ -683,7 +692,9 @@ void TestWidgetOps::preview() {
   m.PreviewWidget();
   QCOMPARE(env.opener.files, opened.isEmpty() ? QStringList{} : QStringList{bundle + u'/' + opened});
   QVERIFY(env.opener.urls.isEmpty());
-  QVERIFY(env.messages.messages.isEmpty());
+  // With no page to open, Preview says so, as Build & Preview does.
+  QCOMPARE(env.messages.messages,
+           opened.isEmpty() ? QStringList{"The widget \"P.wdgt\" has no HTML page to show."} : QStringList{});
   // Previewing installs nothing.
   QVERIFY(!QFileInfo::exists(env.userWidgets()));
 }
@@ -774,7 +785,7 @@ void TestWidgetOps::buildAndPreviewAfterFailedCopyStillOpens() {
   env.makeFolder(empty);
   m.LoadWidget(FolderItem(empty));
   m.BuildAndPreview();
-  QCOMPARE(env.messages.messages, QStringList{"error in TCConfigButton.Action"});
+  QCOMPARE(env.messages.messages, QStringList{"The widget \"Empty.wdgt\" has no HTML page to show."});
   QVERIFY(env.opener.files.isEmpty());
 }
 
