@@ -23,6 +23,10 @@ struct Main::OpenTextFile {
   platform::TextFileFormat format;
   QByteArray bytes;
   bool fromFile = false;
+  // The text as last read or saved, line by line with the break after
+  // each, so that an edit rewrites only the lines it touched.
+  QStringList lines;
+  QList<platform::LineBreak> breaks;
 };
 
 bool NameIsUsable(const QString& name) {
@@ -63,32 +67,6 @@ int KindOfName(const QString& name) {
 }
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
-
-// Each line of the editor carries, as its user state, the line break that
-// stood before it in the file, so that an edit rewrites only what it
-// touched; a line the user makes has none (-1) and takes the file's style.
-void MarkLineBreaks(QTextDocument* document, const QList<platform::LineBreak>& breaks) {
-  qsizetype i = 0;
-  for (QTextBlock block = document->firstBlock().next(); block.isValid(); block = block.next())
-    block.setUserState(i < breaks.size() ? int(breaks[i++]) : -1);
-}
-
-// The editor's text with every line break as it was read (or in the file's
-// style for new ones), ending with one line break unless it is empty.
-QString TextWithOwnBreaks(const QTextDocument* document, platform::LineBreak style) {
-  QString out;
-  for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
-    if (block != document->firstBlock()) {
-      const int state = block.userState();
-      out += platform::LineBreakText(state >= int(platform::LineBreak::LF) && state <= int(platform::LineBreak::FrameEnd)
-                                         ? platform::LineBreak(state)
-                                         : style);
-    }
-    out += block.text();
-  }
-  if (!document->lastBlock().text().isEmpty()) out += platform::LineBreakText(style);
-  return out;
-}
 
 // Asks for a name with the name prompt; "" when nothing was given.
 QString AskName(const QString& title, const QString& label) {
@@ -152,10 +130,9 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       FileNameText->SetText(item.Name());
       if (const int kind = KindOfName(item.Name())) SetSyntaxWords(kind);
       Editfield1->SetText(content.text);
-      MarkLineBreaks(Editfield1->document(), content.breaks);
       Editfield1->document()->setModified(false);
-      openText_ = std::make_shared<OpenTextFile>(
-          OpenTextFile{content.format, std::move(content.bytes), true});
+      openText_ = std::make_shared<OpenTextFile>(OpenTextFile{content.format, std::move(content.bytes), true,
+                                                              content.text.split(u'\n'), content.breaks});
       Editfield1->update();
     }
     // The notice follows the text, which a folder or a picture leaves as it is.
@@ -273,11 +250,17 @@ void Main::SaveFileButton_Action() {
       platform::TextFileFormat saveFormat = openText_->format;
       saveFormat.lineEnd = platform::LineEnd::LF;
       saveFormat.finalLineEnd = false;
+      const platform::LineBreak style = platform::LineBreakOf(openText_->format.lineEnd);
+      const QStringList lines = Editfield1->Text().split(u'\n');
+      QList<platform::LineBreak> breaks;
+      QString text;
+      if (!unchanged) {
+        text = platform::JoinWithOwnBreaks(openText_->lines, openText_->breaks, lines, style, &breaks);
+        if (!lines.last().isEmpty()) text += platform::LineBreakText(style), breaks.append(style);
+      }
       if (unchanged) {
         bytes = openText_->bytes;
-      } else if (!platform::EncodeText(TextWithOwnBreaks(Editfield1->document(),
-                                                         platform::LineBreakOf(openText_->format.lineEnd)),
-                                       saveFormat, &bytes)) {
+      } else if (!platform::EncodeText(text, saveFormat, &bytes)) {
         platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
                                         "character set (Latin-1) cannot store"));
         bytes.clear();
@@ -285,6 +268,11 @@ void Main::SaveFileButton_Action() {
         return;
       }
       if (platform::WriteWholeFile(target.AbsolutePath(), bytes)) {
+        if (!unchanged) {
+          openText_->lines = lines;
+          if (!lines.last().isEmpty()) openText_->lines.append(QString());
+          openText_->breaks = breaks;
+        }
         openText_->bytes = bytes;
         openText_->fromFile = true;
         Editfield1->document()->setModified(false);

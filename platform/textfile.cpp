@@ -7,6 +7,8 @@
 #include <QStringEncoder>
 #include <filesystem>
 #include <optional>
+#include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -143,6 +145,71 @@ QString LineBreakText(LineBreak lineBreak) {
     case LineBreak::FrameEnd: return QString(QChar(0xFDD1));
   }
   return QStringLiteral("\n");
+}
+
+QString JoinWithOwnBreaks(const QStringList& readLines, const QList<LineBreak>& readBreaks,
+                          const QStringList& lines, LineBreak style, QList<LineBreak>* breaks) {
+  const qsizetype n = readLines.size(), m = lines.size();
+  // matchOf[i]: the read line that line i is, or -1 for a line made or changed.
+  std::vector<qsizetype> matchOf(size_t(m), -1);
+  qsizetype head = 0;
+  while (head < n && head < m && readLines[head] == lines[head]) matchOf[size_t(head)] = head, ++head;
+  qsizetype tail = 0;
+  while (tail < n - head && tail < m - head && readLines[n - 1 - tail] == lines[m - 1 - tail]) {
+    matchOf[size_t(m - 1 - tail)] = n - 1 - tail;
+    ++tail;
+  }
+  // The changed middle, aligned line by line when it is small enough; a
+  // larger one counts as replaced whole.
+  const qsizetype rn = n - head - tail, rm = m - head - tail;
+  if (rn > 0 && rm > 0 && double(rn) * double(rm) <= 4e6) {
+    std::vector<std::vector<int>> lcs(size_t(rn + 1), std::vector<int>(size_t(rm + 1), 0));
+    for (qsizetype a = rn - 1; a >= 0; --a)
+      for (qsizetype b = rm - 1; b >= 0; --b)
+        lcs[size_t(a)][size_t(b)] = readLines[head + a] == lines[head + b]
+                                        ? lcs[size_t(a + 1)][size_t(b + 1)] + 1
+                                        : std::max(lcs[size_t(a + 1)][size_t(b)], lcs[size_t(a)][size_t(b + 1)]);
+    qsizetype a = 0, b = 0;
+    while (a < rn && b < rm) {
+      if (readLines[head + a] == lines[head + b]) {
+        matchOf[size_t(head + b)] = head + a;
+        ++a, ++b;
+      } else if (lcs[size_t(a + 1)][size_t(b)] >= lcs[size_t(a)][size_t(b + 1)]) {
+        ++a;
+      } else {
+        ++b;
+      }
+    }
+  }
+  auto readBreak = [&](qsizetype j) { return j >= 0 && j < readBreaks.size() ? readBreaks[j] : style; };
+
+  QString out;
+  QList<LineBreak> used;
+  for (qsizetype i = 0; i < m; ++i) {
+    out += lines[i];
+    if (i == m - 1) break;
+    LineBreak next = style;
+    if (matchOf[size_t(i)] >= 0) {
+      next = readBreak(matchOf[size_t(i)]);
+    } else {
+      // The last line of a run that took the place of read lines ends as
+      // the last of those did.
+      const qsizetype following = matchOf[size_t(i + 1)];
+      if (following >= 0) {
+        qsizetype before = -1;
+        for (qsizetype k = i; k >= 0; --k)
+          if (matchOf[size_t(k)] >= 0) {
+            before = matchOf[size_t(k)];
+            break;
+          }
+        if (following - 1 > before) next = readBreak(following - 1);
+      }
+    }
+    out += LineBreakText(next);
+    used.append(next);
+  }
+  if (breaks) *breaks = used;
+  return out;
 }
 
 LineBreak LineBreakOf(LineEnd lineEnd) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -26,6 +27,16 @@ struct TextFileFormat {
 enum class LineBreak : int { LF = 0, CRLF, CR, ParagraphSeparator, FrameStart, FrameEnd };
 QString LineBreakText(LineBreak lineBreak);
 LineBreak LineBreakOf(LineEnd lineEnd);
+
+// Puts line breaks back between the lines of an edited text. readLines and
+// readBreaks are the text as read (readBreaks[i] follows readLines[i]);
+// lines is the text now. The lines are aligned by their longest common
+// subsequence: a run of lines that took the place of read lines ends with
+// the break that ended those, so a line the user did not touch keeps its
+// own break, and any other break takes style. The last line gets none.
+// breaks, when given, receives the breaks used.
+QString JoinWithOwnBreaks(const QStringList& readLines, const QList<LineBreak>& readBreaks,
+                          const QStringList& lines, LineBreak style, QList<LineBreak>* breaks = nullptr);
 
 enum class TextReadStatus { Ok, Unreadable, NotText, TooLarge };
 

@@ -161,6 +161,10 @@ class TestFileOps : public QObject {
   void notTextIsRefused();
   void roundTrip_data();
   void roundTrip();
+  void newLinesTakeTheFileStyle_data();
+  void newLinesTakeTheFileStyle();
+  void pictureLookalikesOpenAsText_data();
+  void pictureLookalikesOpenAsText();
   void textTheEncodingCannotStoreIsNotSaved();
   void saveWritesWhereAndWhatItShould();
   void pleaseSaveFollowsTheText_data();
@@ -386,6 +390,68 @@ void TestFileOps::roundTrip_data() {
   QTest::newRow("empty") << QByteArray() << QByteArray("\xC3\xA9\n");
   QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\nc\r\n");
   QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b\n") << QByteArray("\xC3\xA9" "a\xE2\x80\xA8" "b\n");
+  // What the editor can only show as a line break goes back as it was read.
+  QTest::newRow("lone cr in lf") << QByteArray("a\rb\nc\n") << QByteArray("\xC3\xA9" "a\rb\nc\n");
+  QTest::newRow("lone lf in crlf") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\nc\r\n");
+  QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b\n") << QByteArray("\xC3\xA9" "a\xE2\x80\xA9" "b\n");
+  QTest::newRow("U+FDD0") << QByteArray("a\xEF\xB7\x90" "b\n") << QByteArray("\xC3\xA9" "a\xEF\xB7\x90" "b\n");
+  QTest::newRow("U+FDD1 last") << QByteArray("a\nb\xEF\xB7\x91") << QByteArray("\xC3\xA9" "a\nb\xEF\xB7\x91");
+  QTest::newRow("latin1 lone cr") << QByteArray("caf\xE9\rx\n") << QByteArray("\xE9" "caf\xE9\rx\n");
+}
+
+// A line the user makes takes the file's own style (that of its first line
+// end); every other line keeps its own.
+void TestFileOps::newLinesTakeTheFileStyle_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("at");  // where Return is pressed
+  QTest::addColumn<QByteArray>("saved");
+  QTest::newRow("crlf first") << QByteArray("a\r\nbc\nd\re\r\n") << 3 << QByteArray("a\r\nb\r\nc\nd\re\r\n");
+  QTest::newRow("lf first") << QByteArray("ab\nc\r\nd\xE2\x80\xA9" "e\n") << 1 << QByteArray("a\nb\nc\r\nd\xE2\x80\xA9" "e\n");
+  QTest::newRow("at the end") << QByteArray("a\rb\nc") << 5 << QByteArray("a\rb\nc\r");
+}
+
+void TestFileOps::newLinesTakeTheFileStyle() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, at);
+  QFETCH(QByteArray, saved);
+  TestEnvironment env;
+  Session s(env);
+  const QString path = env.writeFile(s.bundle + "/t.js", bytes);
+  s.m->reloadFilePop();
+  s.open("t.js");
+  s.m->Editfield1->setFocus();
+  s.m->Editfield1->SetSelStart(at);
+  QTest::keyClick(s.m->Editfield1, Qt::Key_Return);
+  s.save();
+  QCOMPARE(Read(path), saved);
+  // Joining the lines again gives the file back (with its final line end).
+  QTest::keyClick(s.m->Editfield1, Qt::Key_Backspace);
+  s.save();
+  QCOMPARE(Read(path), bytes.endsWith('c') ? bytes + "\r" : bytes);
+}
+
+// Texts whose first bytes look like a picture's signature open as text.
+void TestFileOps::pictureLookalikesOpenAsText_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("PBM-like script") << "calc.js" << QByteArray("P1 = 3;\n");
+  QTest::newRow("BMP-like text") << "notes.txt" << QByteArray("BMI calculator\n");
+  QTest::newRow("GIF-like text") << "about.txt" << QByteArray("GIF89a and more\n");
+  QTest::newRow("XPM-like script") << "icon.js" << QByteArray("/* XPM */\nvar a;\n");
+}
+
+void TestFileOps::pictureLookalikesOpenAsText() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  TestEnvironment env;
+  Session s(env);
+  env.writeFile(s.bundle + u'/' + name, bytes);
+  s.m->reloadFilePop();
+  s.open(name);
+  QCOMPARE(s.m->PagePanel1->Value(), 0);
+  QCOMPARE(s.m->FileNameText->text(), name);
+  QCOMPARE(s.m->Editfield1->Text(), QString::fromUtf8(bytes));
+  QVERIFY(env.messages.messages.isEmpty());
 }
 
 void TestFileOps::roundTrip() {
