@@ -14,12 +14,17 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
+#include <fcntl.h>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "controls/editselectallfield.h"
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
+#include "platform/files.h"
 #include "platform/folderitem.h"
 #include "platform/textfile.h"
 #include "support/fixture.h"
@@ -178,6 +183,11 @@ class TestFileOps : public QObject {
   void deleteMovesToTheHomeTrash_data();
   void deleteMovesToTheHomeTrash();
   void deleteAsksAndChecks();
+  void deleteUsesTheTrashOfTheFilesOwnDisk_data();
+  void deleteUsesTheTrashOfTheFilesOwnDisk();
+  void namesThatAreNotUtf8_data();
+  void namesThatAreNotUtf8();
+  void addFolderOverAFileSaysWhy();
   void deleteStaysInsideTheBundle_data();
   void deleteStaysInsideTheBundle();
   void upAndAddFolderWorkFromTheRoot();
@@ -971,6 +981,119 @@ void TestFileOps::nothingLoadedCreatesNothing() {
   QVERIFY(env.messages.dialogs.isEmpty());
   QVERIFY(!QFileInfo::exists(env.appFolder() + "/Folder"));
   QVERIFY(!QFileInfo::exists(env.appFolder() + "/file.txt"));
+}
+
+// The data home (and with it the user's Trash) lies on another disk than the
+// widget: the file goes into the Trash of its own disk, or, when none can be
+// used, stays where it is and the user is told.
+void TestFileOps::deleteUsesTheTrashOfTheFilesOwnDisk_data() {
+  QTest::addColumn<bool>("trashUsable");
+  QTest::newRow("top folder trash") << true;
+  QTest::newRow("no trash can be used") << false;
+}
+
+void TestFileOps::deleteUsesTheTrashOfTheFilesOwnDisk() {
+  QFETCH(bool, trashUsable);
+  TestEnvironment env;
+  // The home folder (and the sandbox in it) on a disk of its own.
+  const QByteArray home = QFile::encodeName(env.home());
+  if (::mount("tmpfs", home.constData(), "tmpfs", 0, "size=8m") != 0)
+    QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{home};
+  const QString data = env.makeFolder(env.root() + "/data");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+  const QString ownTrash = env.home() + "/.Trash-" + QString::number(::getuid());
+  if (!trashUsable) env.writeFile(ownTrash, "not a folder");
+  Session s(env);
+  Main& m = *s.m;
+  s.click("style.css");
+  env.messages.answers << DialogButton::Action;
+  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  qunsetenv("XDG_DATA_HOME");
+
+  QVERIFY(!QFileInfo::exists(data + "/Trash/files/style.css"));
+  if (trashUsable) {
+    QVERIFY(env.messages.messages.isEmpty());
+    QVERIFY(!QFileInfo::exists(s.bundle + "/style.css"));
+    QCOMPARE(Read(ownTrash + "/files/style.css"), QByteArray("div { width: 1px; dim: 0 }\n"));
+    const QByteArray info = Read(ownTrash + "/info/style.css.trashinfo");
+    QVERIFY2(info.contains("\nPath=Library/Widgets_Sandbox/Demo.wdgt/style.css\n"), info.constData());
+    QVERIFY(!Rows(m.FileBox).contains("style.css"));
+  } else {
+    QCOMPARE(env.messages.messages,
+             QStringList{"\"style.css\" could not be moved to the Trash, so it was not deleted: no Trash could be "
+                         "used on the disk that holds it."});
+    QVERIFY(QFileInfo(s.bundle + "/style.css").isFile());
+  }
+  m.close();
+}
+
+// File names that are not UTF-8 are listed and every operation works on
+// their real bytes.
+void TestFileOps::namesThatAreNotUtf8_data() {
+  QTest::addColumn<QByteArray>("name");
+  QTest::newRow("latin-1 letter") << QByteArray("caf\xE9.js");
+  QTest::newRow("stray continuation byte") << QByteArray("a\x80z.css");
+  QTest::newRow("cut sequence") << QByteArray("x\xE2\x82.txt");
+}
+
+void TestFileOps::namesThatAreNotUtf8() {
+  QFETCH(QByteArray, name);
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  const QByteArray raw = QFile::encodeName(s.bundle) + '/' + name;
+  const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+  QVERIFY(fd >= 0 && ::write(fd, "var a;\n", 7) == 7);
+  ::close(fd);
+  m.reloadFilePop();
+  QString shown;
+  for (const QString& row : Rows(m.FileBox))
+    if (platform::EncodePath(row) == name) shown = row;
+  QVERIFY2(!shown.isEmpty(), "the name is not listed");
+
+  // Opened, edited and saved under its own bytes.
+  s.open(shown);
+  QCOMPARE(m.PagePanel1->Value(), 0);
+  QCOMPARE(m.Editfield1->Text(), QStringLiteral("var a;\n"));
+  m.Editfield1->SetSelStart(0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+  QApplication::sendEvent(m.Editfield1, &press);
+  s.save();
+  QVERIFY(env.messages.messages.isEmpty());
+  QCOMPARE(platform::ReadRegularFile(platform::DecodePath(raw)), QByteArray("zvar a;\n"));
+  // No second file under a mangled name.
+  QCOMPARE(platform::ListFolderNames(s.bundle).size(), 7);
+
+  // Deleted: into the Trash under the same bytes.
+  s.click(shown);
+  env.messages.answers << DialogButton::Action;
+  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QVERIFY(env.messages.messages.isEmpty());
+  struct stat st;
+  QVERIFY(::lstat(raw.constData(), &st) != 0);
+  const QByteArray trashed = QFile::encodeName(env.home()) + "/.local/share/Trash/files/" + name;
+  QVERIFY(::lstat(trashed.constData(), &st) == 0);
+}
+
+void TestFileOps::addFolderOverAFileSaysWhy() {
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  PromptSeen seen;
+  AnswerPrompt(&seen, "main.js");
+  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QCOMPARE(env.messages.messages,
+           QStringList{"There is already a file named \"main.js\" in the widget, so no folder of that name can be made."});
+  QVERIFY(QFileInfo(s.bundle + "/main.js").isFile());
+  // An existing folder of the name is no fault: nothing to make.
+  env.messages.messages.clear();
+  AnswerPrompt(&seen, "Images");
+  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QVERIFY(env.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestFileOps)
