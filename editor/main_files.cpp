@@ -1,6 +1,5 @@
 // The file tree and the file operations of the main window.
 #include <QPixmap>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include "controls/editselectallfield.h"

@@ -10,6 +10,7 @@
 #include "platform/foldercopy.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
+#include "platform/opener.h"
 #include "platform/text.h"
 #include "platform/widgethost.h"
 #include "platform/windows.h"
@@ -55,6 +56,11 @@ QString CopyProblem(const platform::FolderCopyResult& result) {
     return text + u'.';
   }
   return QStringLiteral("the copy did not complete.");
+}
+
+void TellCannotOpen(const FolderItem& page) {
+  platform::MsgBox(QStringLiteral("The page ") + Quoted(page.Name()) +
+                   QStringLiteral(" could not be opened: no program to show it was found."));
 }
 
 void TellNoPage(const QString& widget) {
@@ -264,8 +270,8 @@ void Main::PreviewWidget() {
   platform::Guard(QStringLiteral("Error in PreviewWidget"), [&] {
     for (const FolderItem& entry : Widget.Entries()) {
       if (!entry.Directory() && TextEquals(platform::Extension(entry.Name()), QStringLiteral("html"))) {
-        // A page nobody could open is a failure, as it is for Build & Preview.
-        if (!entry.Launch()) throw platform::RuntimeError("cannot open the page");
+        // A page nobody could open is told, as it is for Build & Preview.
+        if (!entry.Launch()) TellCannotOpen(entry);
         return;
       }
     }
@@ -281,12 +287,10 @@ void Main::BuildAndPreview() {
     // never opened in its place.
     if (!InstallWidget()) return;
     const FolderItem installed = ThirdPartyWidgets.Child(Widget.Name());
-    if (installed.IsNil()) return;
-    if (installed.Directory() && platform::WidgetMainPage(installed).IsNil()) {
-      TellNoPage(Widget.Name());
-      return;
-    }
-    platform::OpenWidgetBundle(installed);
+    if (installed.IsNil() || !installed.Directory()) throw platform::RuntimeError("nothing installed");
+    const FolderItem page = platform::WidgetMainPage(installed);
+    if (page.IsNil()) TellNoPage(Widget.Name());
+    else if (!platform::LaunchPath(page.AbsolutePath())) TellCannotOpen(page);
   });
 }
 

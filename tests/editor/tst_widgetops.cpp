@@ -724,7 +724,15 @@ void TestWidgetOps::previewThatCannotOpenIsReported() {
   m.PreviewWidget();
   platform::SetOpener(&env.opener);
   QCOMPARE(failing.files, QStringList{bundle + "/index.html"});
-  QCOMPARE(env.messages.messages, QStringList{"Error in PreviewWidget"});
+  QCOMPARE(env.messages.messages,
+           QStringList{"The page \"index.html\" could not be opened: no program to show it was found."});
+  // Build & Preview says the same, once.
+  env.messages.messages.clear();
+  platform::SetOpener(&failing);
+  m.BuildAndPreview();
+  platform::SetOpener(&env.opener);
+  QCOMPARE(env.messages.messages,
+           QStringList{"The page \"index.html\" could not be opened: no program to show it was found."});
 }
 
 void TestWidgetOps::buildAndPreview_data() {
