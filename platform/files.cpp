@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -168,7 +167,7 @@ namespace {
 // Puts path into the Trash folder trash (its "files" and "info" made when
 // missing), recording originalPath in the info file. The info file claims
 // the name first, as the Trash's rules ask.
-bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QString& originalPath) {
+bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteArray& originalPath) {
   for (const char* sub : {"", "/files", "/info"}) {
     const QByteArray dir = trash + sub;
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return false;
@@ -176,7 +175,8 @@ bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QStrin
     if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   }
   const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-  const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(originalPath, "/") +
+  // The path's own bytes, percent-encoded, also when they are not UTF-8.
+  const QByteArray info = "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") +
                           "\nDeletionDate=" +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() + "\n";
   for (int i = 1; i < 10000; ++i) {
@@ -222,7 +222,7 @@ bool MoveToTrash(const QString& path) {
   if (!dataHome.isEmpty() && QDir().mkpath(dataHome)) {
     struct stat home;
     if (::stat(EncodePath(dataHome).constData(), &home) == 0 && home.st_dev == item.st_dev)
-      return MoveIntoTrash(EncodePath(dataHome + QStringLiteral("/Trash")), raw, DecodePath(raw));
+      return MoveIntoTrash(EncodePath(dataHome + QStringLiteral("/Trash")), raw, raw);
   }
 
   // The Trash of the item's own file system, at its top folder.
@@ -235,7 +235,7 @@ bool MoveToTrash(const QString& path) {
   const QByteArray uid = QByteArray::number(::getuid());
   // Inside the top folder the original path is kept relative to it.
   const QByteArray canonicalItem = QByteArray::fromStdString(parent.native()) + raw.mid(slash);
-  const QString relative = DecodePath(canonicalItem.mid(topSlash.size()));
+  const QByteArray relative = canonicalItem.mid(topSlash.size());
 
   // $topdir/.Trash/$uid: only in a shared .Trash that is a real folder with
   // the sticky bit.
