@@ -1077,8 +1077,8 @@ void TestFileOps::namesThatAreNotUtf8() {
   QVERIFY(::lstat(raw.constData(), &st) != 0);
   const QByteArray trashed = QFile::encodeName(env.home()) + "/.local/share/Trash/files/" + name;
   QVERIFY(::lstat(trashed.constData(), &st) == 0);
-  const QByteArray info = Read(platform::DecodePath(QFile::encodeName(env.home()) + "/.local/share/Trash/info/" +
-                                                    name + ".trashinfo"));
+  const QByteArray info = platform::ReadRegularFile(
+      platform::DecodePath(QFile::encodeName(env.home()) + "/.local/share/Trash/info/" + name + ".trashinfo"));
   QVERIFY2(info.contains("/Demo.wdgt/" + name.toPercentEncoding() + '\n'), info.constData());
 }
 
