@@ -1,7 +1,9 @@
 #include "app/wiring.h"
 
 #include "editor/main_window.h"
+#include "platform/windows.h"
 #include "shell/commands.h"
+#include "wizard/widgetwizardwin.h"
 
 void WireCommands(Main&) {
   AppCommands& c = Commands();
@@ -10,4 +12,5 @@ void WireCommands(Main&) {
   c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   // Windows of the widget tools, the help and the online services: one line each.
+  c.ShowWidgetWizard = [] { platform::Instance<WidgetWizardWin>().Show(); };
 }

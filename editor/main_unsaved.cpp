@@ -6,6 +6,8 @@
 
 #include <QTextDocument>
 
+bool Main::CancelClose() { return !AskToSaveChanges(); }
+
 bool Main::AskToSaveChanges() {
   if (!Editfield1->document()->isModified()) return true;
   const QString name = FileNameText->Text();

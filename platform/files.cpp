@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +266,10 @@ bool RenameNoReplace(const QString& from, const QString& to) {
   struct stat sb;
   if (::lstat(t.constData(), &sb) == 0) return false;
   return ::rename(f.constData(), t.constData()) == 0;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray* bytes) {
+  return ReadRegularFile(path, std::numeric_limits<qint64>::max(), bytes) == ReadStatus::Ok;
 }
 
 }  // namespace platform

@@ -49,4 +49,8 @@ bool MoveToTrash(const QString& path);
 // Renames without replacing an existing name.
 bool RenameNoReplace(const QString& from, const QString& to);
 
+// The whole content of a regular file (a FIFO would wait for a writer and a
+// device may never end); false when path is no regular file or cannot be read.
+bool ReadWholeFile(const QString& path, QByteArray* bytes);
+
 }  // namespace platform

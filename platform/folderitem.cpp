@@ -14,14 +14,13 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/opener.h"
+#include "platform/override.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-QString g_appFolderOverride;
 
 // Through EncodePath: a name that is not UTF-8 keeps its own bytes.
 fs::path ToPath(const QString& s) { return fs::path(EncodePath(s).toStdString()); }
@@ -227,7 +226,8 @@ FolderItem Volume(int index) {
 }
 
 FolderItem ApplicationFolder() {
-  if (!g_appFolderOverride.isEmpty()) return FolderItem(g_appFolderOverride);
+  if (const ApplicationFolderPlace* place = Override<ApplicationFolderPlace>::Current())
+    return FolderItem(place->path);
   const QString dir = QCoreApplication::applicationDirPath();
   if (dir.isEmpty()) throw RuntimeError("no application folder");
   return FolderItem(dir);
@@ -237,7 +237,5 @@ FolderItem GetFolderItem(const QString& path) {
   if (path.isEmpty()) return ApplicationFolder();
   return FolderItem(path);
 }
-
-void SetApplicationFolderForTesting(const QString& path) { g_appFolderOverride = path; }
 
 }  // namespace platform

@@ -68,4 +68,9 @@ bool IsPictureFile(const QString& path) {
 
 QPixmap OpenAsPicture(const QString& path) { return QPixmap::fromImage(DecodePicture(path)); }
 
+QImage ReadImageFile(const QString& path) {
+  QImageReader reader(path);
+  return reader.read();
+}
+
 }  // namespace platform

@@ -1,8 +1,6 @@
 #include "shell/app.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
@@ -110,10 +108,8 @@ void App::PrefsLoadAllXML1(const FolderItem& file) {
     // Only a regular file: opening a FIFO waits for a writer, and a device
     // (a link to /dev/zero) never ends.
     QByteArray bytes;
-    if (platform::ReadRegularFile(file.AbsolutePath(), 16LL * 1024 * 1024, &bytes) != platform::ReadStatus::Ok)
-      throw platform::RuntimeError("not a readable regular file");
-    const QString text = QString::fromUtf8(bytes);
-    WalkElements(text);
+    if (!platform::ReadWholeFile(file.AbsolutePath(), &bytes)) throw platform::RuntimeError("not a readable regular file");
+    WalkElements(QString::fromUtf8(bytes));
   } catch (...) {
     platform::MsgBox(QStringLiteral("Error in PrefsLoadAllXML1"));
   }

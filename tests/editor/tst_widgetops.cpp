@@ -720,17 +720,19 @@ void TestWidgetOps::previewThatCannotOpenIsReported() {
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
-  platform::SetOpener(&failing);
-  m.PreviewWidget();
-  platform::SetOpener(&env.opener);
+  {
+    platform::Override<platform::Opener> failingInEffect(&failing);
+    m.PreviewWidget();
+  }
   QCOMPARE(failing.files, QStringList{bundle + "/index.html"});
   QCOMPARE(env.messages.messages,
            QStringList{"The page \"index.html\" could not be opened: no program to show it was found."});
   // Build & Preview says the same, once.
   env.messages.messages.clear();
-  platform::SetOpener(&failing);
-  m.BuildAndPreview();
-  platform::SetOpener(&env.opener);
+  {
+    platform::Override<platform::Opener> failingInEffect(&failing);
+    m.BuildAndPreview();
+  }
   QCOMPARE(env.messages.messages,
            QStringList{"The page \"index.html\" could not be opened: no program to show it was found."});
 }
