@@ -22,7 +22,24 @@ struct Main::OpenTextFile {
   platform::TextFileFormat format;
   QByteArray bytes;
   bool fromFile = false;
+  // The text as last read or saved, line by line with the break after
+  // each, so that an edit rewrites only the lines it touched.
+  QStringList lines;
+  QList<platform::LineBreak> breaks;
 };
+
+bool NameIsUsable(const QString& name) {
+  // A line break or a tab in a name is hardly ever meant, and breaks every
+  // list that shows it.
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
+      name.contains(QChar(0)) || name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t')) {
+    platform::MsgBox(QStringLiteral("The name \"") + name +
+                     QStringLiteral("\" cannot be used: a name may not be \".\" or \"..\" or hold a \"/\", "
+                                    "a line break or a tab."));
+    return false;
+  }
+  return true;
+}
 
 namespace {
 
@@ -49,11 +66,6 @@ int KindOfName(const QString& name) {
 }
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
-
-void TellBadName(const QString& name) {
-  platform::MsgBox(QStringLiteral("The name ") + Quoted(name) +
-                   QStringLiteral(" cannot be used: a name may not be \".\" or \"..\" or hold a \"/\"."));
-}
 
 // Asks for a name with the name prompt; "" when nothing was given.
 QString AskName(const QString& title, const QString& label) {
@@ -111,16 +123,19 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
         case platform::TextReadStatus::Unreadable:
           Fail("the file cannot be read");
       }
+      // The text it replaces may hold changes not yet saved.
+      if (!AskToSaveChanges()) return false;
       PagePanel1->SetValue(0);
       FileNameText->SetText(item.Name());
       if (const int kind = KindOfName(item.Name())) SetSyntaxWords(kind);
       Editfield1->SetText(content.text);
       Editfield1->document()->setModified(false);
-      openText_ = std::make_shared<OpenTextFile>(
-          OpenTextFile{content.format, std::move(content.bytes), true});
+      openText_ = std::make_shared<OpenTextFile>(OpenTextFile{content.format, std::move(content.bytes), true,
+                                                              content.text.split(u'\n'), content.breaks});
       Editfield1->update();
     }
-    RememberText->setVisible(false);
+    // The notice follows the text, which a folder or a picture leaves as it is.
+    RememberText->setVisible(Editfield1->document()->isModified());
     return false;
   });
 }
@@ -135,9 +150,12 @@ void Main::BevelButton1_Action() {
     const QString name = AskName(QStringLiteral("Add a folder"), QStringLiteral("Enter the folder name"));
     if (name.isEmpty()) return;
     // New folders always go into the bundle's root.
+    if (!NameIsUsable(name)) return;
     const FolderItem folder = Widget.Child(name);
-    if (folder.IsNil()) {
-      TellBadName(name);
+    if (folder.IsNil()) Fail("no widget");
+    if (folder.Exists() && !folder.Directory()) {
+      platform::MsgBox(QStringLiteral("There is already a file named ") + Quoted(name) +
+                       QStringLiteral(" in the widget, so no folder of that name can be made."));
       return;
     }
     if (!folder.CreateAsFolder()) Fail("the folder cannot be created");
@@ -193,11 +211,9 @@ void Main::BevelButton3_Action() {
         AskName(QStringLiteral("Add a blank file"), QStringLiteral("Enter the name for the new file"));
     if (name.isEmpty()) return;
     if (current.IsNil()) Fail("no current folder");
+    if (!NameIsUsable(name)) return;
     const FolderItem target = current.Child(name);
-    if (target.IsNil()) {
-      TellBadName(name);
-      return;
-    }
+    if (target.IsNil()) Fail("no current folder");
     // A blank file never takes the place of an existing entry.
     if (target.Exists()) {
       platform::MsgBox(QStringLiteral("There is already a file or folder named ") + Quoted(name) +
@@ -216,8 +232,8 @@ void Main::SaveFileButton_Action() {
     const FolderItem folder = TextEquals(FolderPop->Text(), kRootFolder) ? Widget : Widget.Child(FolderPop->Text());
     if (folder.IsNil()) Fail("no current folder");
     const FolderItem target = folder.Child(name);
-    if (target.IsNil()) {
-      if (!name.isEmpty()) TellBadName(name);
+    if (target.IsNil() || name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t')) {
+      if (!name.isEmpty()) NameIsUsable(name);
     } else if (!target.IsInside(Widget) ||
                !platform::GetFolderItem(platform::WholeFileTarget(target.AbsolutePath())).IsInside(Widget)) {
       // A link inside a downloaded bundle may point anywhere, also to a file
@@ -227,12 +243,23 @@ void Main::SaveFileButton_Action() {
       if (!openText_) openText_ = std::make_shared<OpenTextFile>();
       QByteArray bytes;
       const bool unchanged = openText_->fromFile && !Editfield1->document()->isModified();
-      // An edited text ends with one line end: added when missing, never doubled.
+      // An edited text ends with one line end: added when missing, never
+      // doubled. Every line break and every character the editor cannot
+      // hold inside a line goes back as it was read.
       platform::TextFileFormat saveFormat = openText_->format;
-      saveFormat.finalLineEnd = true;
+      saveFormat.lineEnd = platform::LineEnd::LF;
+      saveFormat.finalLineEnd = false;
+      const platform::LineBreak style = platform::LineBreakOf(openText_->format.lineEnd);
+      const QStringList lines = Editfield1->Text().split(u'\n');
+      QList<platform::LineBreak> breaks;
+      QString text;
+      if (!unchanged) {
+        text = platform::JoinWithOwnBreaks(openText_->lines, openText_->breaks, lines, style, &breaks);
+        if (!lines.last().isEmpty()) text += platform::LineBreakText(style), breaks.append(style);
+      }
       if (unchanged) {
         bytes = openText_->bytes;
-      } else if (!platform::EncodeText(Editfield1->Text(), saveFormat, &bytes)) {
+      } else if (!platform::EncodeText(text, saveFormat, &bytes)) {
         platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
                                         "character set (Latin-1) cannot store"));
         bytes.clear();
@@ -240,6 +267,11 @@ void Main::SaveFileButton_Action() {
         return;
       }
       if (platform::WriteWholeFile(target.AbsolutePath(), bytes)) {
+        if (!unchanged) {
+          openText_->lines = lines;
+          if (!lines.last().isEmpty()) openText_->lines.append(QString());
+          openText_->breaks = breaks;
+        }
         openText_->bytes = bytes;
         openText_->fromFile = true;
         Editfield1->document()->setModified(false);
@@ -264,18 +296,29 @@ void Main::DeleteButton_Action() {
     }
     // Through a linked folder the list may show entries that live elsewhere;
     // only what lies in the widget itself may go (a link goes as a link).
-    if (!item.Parent().IsInside(Widget)) Fail("the item lies outside the widget");
+    if (!item.Parent().IsInside(Widget)) {
+      platform::MsgBox(Quoted(item.Name()) + QStringLiteral(" lies in a linked folder outside the widget, so it "
+                                                            "cannot be deleted from here."));
+      return;
+    }
     if (!platform::Confirm(QStringLiteral("Are you sure that you want to delete this ") +
                                (item.Directory() ? QStringLiteral("folder") : QStringLiteral("file")) +
                                QStringLiteral(" ?"),
                            QStringLiteral("If you are not sure then hit cancel."), QStringLiteral("Delete")))
       return;
-    if (!item.MoveFileTo(platform::TrashFolder())) Fail("the item could not be moved to the Trash");
+    if (!item.MoveFileTo(platform::TrashFolder())) {
+      // Nothing has moved: the item is still where it was.
+      platform::MsgBox(Quoted(item.Name()) + QStringLiteral(" could not be moved to the Trash, so it was not "
+                                                            "deleted: no Trash could be used on the disk that "
+                                                            "holds it."));
+      return;
+    }
     reloadFilePop();
   });
 }
 
 bool Main::Editfield1_KeyDown(const QString&) {
-  RememberText->setVisible(true);
+  // "Please Save" follows the text's own state (see AttachHandlers), so a
+  // key that changes nothing shows nothing.
   return false;
 }

@@ -65,6 +65,13 @@ void Main::SetSyntaxWords(int kind) {
 }
 
 void Main::Find(const QString& findText, const QString& replaceText, int mode) {
+  // An empty search would match before the first character and put the
+  // replacement there.
+  if (findText.isEmpty()) {
+    platform::Beep();
+    platform::MsgBox(QStringLiteral("There is nothing to find: type the text to find first."));
+    return;
+  }
   if (mode == 2) {
     bool lastPassFound = false;
     const std::vector<int> matches = ReplaceAllMatches(Editfield1->Text(), findText, &lastPassFound);

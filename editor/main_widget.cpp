@@ -1,11 +1,16 @@
 // Loading, saving and previewing the widget being edited.
 #include "editor/main_window.h"
 
+#include <QTextDocument>
+
 #include "controls/editselectallfield.h"
+#include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
 #include "platform/errors.h"
+#include "platform/foldercopy.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
+#include "platform/opener.h"
 #include "platform/text.h"
 #include "platform/widgethost.h"
 #include "platform/windows.h"
@@ -39,7 +44,39 @@ bool ConfirmReplaceWidget(const QString& name) {
       QStringLiteral("Replace"));
 }
 
+QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
+
+// What went wrong in a copy, for the end of a message.
+QString CopyProblem(const platform::FolderCopyResult& result) {
+  if (result.refused) return QStringLiteral("its destination is a link, which is never written through.");
+  if (!result.failures.isEmpty()) {
+    const QString first = result.failures.first();
+    QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");
+    if (result.failures.size() > 1) text += QStringLiteral(" (and %1 more)").arg(result.failures.size() - 1);
+    return text + u'.';
+  }
+  return QStringLiteral("the copy did not complete.");
+}
+
+void TellCannotOpen(const FolderItem& page) {
+  platform::MsgBox(QStringLiteral("The page ") + Quoted(page.Name()) +
+                   QStringLiteral(" could not be opened: no program to show it was found."));
+}
+
+void TellNoPage(const QString& widget) {
+  platform::MsgBox(QStringLiteral("The widget ") + Quoted(widget) +
+                   QStringLiteral(" has no HTML page to show."));
+}
+
 }  // namespace
+
+void Main::ClearEditor() {
+  Editfield1->SetText(QString());
+  Editfield1->document()->setModified(false);
+  openText_.reset();
+  FileNameText->setText(QString());
+  RememberText->setVisible(false);
+}
 
 void Main::reloadFilePop() {
   platform::Guard(QStringLiteral("Error in reloadfilepop"), [&] {
@@ -69,6 +106,8 @@ void Main::reloadFilePop() {
 void Main::LoadWidget(const FolderItem& item) {
   if (item.IsNil()) return;
   platform::Guard(QStringLiteral("Error in LoadWidgetButton"), [&] {
+    // The editor's text belongs to the widget being left.
+    if (!AskToSaveChanges()) return;
     const FolderItem parent = item.Parent();
     if (parent.IsNil()) throw platform::RuntimeError("a volume's root is no widget");
     FolderItem dest = SandBoxFolder.Child(item.Name());
@@ -87,12 +126,39 @@ void Main::LoadWidget(const FolderItem& item) {
       // A folder that holds the sandbox is refused by the copy; a sandbox
       // folder that merely shares its name is not what the user chose.
       const bool intoItself = dest.IsInside(item);
-      Prefs::CopyEntireFolder(item, dest);
-      // A refused copy (reported by the copy) or a vanished source leaves
-      // nothing to edit; the widget being edited stays as it was.
-      if (intoItself || !dest.Directory()) return;
+      if (intoItself) {
+        // Refused by the copy, which says so; nothing is written.
+        Prefs::CopyEntireFolder(item, dest);
+        return;
+      }
+      // A vanished source leaves nothing to edit, silently.
+      if (!item.Exists()) return;
+      const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(item, dest);
+      if (!copied.Ok()) {
+        // Part old, part new: that is not the widget the user chose, so it
+        // is not shown as loaded. The widget being edited stays as it was,
+        // unless it is that very copy.
+        platform::MsgBox(QStringLiteral("The copy of the widget ") + Quoted(item.Name()) +
+                         QStringLiteral(" into the sandbox failed, so it was not loaded: ") + CopyProblem(copied));
+        if (!Widget.IsNil() && Widget.CanonicalPath() == dest.CanonicalPath()) {
+          ClearEditor();
+          Widget = FolderItem();
+          FolderPop->DeleteAllRows();
+          FilePop->DeleteAllRows();
+          FileBox->DeleteAllRows();
+          WidgetNameText->SetText(QStringLiteral(".."));
+          PagePanel1->SetValue(3);
+          EnableAll(false);
+        }
+        return;
+      }
+      // Sockets and FIFOs hold nothing to copy: reported, and the rest loads.
+      if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+      if (!dest.Directory()) return;
     }
 
+    // Nothing of the widget left behind may be saved into this one's files.
+    ClearEditor();
     LoadWidgetFolders(dest);
     PagePanel1->SetValue(3);
     FileNameText->setText(QString());
@@ -105,13 +171,30 @@ void Main::LoadWidget(const FolderItem& item) {
 
 void Main::SaveWidget() {
   if (Widget.IsNil()) return;
+  InstallWidget();
+}
+
+bool Main::InstallWidget() {
+  bool installed = false;
   platform::Guard(QStringLiteral("Error in SaveWidgetButton"), [&] {
     const FolderItem source = SandBoxFolder.Child(Widget.Name());
     // Never report an install that could not happen as done.
-    if (!source.Directory()) throw platform::RuntimeError("the sandbox copy is missing");
+    if (!source.Directory()) {
+      platform::MsgBox(QStringLiteral("The widget ") + Quoted(Widget.Name()) +
+                       QStringLiteral(" is no longer in the sandbox, so it cannot be saved."));
+      return;
+    }
     const FolderItem target = UserWidgetFolder(SandBoxFolder).Child(source.Name());
-    Prefs::CopyEntireFolder(source, target);
+    const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, target);
+    if (!copied.Ok()) {
+      platform::MsgBox(QStringLiteral("The widget ") + Quoted(source.Name()) +
+                       QStringLiteral(" could not be saved whole into your widget folder: ") + CopyProblem(copied));
+      return;
+    }
+    if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+    installed = true;
   });
+  return installed;
 }
 
 void Main::SaveWidgetAs() {
@@ -122,6 +205,7 @@ void Main::SaveWidgetAs() {
     prompt.ShowModal();
     const QString name = NewWidgetName;
     if (name.isEmpty()) return;
+    if (!NameIsUsable(name)) return;
 
     // A name that would leave its folder installs nothing.
     const FolderItem installed = UserWidgetFolder(SandBoxFolder).Child(name);
@@ -136,14 +220,20 @@ void Main::SaveWidgetAs() {
     // another widget, its files would be overwritten without a word.
     const bool taken = name != source.Name() && (installed.Exists() || copy.Exists());
     if (taken && !ConfirmReplaceWidget(name)) return;
-    Prefs::CopyEntireFolder(source, installed);
-    // Nothing installed (the copy has said why): the editor keeps its widget,
-    // so a failed install never looks like a new name.
-    if (!installed.Directory()) return;
-    // The editor goes on with a sandbox copy under the new name, so that
-    // every later operation finds an existing bundle.
-    if (copy.CanonicalPath() != source.CanonicalPath()) Prefs::CopyEntireFolder(source, copy);
-    if (!copy.Directory()) return;
+    // Nothing installed whole: the editor keeps its widget, so a failed
+    // install never looks like a new name.
+    platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, installed);
+    if (copied.Ok() && copy.CanonicalPath() != source.CanonicalPath()) {
+      // The editor goes on with a sandbox copy under the new name, so that
+      // every later operation finds an existing bundle.
+      copied = Prefs::CopyEntireFolderQuietly(source, copy);
+    }
+    if (!copied.Ok()) {
+      platform::MsgBox(QStringLiteral("The widget could not be saved whole as ") + Quoted(name) +
+                       QStringLiteral(": ") + CopyProblem(copied));
+      return;
+    }
+    if (!installed.Directory() || !copy.Directory()) return;
 
     const QString folderText = FolderPop->Text();
     WidgetNameText->SetText(name);
@@ -180,20 +270,27 @@ void Main::PreviewWidget() {
   platform::Guard(QStringLiteral("Error in PreviewWidget"), [&] {
     for (const FolderItem& entry : Widget.Entries()) {
       if (!entry.Directory() && TextEquals(platform::Extension(entry.Name()), QStringLiteral("html"))) {
-        // A page nobody could open is a failure, as it is for Build & Preview.
-        if (!entry.Launch()) throw platform::RuntimeError("cannot open the page");
+        // A page nobody could open is told, as it is for Build & Preview.
+        if (!entry.Launch()) TellCannotOpen(entry);
         return;
       }
     }
+    // Nothing to preview is worth a word, as it is for Build & Preview.
+    TellNoPage(Widget.Name());
   });
 }
 
 void Main::BuildAndPreview() {
   if (Widget.IsNil()) return;
   platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [&] {
-    SaveWidget();
+    // A failed install has said why; an older or half-written install is
+    // never opened in its place.
+    if (!InstallWidget()) return;
     const FolderItem installed = ThirdPartyWidgets.Child(Widget.Name());
-    if (!installed.IsNil()) platform::OpenWidgetBundle(installed);
+    if (installed.IsNil() || !installed.Directory()) throw platform::RuntimeError("nothing installed");
+    const FolderItem page = platform::WidgetMainPage(installed);
+    if (page.IsNil()) TellNoPage(Widget.Name());
+    else if (!platform::LaunchPath(page.AbsolutePath())) TellCannotOpen(page);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "controls/editselectallfield.h"
@@ -225,6 +226,7 @@ void Main::AttachHandlers() {
   connect(SaveFileButton, &QPushButton::clicked, this, [this] { SaveFileButton_Action(); });
   connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteButton_Action(); });
   Editfield1->OnKeyDown = [this](const QString& key) { return Editfield1_KeyDown(key); };
+  connect(Editfield1->document(), &QTextDocument::modificationChanged, RememberText, &QWidget::setVisible);
   connect(QuitTimer1, &QTimer::timeout, this, [this] { QuitTimer1_Action(); });
   connect(TCLoadAppleButton, &platform::ESToolbarButton::Action, this, [this] { TCLoadAppleButton_Action(); });
   connect(TCSaveButton, &platform::ESToolbarButton::Action, this, [this] { TCSaveButton_Action(); });

@@ -147,6 +147,8 @@ class Main : public platform::Window<QMainWindow> {
   void Find(const QString& findText, const QString& replaceText, int mode);
 
  protected:
+  // Unsaved edits are asked about before the window closes (main_unsaved.cpp).
+  bool CancelClose() override;
   // The window's Close event: closing the main window ends the program.
   void Closed() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,6 +157,19 @@ class Main : public platform::Window<QMainWindow> {
   void dropEvent(QDropEvent* event) override;
 
   // --- Members added for loading, saving and previewing (main_widget.cpp) ---
+ public:
+  // When the editor holds changes not yet saved, asks whether to save them
+  // first: Save (saves as the Save button does; true only when that worked),
+  // Don't Save (true) or Cancel (false: the caller leaves everything as it
+  // was). True at once when there is nothing unsaved (main_unsaved.cpp).
+  bool AskToSaveChanges();
+
+ protected:
+  // SaveWidget's work; false (after saying why) when the widget could not be
+  // installed whole.
+  bool InstallWidget();
+  // Empties the editor, the file name and the notice for another widget.
+  void ClearEditor();
 
   // --- Members added for the file tree, keyword sets and find (main_files.cpp, main_find.cpp) ---
   // The text file last put into the editor: how it was stored and its bytes
@@ -189,6 +204,10 @@ class Main : public platform::Window<QMainWindow> {
   std::unique_ptr<platform::EdgeLockLayout> locks_;
   QStringList acceptedDropTypes_;
 };
+
+// Whether a name typed by the user can name a file or folder: not empty,
+// "." or "..", and holding no "/", NUL, line break or tab. Says why not.
+bool NameIsUsable(const QString& name);
 
 // True when the application's own folder can be written to.
 bool ApplicationFolderWriteable();

@@ -1,6 +1,7 @@
 #include "editor/syntaxcolorfield.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -89,6 +90,20 @@ void SyntaxColorField::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+bool SyntaxColorField::canInsertFromMimeData(const QMimeData* source) const {
+  return source && source->hasText() && !source->text().isEmpty();
+}
+
+void SyntaxColorField::insertFromMimeData(const QMimeData* source) {
+  if (!source || !source->hasText() || isReadOnly()) return;
+  const QString text = source->text();
+  if (text.isEmpty()) return;
+  QTextCursor cursor = textCursor();
+  cursor.insertText(text);
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 // ---- Keyword list and classes of characters ----

@@ -21,6 +21,7 @@
 #include <utility>
 
 class QKeyEvent;
+class QMimeData;
 class QPaintEvent;
 
 class SyntaxColorField : public QPlainTextEdit {
@@ -83,6 +84,12 @@ class SyntaxColorField : public QPlainTextEdit {
   void SetSelLength(int length);
   QString SelText() const;
   void SetSelText(const QString& text);
+
+  // A paste or a drop takes text only; a source without text (no program
+  // owns the clipboard, no primary selection, a picture) changes nothing.
+  // Qt's own handling reaches through a missing source.
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -3,14 +3,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,40 +21,168 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+QString DecodePath(const QByteArray& bytes) {
+  QString out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      out += QChar(char16_t(b));
+      ++i;
+      continue;
+    }
+    // One well-formed UTF-8 sequence (no overlong forms, no surrogates,
+    // nothing beyond U+10FFFF), or the byte on its own.
+    int length = 0;
+    char32_t code = 0, least = 0;
+    if (b >= 0xC2 && b <= 0xDF) length = 2, code = b & 0x1F, least = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) length = 3, code = b & 0x0F, least = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) length = 4, code = b & 0x07, least = 0x10000;
+    bool ok = length > 0 && i + length <= n;
+    for (int k = 1; ok && k < length; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else code = (code << 6) | (p[i + k] & 0x3F);
+    }
+    if (ok && (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) ok = false;
+    if (!ok) {
+      out += QChar(char16_t(0xDC00 + b));
+      ++i;
+      continue;
+    }
+    out += QString::fromUcs4(&code, 1);
+    i += length;
+  }
+  return out;
+}
+
+QByteArray EncodePath(const QString& path) {
+  QByteArray out;
+  out.reserve(path.size());
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < path.size(); ++i) {
+    const char16_t c = path.at(i).unicode();
+    const bool pairedLow = i > 0 && QChar::isHighSurrogate(path.at(i - 1).unicode());
+    if (c >= 0xDC80 && c <= 0xDCFF && !pairedLow) {
+      out += QStringView(path).mid(start, i - start).toUtf8();
+      out += char(c - 0xDC00);
+      start = i + 1;
+    }
+  }
+  out += QStringView(path).mid(start).toUtf8();
+  return out;
+}
+
+bool QtCanName(const QString& path) { return QFile::encodeName(path) == EncodePath(path); }
+
+bool IsCopyTemporaryName(const QString& name) {
+  // ".pellora-" + 16 hex digits + ".tmp"
+  if (name.size() != 9 + 16 + 4 || !name.startsWith(QLatin1String(".pellora-")) ||
+      !name.endsWith(QLatin1String(".tmp")))
+    return false;
+  for (qsizetype i = 9; i < 25; ++i) {
+    const char16_t c = name.at(i).unicode();
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 QStringList ListFolderNames(const QString& folder) {
   std::error_code ec;
-  fs::directory_iterator it(fs::path(folder.toStdString()), ec);
+  fs::directory_iterator it(fs::path(EncodePath(folder).toStdString()), ec);
   if (ec) throw RuntimeError("cannot list folder: " + folder.toStdString());
   QStringList names;
   for (const auto& entry : it) {
-    names << QString::fromStdString(entry.path().filename().string());
+    const QString name = DecodePath(QByteArray::fromStdString(entry.path().filename().native()));
+    // A copy that was killed half-way leaves its temporary file behind; it
+    // is no part of the widget.
+    if (IsCopyTemporaryName(name)) continue;
+    names << name;
   }
   std::sort(names.begin(), names.end(), NameLess);
   return names;
+}
+
+bool IsRegularFile(const QString& path) {
+  struct stat st;
+  return ::stat(EncodePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes) {
+  bytes->clear();
+  // Non-blocking, so that opening a FIFO put in place of the file returns at
+  // once; fstat then tells what was opened.
+  const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    struct stat st;
+    return ::stat(EncodePath(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) ? ReadStatus::NotRegular
+                                                                                  : ReadStatus::Failed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return ReadStatus::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadStatus::NotRegular;
+  }
+  if (st.st_size > maxBytes) {
+    ::close(fd);
+    return ReadStatus::TooLarge;
+  }
+  QByteArray out;
+  out.reserve(qsizetype(st.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return ReadStatus::Failed;
+    }
+    if (out.size() + n > maxBytes) {
+      ::close(fd);
+      return ReadStatus::TooLarge;
+    }
+    out.append(buffer, n);
+  }
+  ::close(fd);
+  *bytes = std::move(out);
+  return ReadStatus::Ok;
+}
+
+QByteArray ReadRegularFile(const QString& path, qint64 maxBytes) {
+  QByteArray bytes;
+  ReadRegularFile(path, maxBytes, &bytes);
+  return bytes;
 }
 
 bool CopyEntry(const QString& source, const QString& target) { return CopyOneEntry(source, target); }
 
 namespace {
 
-// A symbolic link goes into the home Trash as a link. QFile::moveToTrash
-// cannot do this: it looks through the link, so a dangling link is "missing".
-bool MoveLinkToTrash(const QString& dataHome, const QString& path) {
-  const QString trash = dataHome + QStringLiteral("/Trash");
-  const bool fresh = !QFileInfo::exists(trash);
-  if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
-    return false;
-  if (fresh)
-    QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-  const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") +
+// Puts path into the Trash folder trash (its "files" and "info" made when
+// missing), recording originalPath in the info file. The info file claims
+// the name first, as the Trash's rules ask.
+bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteArray& originalPath) {
+  for (const char* sub : {"", "/files", "/info"}) {
+    const QByteArray dir = trash + sub;
+    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  }
+  const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+  // The path's own bytes, percent-encoded, also when they are not UTF-8.
+  const QByteArray info = "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") +
                           "\nDeletionDate=" +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() + "\n";
   for (int i = 1; i < 10000; ++i) {
-    const QString unique = i == 1 ? name : name + QStringLiteral(".%1").arg(i);
-    // The info file claims the name first, as the Trash's rules ask.
-    const QByteArray infoPath =
-        QFile::encodeName(trash + QStringLiteral("/info/") + unique + QStringLiteral(".trashinfo"));
+    const QByteArray unique = i == 1 ? name : name + '.' + QByteArray::number(i);
+    const QByteArray infoPath = trash + "/info/" + unique + ".trashinfo";
     const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -63,7 +190,7 @@ bool MoveLinkToTrash(const QString& dataHome, const QString& path) {
     }
     const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
     ::close(fd);
-    if (written && RenameNoReplace(path, trash + QStringLiteral("/files/") + unique)) return true;
+    if (written && RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) return true;
     const int err = errno;
     ::unlink(infoPath.constData());
     if (!written || err != EEXIST) return false;
@@ -71,23 +198,67 @@ bool MoveLinkToTrash(const QString& dataHome, const QString& path) {
   return false;
 }
 
+// The mount point of the file system that holds dir (a canonical folder).
+QByteArray TopDir(QByteArray dir, dev_t device) {
+  while (dir != "/") {
+    const qsizetype slash = dir.lastIndexOf('/');
+    const QByteArray parent = slash <= 0 ? QByteArray("/") : dir.left(slash);
+    struct stat st;
+    if (::stat(parent.constData(), &st) != 0 || st.st_dev != device) break;
+    dir = parent;
+  }
+  return dir;
+}
+
 }  // namespace
 
 bool MoveToTrash(const QString& path) {
-  // Qt puts the Trash under the XDG data home; make sure it exists, so the
-  // file never lands in some other folder.
+  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+  struct stat item;
+  if (::lstat(raw.constData(), &item) != 0) return false;
+
+  // The user's Trash under the XDG data home, made when missing; only for
+  // items on its own file system, since moving there would copy across.
   const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) return false;
-  if (QFileInfo(path).isSymLink()) return MoveLinkToTrash(dataHome, path);
-  QString inTrash;
-  if (!QFile::moveToTrash(path, &inTrash)) return false;
-  return inTrash.contains(QLatin1String("/Trash/files/")) ||
-         inTrash.contains(QLatin1String("/.Trash-"));
+  if (!dataHome.isEmpty() && QDir().mkpath(dataHome)) {
+    struct stat home;
+    if (::stat(EncodePath(dataHome).constData(), &home) == 0 && home.st_dev == item.st_dev)
+      return MoveIntoTrash(EncodePath(dataHome + QStringLiteral("/Trash")), raw, raw);
+  }
+
+  // The Trash of the item's own file system, at its top folder.
+  std::error_code ec;
+  const qsizetype slash = raw.lastIndexOf('/');
+  const fs::path parent = fs::canonical(fs::path(slash <= 0 ? std::string("/") : raw.left(slash).toStdString()), ec);
+  if (ec) return false;
+  const QByteArray top = TopDir(QByteArray::fromStdString(parent.native()), item.st_dev);
+  const QByteArray topSlash = top == "/" ? top : top + '/';
+  const QByteArray uid = QByteArray::number(::getuid());
+  // Inside the top folder the original path is kept relative to it.
+  const QByteArray canonicalItem = QByteArray::fromStdString(parent.native()) + raw.mid(slash);
+  const QByteArray relative = canonicalItem.mid(topSlash.size());
+
+  // $topdir/.Trash/$uid: only in a shared .Trash that is a real folder with
+  // the sticky bit.
+  struct stat shared;
+  const QByteArray sharedDir = topSlash + ".Trash";
+  if (::lstat(sharedDir.constData(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+    const QByteArray mine = sharedDir + '/' + uid;
+    struct stat st;
+    const bool exists = ::lstat(mine.constData(), &st) == 0;
+    if ((!exists || (S_ISDIR(st.st_mode) && st.st_uid == ::getuid())) && MoveIntoTrash(mine, raw, relative))
+      return true;
+  }
+  // $topdir/.Trash-$uid, a folder of this user's own.
+  const QByteArray own = topSlash + ".Trash-" + uid;
+  struct stat st;
+  if (::lstat(own.constData(), &st) == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())) return false;
+  return MoveIntoTrash(own, raw, relative);
 }
 
 bool RenameNoReplace(const QString& from, const QString& to) {
   // link()+unlink() would not work for folders; renameat2 with NOREPLACE does.
-  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  const QByteArray f = EncodePath(from), t = EncodePath(to);
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -98,11 +269,7 @@ bool RenameNoReplace(const QString& from, const QString& to) {
 }
 
 bool ReadWholeFile(const QString& path, QByteArray* bytes) {
-  if (!QFileInfo(path).isFile()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  *bytes = file.readAll();
-  return file.error() == QFileDevice::NoError;
+  return ReadRegularFile(path, std::numeric_limits<qint64>::max(), bytes) == ReadStatus::Ok;
 }
 
 }  // namespace platform

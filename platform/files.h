@@ -6,17 +6,44 @@
 
 namespace platform {
 
+// File names are bytes. A name that is not valid UTF-8 still gets a text:
+// each byte that does not decode becomes the lone surrogate U+DC80..U+DCFF,
+// which EncodePath turns back into that byte, so every name round-trips.
+// (QFile::encodeName would turn those bytes into U+FFFD and lose them.)
+QString DecodePath(const QByteArray& bytes);
+QByteArray EncodePath(const QString& path);
+// True when Qt's own file classes reach the same bytes as EncodePath.
+bool QtCanName(const QString& path);
+
 // Entry names of a folder, sorted by NameLess, hidden ones included, "." and
-// ".." left out. Raises when the folder cannot be read.
+// ".." left out, and so are the folder copy's temporary files. Raises when
+// the folder cannot be read.
 QStringList ListFolderNames(const QString& folder);
+
+// The name the folder copy gives a file while it is being written
+// (".pellora-" sixteen hex digits ".tmp"). A copy that was killed leaves one.
+bool IsCopyTemporaryName(const QString& name);
+
+// True when path is a regular file; a symbolic link counts only when it
+// leads to one.
+bool IsRegularFile(const QString& path);
+
+enum class ReadStatus { Ok, NotRegular, TooLarge, Failed };
+// Reads a whole file, but only a regular file (a link is followed only to
+// one): a FIFO or a device could block or never end. At most maxBytes.
+ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
+// The same when only the bytes matter: empty on any failure.
+QByteArray ReadRegularFile(const QString& path, qint64 maxBytes = 64LL * 1024 * 1024);
 
 // Copies one entry (a file, or a symbolic link as a link) to target,
 // replacing an existing file through a temporary name. Sockets, FIFOs and
 // devices are not copied (false).
 bool CopyEntry(const QString& source, const QString& target);
 
-// Moves a file or folder into the user's freedesktop Trash; true only when it
-// arrived inside a Trash folder.
+// Moves a file or folder (a link as the link) into the freedesktop Trash of
+// its own file system: the user's Trash under the XDG data home when that
+// lies on the same device, else $topdir/.Trash/$uid or $topdir/.Trash-$uid.
+// False when no Trash could take it; then nothing has moved.
 bool MoveToTrash(const QString& path);
 
 // Renames without replacing an existing name.

@@ -1,5 +1,7 @@
 #include "platform/foldercopy.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +19,27 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-fs::path ToPath(const QString& s) { return fs::path(QFile::encodeName(s).toStdString()); }
-QString FromPath(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
+fs::path ToPath(const QString& s) { return fs::path(EncodePath(s).toStdString()); }
+QString FromPath(const fs::path& p) { return DecodePath(QByteArray::fromStdString(p.native())); }
+
+bool IsTemporary(const fs::path& name) { return IsCopyTemporaryName(FromPath(name)); }
+
+// A copy that was killed leaves its temporary files behind; a later copy
+// into the same folder takes them away (files and links only).
+void RemoveStaleTemporaries(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (!IsTemporary(it->path().filename())) continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(it->path().c_str());
+  }
+}
+
+mode_t Umask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
 
 // A short fixed-length name, so that even a source name of the maximum
 // length gets a temporary sibling.
@@ -147,6 +168,13 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
   FolderCopyResult result;
   const fs::path src = ToPath(source), dst = ToPath(dest);
   std::error_code ec;
+  // A link in the destination's place (put there by the user or another
+  // program) would send every write to wherever it points.
+  struct stat top;
+  if (::lstat(dst.c_str(), &top) == 0 && S_ISLNK(top.st_mode)) {
+    result.refused = true;
+    return result;
+  }
   if (!fs::is_directory(src, ec)) {
     result.refused = true;
     return result;
@@ -162,12 +190,23 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
     return result;
   }
 
+  // New folders get the source folder's mode as cp -r gives it (less the
+  // umask), set once their contents are in, so that a read-only source
+  // folder can still be filled.
+  const mode_t umaskBits = Umask();
+  std::vector<std::pair<fs::path, mode_t>> modes;
+  auto folderMode = [](const fs::path& folder) -> mode_t {
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0755);
+  };
   if (!fs::is_directory(dst, ec)) {
     if (!fs::create_directories(dst, ec) || ec) {
       result.failures << source;
       return result;
     }
     ++result.foldersCreated;
+    modes.emplace_back(dst, folderMode(src) & ~umaskBits);
+    ::chmod(dst.c_str(), (folderMode(src) & ~umaskBits) | S_IRWXU);
   }
 
   // Each folder is read whole before anything is written, so what the copy
@@ -195,14 +234,20 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
       entries.push_back({e.path().filename(), kind});
     }
     if (ec) result.failures << FromPath(from);
+    RemoveStaleTemporaries(to);
 
     for (const Entry& entry : entries) {
+      // Left-overs of a killed copy are no part of the widget.
+      if (IsTemporary(entry.name)) continue;
       const fs::path s = from / entry.name, d = to / entry.name;
       switch (entry.kind) {
         case Kind::Folder: {
           std::error_code mk;
           if (fs::create_directory(d, mk)) {
             ++result.foldersCreated;
+            const mode_t mode = folderMode(s) & ~umaskBits;
+            ::chmod(d.c_str(), mode | S_IRWXU);
+            modes.emplace_back(d, mode);
           } else if (mk || !fs::is_directory(fs::symlink_status(d, mk))) {
             // A file or a link of that name is in the way; a link is never
             // followed, so nothing is written outside the destination.
@@ -221,11 +266,13 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
           else result.failures << FromPath(s);
           break;
         case Kind::Other:
-          result.failures << FromPath(s);
+          result.skipped << FromPath(s);
           break;
       }
     }
   }
+  // Innermost first, so that a folder made read-only is already filled.
+  for (auto it = modes.rbegin(); it != modes.rend(); ++it) ::chmod(it->first.c_str(), it->second);
   return result;
 }
 

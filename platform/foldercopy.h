@@ -6,15 +6,19 @@
 namespace platform {
 
 struct FolderCopyResult {
-  // Nothing was written: the source is not a folder, or the destination lies
-  // inside the source (the copy would run into itself).
+  // Nothing was written: the source is not a folder, the destination lies
+  // inside the source (the copy would run into itself), or the destination
+  // is a symbolic link (the copy would write wherever it points).
   bool refused = false;
   int filesCopied = 0;
   int linksCopied = 0;
   int foldersCreated = 0;
   // Source paths of entries that could not be copied: unreadable files and
-  // folders, sockets, FIFOs and devices, clashes with the destination.
+  // folders, clashes with the destination, a full disk.
   QStringList failures;
+  // Sockets, FIFOs and devices: never copied, reported apart, since they
+  // hold nothing a copy could carry.
+  QStringList skipped;
 
   bool Ok() const { return !refused && failures.isEmpty(); }
 };
@@ -25,6 +29,10 @@ struct FolderCopyResult {
 // link of the same name in dest is replaced through a temporary name, while
 // entries that only dest has are kept. A failed entry is recorded and the
 // rest is still copied. Paths are compared canonically for the refusal.
+// Folders the copy makes get the source folder's mode less the umask, as
+// cp -r gives them. The copy's own temporary files (".pellora-….tmp", left
+// by a copy that was killed) are never copied, and stale ones in a folder
+// the copy writes into are removed.
 FolderCopyResult CopyFolderContents(const QString& source, const QString& dest);
 
 // Copies one file, or one symbolic link as a link, to target (the full new

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-fs::path ToPath(const QString& s) { return fs::path(s.toStdString()); }
+// Through EncodePath: a name that is not UTF-8 keeps its own bytes.
+fs::path ToPath(const QString& s) { return fs::path(EncodePath(s).toStdString()); }
 
 QString Clean(const QString& path) {
   QString p = QDir::cleanPath(path);
@@ -83,12 +85,14 @@ bool FolderItem::IsAlias() const {
 
 bool FolderItem::IsWriteable() const {
   if (IsNil()) return false;
-  return QFileInfo(path_).isWritable();
+  return ::access(EncodePath(path_).constData(), W_OK) == 0;
 }
 
 QDateTime FolderItem::ModificationDate() const {
   RequireNotNil();
-  return QFileInfo(path_).lastModified();
+  struct stat st;
+  if (::stat(EncodePath(path_).constData(), &st) != 0) return QDateTime();
+  return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
 }
 
 std::vector<FolderItem> FolderItem::Entries() const {
@@ -115,12 +119,14 @@ FolderItem FolderItem::TrueItem(int index) const { return Item(index); }
 
 bool FolderItem::CreateAsFolder() const {
   RequireNotNil();
-  return QDir().mkdir(path_) || QFileInfo(path_).isDir();
+  return ::mkdir(EncodePath(path_).constData(), 0777) == 0 || Directory();
 }
 
 bool FolderItem::CreateWithParents() const {
   RequireNotNil();
-  return QDir().mkpath(path_);
+  std::error_code ec;
+  fs::create_directories(ToPath(path_), ec);
+  return Directory();
 }
 
 bool FolderItem::CopyFileTo(const FolderItem& folder) const {
@@ -151,7 +157,7 @@ QString FolderItem::CanonicalPath() const {
   RequireNotNil();
   std::error_code ec;
   const fs::path p = fs::weakly_canonical(ToPath(path_), ec);
-  return ec ? path_ : Clean(QString::fromStdString(p.string()));
+  return ec ? path_ : Clean(DecodePath(QByteArray::fromStdString(p.native())));
 }
 
 bool FolderItem::IsInside(const FolderItem& other) const {

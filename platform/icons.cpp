@@ -1,12 +1,15 @@
 #include "platform/icons.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
 #include <QStyle>
+
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -37,15 +40,33 @@ QPixmap FileIcon(const QString& path, int size) {
   return picture;
 }
 
-bool IsPictureFile(const QString& path) {
-  // Only regular files: a reader would block on a FIFO.
-  const QFileInfo info(path);
-  if (!info.isFile()) return false;
-  QImageReader reader(path);
-  return reader.canRead();
+namespace {
+
+// Pictures larger than this are not shown.
+constexpr qint64 kMaxPictureBytes = 64LL * 1024 * 1024;
+
+QImage DecodePicture(const QString& path) {
+  // Only regular files (a reader would block on a FIFO), read through the
+  // one reader of disk files.
+  const QByteArray bytes = ReadRegularFile(path, kMaxPictureBytes);
+  if (bytes.isEmpty()) return QImage();
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return reader.read();
 }
 
-QPixmap OpenAsPicture(const QString& path) { return QPixmap(path); }
+}  // namespace
+
+bool IsPictureFile(const QString& path) {
+  // A file is a picture only when it decodes as one: a text that merely
+  // starts like a picture's signature ("P1 = 3;", "BM...", "GIF89a...",
+  // "/* XPM */") would otherwise open as an empty picture.
+  return !DecodePicture(path).isNull();
+}
+
+QPixmap OpenAsPicture(const QString& path) { return QPixmap::fromImage(DecodePicture(path)); }
 
 QImage ReadImageFile(const QString& path) {
   QImageReader reader(path);

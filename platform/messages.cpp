@@ -27,10 +27,15 @@ class DialogSink : public MessageSink {
     box.setText(DisplayText(options.message));
     box.setInformativeText(DisplayText(options.explanation));
     QPushButton* action = box.addButton(options.actionButtonCaption, QMessageBox::AcceptRole);
+    QPushButton* alternate = options.alternateActionButtonVisible
+                                 ? box.addButton(options.alternateActionButtonCaption, QMessageBox::DestructiveRole)
+                                 : nullptr;
     if (options.cancelButtonVisible) box.addButton(options.cancelButtonCaption, QMessageBox::RejectRole);
     box.setDefaultButton(action);
     box.exec();
-    return box.clickedButton() == action ? DialogButton::Action : DialogButton::Cancel;
+    if (box.clickedButton() == action) return DialogButton::Action;
+    if (alternate && box.clickedButton() == alternate) return DialogButton::AlternateAction;
+    return DialogButton::Cancel;
   }
   void Beep() override { QApplication::beep(); }
 };
@@ -68,6 +73,18 @@ bool Confirm(const QString& message, const QString& explanation, const QString& 
   ask.message = message;
   ask.explanation = explanation;
   return ShowMessageDialog(ask) == DialogButton::Action;
+}
+
+DialogButton AskSaveChanges(const QString& message, const QString& explanation) {
+  MessageDialogOptions ask;
+  ask.icon = 1;
+  ask.actionButtonCaption = QStringLiteral("Save");
+  ask.alternateActionButtonVisible = true;
+  ask.alternateActionButtonCaption = QStringLiteral("Don't Save");
+  ask.cancelButtonVisible = true;
+  ask.message = message;
+  ask.explanation = explanation;
+  return ShowMessageDialog(ask);
 }
 
 void MsgBox(const QString& text) { CurrentMessageSink().MsgBox(text); }

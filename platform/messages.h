@@ -12,11 +12,14 @@ struct MessageDialogOptions {
   QString actionButtonCaption = QStringLiteral("OK");
   bool cancelButtonVisible = false;
   QString cancelButtonCaption = QStringLiteral("Cancel");
+  // A third button, left of Cancel (as "Don't Save" is).
+  bool alternateActionButtonVisible = false;
+  QString alternateActionButtonCaption;
   QString message;
   QString explanation;
 };
 
-enum class DialogButton { Action, Cancel };
+enum class DialogButton { Action, Cancel, AlternateAction };
 
 class MessageSink {
  public:
@@ -36,6 +39,10 @@ DialogButton ShowMessageDialog(const MessageDialogOptions& options);
 // was chosen.
 bool Confirm(const QString& message, const QString& explanation, const QString& actionCaption);
 void Beep();
+
+// The question before work not yet saved would be lost: "Save", "Don't Save"
+// and "Cancel". Action is Save, AlternateAction is Don't Save.
+DialogButton AskSaveChanges(const QString& message, const QString& explanation);
 
 // A carriage return inside a text is a line break when shown.
 QString DisplayText(const QString& text);

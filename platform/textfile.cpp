@@ -7,6 +7,14 @@
 #include <QStringEncoder>
 #include <filesystem>
 #include <optional>
+#include <algorithm>
+#include <vector>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -46,7 +54,7 @@ std::optional<QString> DecodeExactly(const QByteArray& body, QStringConverter::E
 
 }  // namespace
 
-bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format) {
+bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format, QList<LineBreak>* breaks) {
   TextFileFormat fmt;
   std::optional<QString> maybe;
   if (bytes.startsWith(kUtf16LEBom) || bytes.startsWith(kUtf16BEBom)) {
@@ -73,6 +81,37 @@ bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format) 
   }
   QString decoded = std::move(*maybe);
 
+  if (breaks) {
+    breaks->clear();
+    QString lines;
+    lines.reserve(decoded.size());
+    bool styleSet = false;
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+      const char16_t c = decoded.at(i).unicode();
+      LineBreak kind;
+      if (c == u'\r' && i + 1 < decoded.size() && decoded.at(i + 1) == u'\n') kind = LineBreak::CRLF, ++i;
+      else if (c == u'\n') kind = LineBreak::LF;
+      else if (c == u'\r') kind = LineBreak::CR;
+      else if (c == 0x2029) kind = LineBreak::ParagraphSeparator;
+      else if (c == 0xFDD0) kind = LineBreak::FrameStart;
+      else if (c == 0xFDD1) kind = LineBreak::FrameEnd;
+      else {
+        lines += decoded.at(i);
+        continue;
+      }
+      if (!styleSet && int(kind) <= int(LineBreak::CR)) {
+        fmt.lineEnd = kind == LineBreak::LF ? LineEnd::LF : kind == LineBreak::CRLF ? LineEnd::CRLF : LineEnd::CR;
+        styleSet = true;
+      }
+      breaks->append(kind);
+      lines += u'\n';
+    }
+    fmt.finalLineEnd = lines.isEmpty() || lines.endsWith(u'\n');
+    *text = lines;
+    *format = fmt;
+    return true;
+  }
+
   // The first line end found sets the style; the editor works with "\n".
   const qsizetype firstBreak = [&] {
     for (qsizetype i = 0; i < decoded.size(); ++i)
@@ -94,6 +133,92 @@ bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format) 
   *text = decoded;
   *format = fmt;
   return true;
+}
+
+QString LineBreakText(LineBreak lineBreak) {
+  switch (lineBreak) {
+    case LineBreak::LF: return QStringLiteral("\n");
+    case LineBreak::CRLF: return QStringLiteral("\r\n");
+    case LineBreak::CR: return QStringLiteral("\r");
+    case LineBreak::ParagraphSeparator: return QString(QChar(0x2029));
+    case LineBreak::FrameStart: return QString(QChar(0xFDD0));
+    case LineBreak::FrameEnd: return QString(QChar(0xFDD1));
+  }
+  return QStringLiteral("\n");
+}
+
+QString JoinWithOwnBreaks(const QStringList& readLines, const QList<LineBreak>& readBreaks,
+                          const QStringList& lines, LineBreak style, QList<LineBreak>* breaks) {
+  const qsizetype n = readLines.size(), m = lines.size();
+  // matchOf[i]: the read line that line i is, or -1 for a line made or changed.
+  std::vector<qsizetype> matchOf(size_t(m), -1);
+  qsizetype head = 0;
+  while (head < n && head < m && readLines[head] == lines[head]) matchOf[size_t(head)] = head, ++head;
+  qsizetype tail = 0;
+  while (tail < n - head && tail < m - head && readLines[n - 1 - tail] == lines[m - 1 - tail]) {
+    matchOf[size_t(m - 1 - tail)] = n - 1 - tail;
+    ++tail;
+  }
+  // The changed middle, aligned line by line when it is small enough; a
+  // larger one counts as replaced whole.
+  const qsizetype rn = n - head - tail, rm = m - head - tail;
+  if (rn > 0 && rm > 0 && double(rn) * double(rm) <= 4e6) {
+    std::vector<std::vector<int>> lcs(size_t(rn + 1), std::vector<int>(size_t(rm + 1), 0));
+    for (qsizetype a = rn - 1; a >= 0; --a)
+      for (qsizetype b = rm - 1; b >= 0; --b)
+        lcs[size_t(a)][size_t(b)] = readLines[head + a] == lines[head + b]
+                                        ? lcs[size_t(a + 1)][size_t(b + 1)] + 1
+                                        : std::max(lcs[size_t(a + 1)][size_t(b)], lcs[size_t(a)][size_t(b + 1)]);
+    qsizetype a = 0, b = 0;
+    while (a < rn && b < rm) {
+      if (readLines[head + a] == lines[head + b]) {
+        matchOf[size_t(head + b)] = head + a;
+        ++a, ++b;
+      } else if (lcs[size_t(a + 1)][size_t(b)] >= lcs[size_t(a)][size_t(b + 1)]) {
+        ++a;
+      } else {
+        ++b;
+      }
+    }
+  }
+  auto readBreak = [&](qsizetype j) { return j >= 0 && j < readBreaks.size() ? readBreaks[j] : style; };
+
+  QString out;
+  QList<LineBreak> used;
+  for (qsizetype i = 0; i < m; ++i) {
+    out += lines[i];
+    if (i == m - 1) break;
+    LineBreak next = style;
+    if (matchOf[size_t(i)] >= 0) {
+      next = readBreak(matchOf[size_t(i)]);
+    } else {
+      // The last line of a run that took the place of read lines ends as
+      // the last of those did.
+      const qsizetype following = matchOf[size_t(i + 1)];
+      if (following >= 0) {
+        qsizetype before = -1;
+        for (qsizetype k = i; k >= 0; --k)
+          if (matchOf[size_t(k)] >= 0) {
+            before = matchOf[size_t(k)];
+            break;
+          }
+        if (following - 1 > before) next = readBreak(following - 1);
+      }
+    }
+    out += LineBreakText(next);
+    used.append(next);
+  }
+  if (breaks) *breaks = used;
+  return out;
+}
+
+LineBreak LineBreakOf(LineEnd lineEnd) {
+  switch (lineEnd) {
+    case LineEnd::LF: return LineBreak::LF;
+    case LineEnd::CRLF: return LineBreak::CRLF;
+    case LineEnd::CR: return LineBreak::CR;
+  }
+  return LineBreak::LF;
 }
 
 bool EncodeText(const QString& text, const TextFileFormat& format, QByteArray* bytes) {
@@ -120,31 +245,16 @@ bool EncodeText(const QString& text, const TextFileFormat& format, QByteArray* b
 
 TextFileContent ReadTextFile(const QString& path) {
   TextFileContent content;
-  std::error_code ec;
-  const std::filesystem::path p(QFile::encodeName(path).toStdString());
   // Only regular files: reading a FIFO or a device could block or never end.
-  if (!std::filesystem::is_regular_file(p, ec)) return content;
-  const auto size = std::filesystem::file_size(p, ec);
-  if (ec) return content;
-  if (size > std::uintmax_t(kMaxTextFileBytes)) {
-    content.status = TextReadStatus::TooLarge;
-    return content;
+  switch (ReadRegularFile(path, kMaxTextFileBytes, &content.bytes)) {
+    case ReadStatus::Ok: break;
+    case ReadStatus::TooLarge:
+      content.status = TextReadStatus::TooLarge;
+      return content;
+    default:
+      return content;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return content;
-  content.bytes = file.readAll();
-  const bool readFailed = file.error() != QFileDevice::NoError;
-  file.close();
-  if (readFailed) {
-    content.bytes.clear();
-    return content;
-  }
-  if (content.bytes.size() > kMaxTextFileBytes) {
-    content.bytes.clear();
-    content.status = TextReadStatus::TooLarge;
-    return content;
-  }
-  if (!DecodeText(content.bytes, &content.text, &content.format)) {
+  if (!DecodeText(content.bytes, &content.text, &content.format, &content.breaks)) {
     content.bytes.clear();
     content.status = TextReadStatus::NotText;
     return content;
@@ -153,7 +263,44 @@ TextFileContent ReadTextFile(const QString& path) {
   return content;
 }
 
+namespace {
+
+// QSaveFile's way for a name Qt cannot spell: a temporary file beside the
+// target, then a rename over it. The old file's mode is kept.
+bool WriteByBytes(const QString& path, const QByteArray& bytes) {
+  const QByteArray target = EncodePath(path);
+  struct stat old;
+  const bool exists = ::lstat(target.constData(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return false;
+  const qsizetype slash = target.lastIndexOf('/');
+  QByteArray tmp = (slash < 0 ? QByteArray() : target.left(slash + 1)) + ".pellora-save-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~[] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+  }())) == 0;
+  qsizetype done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += n;
+  }
+  if (::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok || ::rename(tmp.constData(), target.constData()) != 0) {
+    ::unlink(tmp.constData());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
+  if (!QtCanName(path)) return WriteByBytes(path, bytes);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   if (file.write(bytes) != bytes.size()) {

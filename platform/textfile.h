@@ -3,7 +3,9 @@
 // writes the same bytes, written through QSaveFile so that a failed save
 // leaves the old file whole.
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -19,11 +21,29 @@ struct TextFileFormat {
   bool operator==(const TextFileFormat&) const = default;
 };
 
+// Everything an edit widget takes for a line break: it cannot hold these
+// inside a line, so a text read for it is split at each and the break kept
+// aside, to be written back as it was.
+enum class LineBreak : int { LF = 0, CRLF, CR, ParagraphSeparator, FrameStart, FrameEnd };
+QString LineBreakText(LineBreak lineBreak);
+LineBreak LineBreakOf(LineEnd lineEnd);
+
+// Puts line breaks back between the lines of an edited text. readLines and
+// readBreaks are the text as read (readBreaks[i] follows readLines[i]);
+// lines is the text now. The lines are aligned by their longest common
+// subsequence: a run of lines that took the place of read lines ends with
+// the break that ended those, so a line the user did not touch keeps its
+// own break, and any other break takes style. The last line gets none.
+// breaks, when given, receives the breaks used.
+QString JoinWithOwnBreaks(const QStringList& readLines, const QList<LineBreak>& readBreaks,
+                          const QStringList& lines, LineBreak style, QList<LineBreak>* breaks = nullptr);
+
 enum class TextReadStatus { Ok, Unreadable, NotText, TooLarge };
 
 struct TextFileContent {
   TextReadStatus status = TextReadStatus::Unreadable;
-  QString text;  // line ends are "\n"
+  QString text;  // every line break is "\n"
+  QList<LineBreak> breaks;  // the file's own line breaks, in order (one per "\n")
   TextFileFormat format;
   QByteArray bytes;  // the file as read
 };
@@ -33,8 +53,12 @@ constexpr qint64 kMaxTextFileBytes = 32LL * 1024 * 1024;
 
 // Decodes bytes: UTF-16 with a BOM, UTF-8 with or without a BOM, otherwise
 // Latin-1. False (not text) for NUL bytes without a UTF-16 BOM, or for a
-// UTF-16 text that does not decode.
-bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format);
+// UTF-16 text that does not decode. The style of the first line end sets
+// format->lineEnd. Without breaks, line ends of that style (and every CR LF)
+// become "\n"; with breaks, every line break an edit widget makes becomes
+// "\n" and breaks receives what each one was.
+bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format,
+                QList<LineBreak>* breaks = nullptr);
 
 // Encodes a text with "\n" line ends in format. False when the encoding
 // cannot store one of its characters (Latin-1 beyond U+00FF).
@@ -42,7 +66,9 @@ bool EncodeText(const QString& text, const TextFileFormat& format, QByteArray* b
 
 TextFileContent ReadTextFile(const QString& path);
 
-// Replaces the file's whole content through QSaveFile.
+// Replaces the file's whole content through QSaveFile (a name Qt cannot
+// spell, one that is not UTF-8, through a temporary file and a rename of
+// its own; a link there is then refused).
 bool WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // The file that WriteWholeFile(path, ...) really writes: QSaveFile follows

@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/opener.h"
 #include "platform/text.h"
 
@@ -19,9 +20,11 @@ const QString kMcxKey = QStringLiteral("mcx-disabled");
 // The string value of key in the top-level dictionary of an XML property
 // list; empty when absent or when the file is not an XML property list.
 QString PlistString(const QString& path, const QString& key) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  QXmlStreamReader xml(&file);
+  // A bundle's Info.plist may be anything, a link to a FIFO too: only a
+  // regular file is read.
+  const QByteArray bytes = ReadRegularFile(path, 16LL * 1024 * 1024);
+  if (bytes.isEmpty()) return QString();
+  QXmlStreamReader xml(bytes);
   int depth = 0;
   bool wanted = false;
   while (!xml.atEnd()) {
@@ -58,7 +61,7 @@ FolderItem WidgetMainPage(const FolderItem& bundle) {
     const FolderItem page(bundle.AbsolutePath() + u'/' + main);
     // The page must lie inside the bundle, also after resolving links.
     if (page.IsInside(bundle) && page.CanonicalPath() != bundle.CanonicalPath() &&
-        QFileInfo(page.AbsolutePath()).isFile())
+        IsRegularFile(page.AbsolutePath()))
       return page;
   }
   for (const FolderItem& entry : bundle.Entries())
@@ -79,9 +82,7 @@ QString WidgetHostPreferencesPath() {
 }
 
 bool WidgetHostDisabled() {
-  QFile file(WidgetHostPreferencesPath());
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QList<QByteArray> lines = file.readAll().split('\n');
+  const QList<QByteArray> lines = ReadRegularFile(WidgetHostPreferencesPath(), 1024 * 1024).split('\n');
   for (const QByteArray& line : lines) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) continue;

@@ -1,16 +1,26 @@
 #include "shell/prefs.h"
 
-#include "platform/foldercopy.h"
 #include "platform/messages.h"
 
 namespace Prefs {
 
-void CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest) {
+bool CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest) {
   // A source that vanished is copied as nothing, silently.
-  if (source.IsNil() || !source.Exists() || dest.IsNil()) return;
+  if (source.IsNil() || !source.Exists() || dest.IsNil()) return true;
   const platform::FolderCopyResult result =
       platform::CopyFolderContents(source.AbsolutePath(), dest.AbsolutePath());
-  if (!result.Ok()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+  if (!result.Ok() || !result.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+  return result.Ok();
+}
+
+platform::FolderCopyResult CopyEntireFolderQuietly(const platform::FolderItem& source,
+                                                   const platform::FolderItem& dest) {
+  if (source.IsNil() || !source.Exists() || dest.IsNil()) {
+    platform::FolderCopyResult refused;
+    refused.refused = true;
+    return refused;
+  }
+  return platform::CopyFolderContents(source.AbsolutePath(), dest.AbsolutePath());
 }
 
 }  // namespace Prefs

@@ -1,5 +1,6 @@
 #pragma once
 // Module-level helpers shared by the windows.
+#include "platform/foldercopy.h"
 #include "platform/folderitem.h"
 
 namespace Prefs {
@@ -8,8 +9,15 @@ namespace Prefs {
 // its parents) when missing. Nothing happens when source is nil or missing,
 // or dest is nil. Aliases arrive as aliases, hidden entries are copied too,
 // and entries that only dest has are kept. Anything that cannot be copied
-// (or a dest inside source, which is refused before anything is written)
-// shows "Error in CopyEntireFolder" once; the rest is still copied.
-void CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest);
+// (or a dest inside source or a link in dest's place, which are refused
+// before anything is written) shows "Error in CopyEntireFolder" once, and
+// so do skipped sockets, FIFOs and devices; the rest is still copied. True
+// when nothing failed (skipped entries aside).
+bool CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest);
+
+// The same copy without a message, for callers that say themselves what
+// failed. A nil or missing source or a nil dest gives a refused result.
+platform::FolderCopyResult CopyEntireFolderQuietly(const platform::FolderItem& source,
+                                                   const platform::FolderItem& dest);
 
 }  // namespace Prefs

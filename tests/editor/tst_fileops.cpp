@@ -2,6 +2,7 @@
 // the real window: clicks in the file tree, the add, delete and save buttons,
 // the name prompt and the recorded dialogs.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,17 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
+#include <fcntl.h>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "controls/editselectallfield.h"
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
+#include "platform/files.h"
 #include "platform/folderitem.h"
 #include "platform/textfile.h"
 #include "support/fixture.h"
@@ -160,9 +166,14 @@ class TestFileOps : public QObject {
   void notTextIsRefused();
   void roundTrip_data();
   void roundTrip();
+  void newLinesTakeTheFileStyle_data();
+  void newLinesTakeTheFileStyle();
+  void pictureLookalikesOpenAsText_data();
+  void pictureLookalikesOpenAsText();
   void textTheEncodingCannotStoreIsNotSaved();
   void saveWritesWhereAndWhatItShould();
-  void typingShowsPleaseSave();
+  void pleaseSaveFollowsTheText_data();
+  void pleaseSaveFollowsTheText();
   void linksOutOfTheBundleAreRefused();
   void names_data();
   void names();
@@ -172,6 +183,11 @@ class TestFileOps : public QObject {
   void deleteMovesToTheHomeTrash_data();
   void deleteMovesToTheHomeTrash();
   void deleteAsksAndChecks();
+  void deleteUsesTheTrashOfTheFilesOwnDisk_data();
+  void deleteUsesTheTrashOfTheFilesOwnDisk();
+  void namesThatAreNotUtf8_data();
+  void namesThatAreNotUtf8();
+  void addFolderOverAFileSaysWhy();
   void deleteStaysInsideTheBundle_data();
   void deleteStaysInsideTheBundle();
   void upAndAddFolderWorkFromTheRoot();
@@ -382,8 +398,70 @@ void TestFileOps::roundTrip_data() {
   QTest::newRow("no-break space") << QByteArray("a\xC2\xA0" "b\n") << QByteArray("\xC3\xA9" "a\xC2\xA0" "b\n");
   QTest::newRow("no final line end") << QByteArray("a\nb") << QByteArray("\xC3\xA9" "a\nb\n");
   QTest::newRow("empty") << QByteArray() << QByteArray("\xC3\xA9\n");
-  QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\r\nc\r\n");
+  QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\nc\r\n");
   QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b\n") << QByteArray("\xC3\xA9" "a\xE2\x80\xA8" "b\n");
+  // What the editor can only show as a line break goes back as it was read.
+  QTest::newRow("lone cr in lf") << QByteArray("a\rb\nc\n") << QByteArray("\xC3\xA9" "a\rb\nc\n");
+  QTest::newRow("lone lf in crlf") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\nc\r\n");
+  QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b\n") << QByteArray("\xC3\xA9" "a\xE2\x80\xA9" "b\n");
+  QTest::newRow("U+FDD0") << QByteArray("a\xEF\xB7\x90" "b\n") << QByteArray("\xC3\xA9" "a\xEF\xB7\x90" "b\n");
+  QTest::newRow("U+FDD1 last") << QByteArray("a\nb\xEF\xB7\x91") << QByteArray("\xC3\xA9" "a\nb\xEF\xB7\x91");
+  QTest::newRow("latin1 lone cr") << QByteArray("caf\xE9\rx\n") << QByteArray("\xE9" "caf\xE9\rx\n");
+}
+
+// A line the user makes takes the file's own style (that of its first line
+// end); every other line keeps its own.
+void TestFileOps::newLinesTakeTheFileStyle_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("at");  // where Return is pressed
+  QTest::addColumn<QByteArray>("saved");
+  QTest::newRow("crlf first") << QByteArray("a\r\nbc\nd\re\r\n") << 3 << QByteArray("a\r\nb\r\nc\nd\re\r\n");
+  QTest::newRow("lf first") << QByteArray("ab\nc\r\nd\xE2\x80\xA9" "e\n") << 1 << QByteArray("a\nb\nc\r\nd\xE2\x80\xA9" "e\n");
+  QTest::newRow("at the end") << QByteArray("a\rb\nc") << 5 << QByteArray("a\rb\nc\r");
+}
+
+void TestFileOps::newLinesTakeTheFileStyle() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, at);
+  QFETCH(QByteArray, saved);
+  TestEnvironment env;
+  Session s(env);
+  const QString path = env.writeFile(s.bundle + "/t.js", bytes);
+  s.m->reloadFilePop();
+  s.open("t.js");
+  s.m->Editfield1->setFocus();
+  s.m->Editfield1->SetSelStart(at);
+  QTest::keyClick(s.m->Editfield1, Qt::Key_Return);
+  s.save();
+  QCOMPARE(Read(path), saved);
+  // Joining the lines again gives the file back (with its final line end).
+  QTest::keyClick(s.m->Editfield1, Qt::Key_Backspace);
+  s.save();
+  QCOMPARE(Read(path), bytes.endsWith('c') ? bytes + "\r" : bytes);
+}
+
+// Texts whose first bytes look like a picture's signature open as text.
+void TestFileOps::pictureLookalikesOpenAsText_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("PBM-like script") << "calc.js" << QByteArray("P1 = 3;\n");
+  QTest::newRow("BMP-like text") << "notes.txt" << QByteArray("BMI calculator\n");
+  QTest::newRow("GIF-like text") << "about.txt" << QByteArray("GIF89a and more\n");
+  QTest::newRow("XPM-like script") << "icon.js" << QByteArray("/* XPM */\nvar a;\n");
+}
+
+void TestFileOps::pictureLookalikesOpenAsText() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  TestEnvironment env;
+  Session s(env);
+  env.writeFile(s.bundle + u'/' + name, bytes);
+  s.m->reloadFilePop();
+  s.open(name);
+  QCOMPARE(s.m->PagePanel1->Value(), 0);
+  QCOMPARE(s.m->FileNameText->text(), name);
+  QCOMPARE(s.m->Editfield1->Text(), QString::fromUtf8(bytes));
+  QVERIFY(env.messages.messages.isEmpty());
 }
 
 void TestFileOps::roundTrip() {
@@ -411,7 +489,7 @@ void TestFileOps::roundTrip() {
   // (A file without a final line end gets one once it has been edited.)
   const QByteArray tag = QTest::currentDataTag();
   if (tag == "no final line end") QCOMPARE(Read(path), bytes + '\n');
-  else if (tag != "mixed line ends") QCOMPARE(Read(path), bytes);
+  else QCOMPARE(Read(path), bytes);
 
   // A typed character is stored in the file's own encoding and line ends.
   s.m->Editfield1->SetSelStart(0);
@@ -473,24 +551,62 @@ void TestFileOps::saveWritesWhereAndWhatItShould() {
   QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
 }
 
-void TestFileOps::typingShowsPleaseSave() {
+void TestFileOps::pleaseSaveFollowsTheText_data() {
+  QTest::addColumn<QString>("steps");
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("arrow keys alone") << "arrows" << false;
+  QTest::newRow("find alone") << "find" << false;
+  QTest::newRow("typing") << "type" << true;
+  QTest::newRow("typing, undone") << "type undo" << false;
+  QTest::newRow("typing, undone, redone") << "type undo redo" << true;
+  QTest::newRow("paste") << "paste" << true;
+  QTest::newRow("cut") << "cut" << true;
+  QTest::newRow("replace all") << "replaceall" << true;
+  QTest::newRow("replace and find") << "replace" << true;
+  QTest::newRow("typing, saved") << "type save" << false;
+  QTest::newRow("typing, saved, undone") << "type save undo" << true;
+  QTest::newRow("typing, opening a picture") << "type picture" << true;
+}
+
+void TestFileOps::pleaseSaveFollowsTheText() {
+  QFETCH(QString, steps);
+  QFETCH(bool, shown);
   TestEnvironment env;
   Session s(env);
   Main& m = *s.m;
   s.open("main.js");
   QVERIFY(m.RememberText->isHidden());
-  // Changes made by code do not show it.
-  m.Find("dim", "var", 1);
-  QVERIFY(m.RememberText->isHidden());
   m.Editfield1->setFocus();
-  QTest::keyClick(m.Editfield1, Qt::Key_Right);
-  QVERIFY(!m.RememberText->isHidden());
-  s.save();
-  QVERIFY(m.RememberText->isHidden());
-  QTest::keyClicks(m.Editfield1, "z");
-  QVERIFY(!m.RememberText->isHidden());
-  s.open("style.css");
-  QVERIFY(m.RememberText->isHidden());
+  for (const QString& step : steps.split(u' ')) {
+    if (step == "arrows") {
+      for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) QTest::keyClick(m.Editfield1, key);
+    } else if (step == "find") {
+      m.Find("dim", "", 0);
+    } else if (step == "type") {
+      QTest::keyClicks(m.Editfield1, "z");
+    } else if (step == "undo") {
+      QTest::keySequence(m.Editfield1, QKeySequence::Undo);
+    } else if (step == "redo") {
+      QTest::keySequence(m.Editfield1, QKeySequence::Redo);
+    } else if (step == "paste") {
+      QApplication::clipboard()->setText("pasted");
+      QTest::keySequence(m.Editfield1, QKeySequence::Paste);
+    } else if (step == "cut") {
+      m.Editfield1->SetSelStart(0);
+      m.Editfield1->SetSelLength(3);
+      QTest::keySequence(m.Editfield1, QKeySequence::Cut);
+    } else if (step == "replaceall") {
+      m.Find("dim", "var", 2);
+    } else if (step == "replace") {
+      m.Find("dim", "var", 1);
+    } else if (step == "save") {
+      s.save();
+    } else if (step == "picture") {
+      s.open("Default.png");
+    }
+  }
+  QCOMPARE(!m.RememberText->isHidden(), shown);
+  QCOMPARE(m.Editfield1->document()->isModified(), shown);
 }
 
 void TestFileOps::linksOutOfTheBundleAreRefused() {
@@ -544,7 +660,7 @@ void TestFileOps::names_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("refused");
   for (const char* op : {"folder", "blank", "save"}) {
-    for (const char* bad : {".", "..", "a/b", "../escape", "/abs"})
+    for (const char* bad : {".", "..", "a/b", "../escape", "/abs", "/", "two\nlines", "tab\there", "cr\rhere"})
       QTest::addRow("%s %s", op, bad) << op << bad << true;
     QTest::addRow("%s spaced", op) << op << " spaced .name " << false;
   }
@@ -583,7 +699,8 @@ void TestFileOps::names() {
   QVERIFY(!QFileInfo::exists("/abs"));
   if (refused) {
     QCOMPARE(env.messages.messages,
-             QStringList{"The name \"" + name + "\" cannot be used: a name may not be \".\" or \"..\" or hold a \"/\"."});
+             QStringList{"The name \"" + name + "\" cannot be used: a name may not be \".\" or \"..\" or hold a "
+                         "\"/\", a line break or a tab."});
     QCOMPARE(Entries(s.bundle), inside);
   } else if (name.isEmpty()) {
     QVERIFY(env.messages.messages.isEmpty());
@@ -796,7 +913,8 @@ void TestFileOps::deleteStaysInsideTheBundle() {
     QVERIFY(env.messages.messages.isEmpty());
   } else {
     QVERIFY(!QFileInfo::exists(trash + name));
-    QCOMPARE(env.messages.messages, QStringList{"Error in DeleteButton"});
+    QCOMPARE(env.messages.messages,
+             QStringList{"\"" + name + "\" lies in a linked folder outside the widget, so it cannot be deleted from here."});
   }
 }
 
@@ -863,6 +981,122 @@ void TestFileOps::nothingLoadedCreatesNothing() {
   QVERIFY(env.messages.dialogs.isEmpty());
   QVERIFY(!QFileInfo::exists(env.appFolder() + "/Folder"));
   QVERIFY(!QFileInfo::exists(env.appFolder() + "/file.txt"));
+}
+
+// The data home (and with it the user's Trash) lies on another disk than the
+// widget: the file goes into the Trash of its own disk, or, when none can be
+// used, stays where it is and the user is told.
+void TestFileOps::deleteUsesTheTrashOfTheFilesOwnDisk_data() {
+  QTest::addColumn<bool>("trashUsable");
+  QTest::newRow("top folder trash") << true;
+  QTest::newRow("no trash can be used") << false;
+}
+
+void TestFileOps::deleteUsesTheTrashOfTheFilesOwnDisk() {
+  QFETCH(bool, trashUsable);
+  TestEnvironment env;
+  // The home folder (and the sandbox in it) on a disk of its own.
+  const QByteArray home = QFile::encodeName(env.home());
+  if (::mount("tmpfs", home.constData(), "tmpfs", 0, "size=8m") != 0)
+    QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{home};
+  const QString data = env.makeFolder(env.root() + "/data");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+  const QString ownTrash = env.home() + "/.Trash-" + QString::number(::getuid());
+  if (!trashUsable) env.writeFile(ownTrash, "not a folder");
+  Session s(env);
+  Main& m = *s.m;
+  s.click("style.css");
+  env.messages.answers << DialogButton::Action;
+  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  qunsetenv("XDG_DATA_HOME");
+
+  QVERIFY(!QFileInfo::exists(data + "/Trash/files/style.css"));
+  if (trashUsable) {
+    QVERIFY(env.messages.messages.isEmpty());
+    QVERIFY(!QFileInfo::exists(s.bundle + "/style.css"));
+    QCOMPARE(Read(ownTrash + "/files/style.css"), QByteArray("div { width: 1px; dim: 0 }\n"));
+    const QByteArray info = Read(ownTrash + "/info/style.css.trashinfo");
+    QVERIFY2(info.contains("\nPath=Library/Widgets_Sandbox/Demo.wdgt/style.css\n"), info.constData());
+    QVERIFY(!Rows(m.FileBox).contains("style.css"));
+  } else {
+    QCOMPARE(env.messages.messages,
+             QStringList{"\"style.css\" could not be moved to the Trash, so it was not deleted: no Trash could be "
+                         "used on the disk that holds it."});
+    QVERIFY(QFileInfo(s.bundle + "/style.css").isFile());
+  }
+  m.close();
+}
+
+// File names that are not UTF-8 are listed and every operation works on
+// their real bytes.
+void TestFileOps::namesThatAreNotUtf8_data() {
+  QTest::addColumn<QByteArray>("name");
+  QTest::newRow("latin-1 letter") << QByteArray("caf\xE9.js");
+  QTest::newRow("stray continuation byte") << QByteArray("a\x80z.css");
+  QTest::newRow("cut sequence") << QByteArray("x\xE2\x82.txt");
+}
+
+void TestFileOps::namesThatAreNotUtf8() {
+  QFETCH(QByteArray, name);
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  const QByteArray raw = QFile::encodeName(s.bundle) + '/' + name;
+  const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+  QVERIFY(fd >= 0 && ::write(fd, "var a;\n", 7) == 7);
+  ::close(fd);
+  m.reloadFilePop();
+  QString shown;
+  for (const QString& row : Rows(m.FileBox))
+    if (platform::EncodePath(row) == name) shown = row;
+  QVERIFY2(!shown.isEmpty(), "the name is not listed");
+
+  // Opened, edited and saved under its own bytes.
+  s.open(shown);
+  QCOMPARE(m.PagePanel1->Value(), 0);
+  QCOMPARE(m.Editfield1->Text(), QStringLiteral("var a;\n"));
+  m.Editfield1->SetSelStart(0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+  QApplication::sendEvent(m.Editfield1, &press);
+  s.save();
+  QVERIFY(env.messages.messages.isEmpty());
+  QCOMPARE(platform::ReadRegularFile(platform::DecodePath(raw)), QByteArray("zvar a;\n"));
+  // No second file under a mangled name.
+  QCOMPARE(platform::ListFolderNames(s.bundle).size(), 7);
+
+  // Deleted: into the Trash under the same bytes.
+  s.click(shown);
+  env.messages.answers << DialogButton::Action;
+  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QVERIFY(env.messages.messages.isEmpty());
+  struct stat st;
+  QVERIFY(::lstat(raw.constData(), &st) != 0);
+  const QByteArray trashed = QFile::encodeName(env.home()) + "/.local/share/Trash/files/" + name;
+  QVERIFY(::lstat(trashed.constData(), &st) == 0);
+  const QByteArray info = platform::ReadRegularFile(
+      platform::DecodePath(QFile::encodeName(env.home()) + "/.local/share/Trash/info/" + name + ".trashinfo"));
+  QVERIFY2(info.contains("/Demo.wdgt/" + name.toPercentEncoding() + '\n'), info.constData());
+}
+
+void TestFileOps::addFolderOverAFileSaysWhy() {
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  PromptSeen seen;
+  AnswerPrompt(&seen, "main.js");
+  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QCOMPARE(env.messages.messages,
+           QStringList{"There is already a file named \"main.js\" in the widget, so no folder of that name can be made."});
+  QVERIFY(QFileInfo(s.bundle + "/main.js").isFile());
+  // An existing folder of the name is no fault: nothing to make.
+  env.messages.messages.clear();
+  AnswerPrompt(&seen, "Images");
+  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QVERIFY(env.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestFileOps)

@@ -92,7 +92,7 @@ void TestFind::find_data() {
   QTest::newRow("replace absent") << "abc" << 0 << "q" << "X" << 1 << 1 << "abc" << 0 << 0 << 1
                                   << "The text \"q\" could not be found.";
   QTest::newRow("replace with empty search") << "abc" << 0 << "" << "X" << 1 << 1 << "abc" << 0 << 0 << 1
-                                             << "The text \"\" could not be found.";
+                                             << "There is nothing to find: type the text to find first.";
   QTest::newRow("replace all, replacement holds the search") << "aaa" << 0 << "a" << "ab" << 2 << 1 << "ababab"
                                                               << 6 << 0 << 1 << "";
   QTest::newRow("replace all 400") << Times("a.", 400) << 0 << "a" << "X" << 2 << 1 << Times("X.", 400) << 799
@@ -113,7 +113,7 @@ void TestFind::find_data() {
                                                 << 1 << "";
   QTest::newRow("replace all absent") << "abc" << 1 << "q" << "X" << 2 << 1 << "abc" << 1 << 0 << 1 << "";
   QTest::newRow("replace all with empty search") << "abc" << 1 << "" << "X" << 2 << 1 << "abc" << 1 << 0 << 1
-                                                 << "";
+                                                 << "There is nothing to find: type the text to find first.";
 }
 
 void TestFind::find() {
@@ -140,7 +140,8 @@ void TestFind::find() {
   QCOMPARE(m.Editfield1->SelLength(), resultLength);
   QCOMPARE(env.messages.beeps, beeps);
   QCOMPARE(env.messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
-  QVERIFY(m.RememberText->isHidden());
+  // A replacement is a change like any other: "Please Save" shows it.
+  QCOMPARE(m.RememberText->isHidden(), result == text);
 }
 
 void TestFind::replaceAllIsOneUndoStepAndRecolours() {

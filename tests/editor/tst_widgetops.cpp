@@ -8,13 +8,16 @@
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "controls/editselectallfield.h"
+#include "editor/loadwidgetwindow.h"
 #include "editor/main_window.h"
 #include "editor/widgetsaveaswin.h"
+#include "platform/files.h"
 #include "platform/folderitem.h"
 #include "support/fixture.h"
 
@@ -90,6 +93,10 @@ class TestWidgetOps : public QObject {
   }
 
  private slots:
+  void copyFaultsAtLoadAndInstall_data();
+  void copyFaultsAtLoadAndInstall();
+  void buildAndPreviewOfAVanishedCopySaysSoOnce();
+  void notUtf8BundleIsListedAndLoads();
   void loadListsTheBundle();
   void choosingAFolderListsIt();
   void extensions_data();
@@ -452,7 +459,8 @@ void TestWidgetOps::saveReportsAMissingSandboxCopy() {
   QVERIFY(QDir(bundle).removeRecursively());
   if (operation == "save") {
     m.SaveWidget();
-    QCOMPARE(env.messages.messages, QStringList{"Error in SaveWidgetButton"});
+    QCOMPARE(env.messages.messages,
+             QStringList{"The widget \"Gone.wdgt\" is no longer in the sandbox, so it cannot be saved."});
   } else {
     PromptAnswer seen;
     AnswerPrompt(&seen, QStringLiteral("Earlier.wdgt"));
@@ -480,6 +488,9 @@ void TestWidgetOps::saveAs_data() {
   QTest::newRow("climbs out") << "../Escape.wdgt" << false;
   QTest::newRow("a path") << "sub/Name.wdgt" << false;
   QTest::newRow("absolute") << "/tmp/abs.wdgt" << false;
+  QTest::newRow("root") << "/" << false;
+  QTest::newRow("line break") << "Two\nLines.wdgt" << false;
+  QTest::newRow("tab") << "Tab\t.wdgt" << false;
 }
 
 void TestWidgetOps::saveAs() {
@@ -503,8 +514,12 @@ void TestWidgetOps::saveAs() {
   // No other widget holds the name: nothing to confirm.
   QVERIFY(env.messages.dialogs.isEmpty());
 
+  // A name that cannot be used gets the explanation every name prompt gives.
   const bool refused = !installs && !name.isEmpty();
-  QCOMPARE(env.messages.messages, refused ? QStringList{"Error in save as button"} : QStringList{});
+  QCOMPARE(env.messages.messages,
+           refused ? QStringList{"The name \"" + name + "\" cannot be used: a name may not be \".\" or \"..\" or "
+                                 "hold a \"/\", a line break or a tab."}
+                   : QStringList{});
   if (!installs) {
     QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
     QCOMPARE(m.Widget.AbsolutePath(), bundle);
@@ -546,7 +561,8 @@ void TestWidgetOps::saveAsWhenInstallFails() {
   AnswerPrompt(&seen, QStringLiteral("New.wdgt"));
   m.SaveWidgetAs();
   QVERIFY(seen.shown);
-  QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
+  QCOMPARE(env.messages.messages,
+           QStringList{"The widget could not be saved whole as \"New.wdgt\": \"Orig.wdgt\" could not be copied."});
   QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
   QCOMPARE(m.Widget.AbsolutePath(), bundle);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
@@ -683,7 +699,9 @@ void TestWidgetOps::preview() {
   m.PreviewWidget();
   QCOMPARE(env.opener.files, opened.isEmpty() ? QStringList{} : QStringList{bundle + u'/' + opened});
   QVERIFY(env.opener.urls.isEmpty());
-  QVERIFY(env.messages.messages.isEmpty());
+  // With no page to open, Preview says so, as Build & Preview does.
+  QCOMPARE(env.messages.messages,
+           opened.isEmpty() ? QStringList{"The widget \"P.wdgt\" has no HTML page to show."} : QStringList{});
   // Previewing installs nothing.
   QVERIFY(!QFileInfo::exists(env.userWidgets()));
 }
@@ -707,7 +725,16 @@ void TestWidgetOps::previewThatCannotOpenIsReported() {
     m.PreviewWidget();
   }
   QCOMPARE(failing.files, QStringList{bundle + "/index.html"});
-  QCOMPARE(env.messages.messages, QStringList{"Error in PreviewWidget"});
+  QCOMPARE(env.messages.messages,
+           QStringList{"The page \"index.html\" could not be opened: no program to show it was found."});
+  // Build & Preview says the same, once.
+  env.messages.messages.clear();
+  {
+    platform::Override<platform::Opener> failingInEffect(&failing);
+    m.BuildAndPreview();
+  }
+  QCOMPARE(env.messages.messages,
+           QStringList{"The page \"index.html\" could not be opened: no program to show it was found."});
 }
 
 void TestWidgetOps::buildAndPreview_data() {
@@ -775,7 +802,7 @@ void TestWidgetOps::buildAndPreviewAfterFailedCopyStillOpens() {
   env.makeFolder(empty);
   m.LoadWidget(FolderItem(empty));
   m.BuildAndPreview();
-  QCOMPARE(env.messages.messages, QStringList{"error in TCConfigButton.Action"});
+  QCOMPARE(env.messages.messages, QStringList{"The widget \"Empty.wdgt\" has no HTML page to show."});
   QVERIFY(env.opener.files.isEmpty());
 }
 
@@ -810,6 +837,118 @@ void TestWidgetOps::reloadWithoutWidgetReports() {
   m.reloadFilePop();
   QCOMPARE(env.messages.messages, QStringList{"Error in reloadfilepop"});
   QCOMPARE(m.FileBox->ListCount(), 0);
+}
+
+// A copy into the sandbox or into the widget folder that does not complete
+// is never shown as the loaded widget or opened as the installed one, and
+// the message says which copy failed.
+void TestWidgetOps::copyFaultsAtLoadAndInstall_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::newRow("load: sandbox copy is a link") << "load link";
+  QTest::newRow("load: copy fails half-way") << "load clash";
+  QTest::newRow("build & preview: install fails half-way") << "install clash";
+  QTest::newRow("load and save: a killed copy's leftovers") << "leftovers";
+}
+
+void TestWidgetOps::copyFaultsAtLoadAndInstall() {
+  QFETCH(QString, fault);
+  TestEnvironment env;
+  const QString bundle = env.volume(0) + "/Library/Widgets/Half.wdgt";
+  env.writeFile(bundle + "/index.html", "new page");
+  env.writeFile(bundle + "/Images/pic.js", "new");
+  const QString copy = env.sandbox() + "/Half.wdgt";
+  const QString previous = env.sandbox() + "/Before.wdgt";
+  env.writeFile(previous + "/before.js", "before");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(previous));
+
+  if (fault == "load link") {
+    const QString outside = env.makeFolder(env.root() + "/outside");
+    QVERIFY(QFile::link(outside, copy));
+    m.LoadWidget(FolderItem(bundle));
+    QCOMPARE(env.messages.messages,
+             QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: its "
+                         "destination is a link, which is never written through."});
+    QCOMPARE(Entries(outside), QStringList());
+    QCOMPARE(m.Widget.AbsolutePath(), previous);
+  } else if (fault == "load clash") {
+    // An older sandbox copy holds a file where the widget has a folder.
+    env.writeFile(copy + "/Images", "in the way");
+    m.LoadWidget(FolderItem(bundle));
+    QCOMPARE(env.messages.messages,
+             QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: "
+                         "\"Images\" could not be copied."});
+    QCOMPARE(m.Widget.AbsolutePath(), previous);
+    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Before.wdgt"));
+  } else if (fault == "install clash") {
+    m.LoadWidget(FolderItem(bundle));
+    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    env.writeFile(env.userWidgets() + "/Half.wdgt/Images", "in the way");
+    m.BuildAndPreview();
+    QCOMPARE(env.messages.messages,
+             QStringList{"The widget \"Half.wdgt\" could not be saved whole into your widget folder: "
+                         "\"Images\" could not be copied."});
+    QVERIFY(env.opener.files.isEmpty());
+  } else {
+    env.writeFile(bundle + "/.pellora-0123456789abcdef.tmp", "half");
+    env.writeFile(copy + "/.pellora-00000000000000ff.tmp", "stale");
+    m.LoadWidget(FolderItem(bundle));
+    QVERIFY(env.messages.messages.isEmpty());
+    QCOMPARE(Rows(m.FileBox), (QStringList{"Images", "index.html"}));
+    QCOMPARE(Entries(copy), (QStringList{"Images", "index.html"}));
+    env.writeFile(copy + "/.pellora-1111111111111111.tmp", "killed");
+    m.reloadFilePop();
+    QCOMPARE(Rows(m.FileBox), (QStringList{"Images", "index.html"}));
+    m.SaveWidget();
+    QCOMPARE(Entries(env.userWidgets() + "/Half.wdgt"), (QStringList{"Images", "index.html"}));
+  }
+}
+
+void TestWidgetOps::buildAndPreviewOfAVanishedCopySaysSoOnce() {
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Gone.wdgt");
+  makeBundle(env, env.userWidgets() + "/Gone.wdgt");  // an older install
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  QVERIFY(QDir(bundle).removeRecursively());
+  m.BuildAndPreview();
+  QCOMPARE(env.messages.messages,
+           QStringList{"The widget \"Gone.wdgt\" is no longer in the sandbox, so it cannot be saved."});
+  QVERIFY(env.opener.files.isEmpty());
+}
+
+// A bundle whose name is not UTF-8 is listed by the chooser, loads and
+// installs under its own bytes.
+void TestWidgetOps::notUtf8BundleIsListedAndLoads() {
+  TestEnvironment env;
+  const QByteArray raw = QFile::encodeName(env.volume(0) + "/Library/Widgets") + "/Caf\xE9.wdgt";
+  QVERIFY(QDir().mkpath(env.volume(0) + "/Library/Widgets"));
+  QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+  const int fd = ::open((raw + "/index.html").constData(), O_WRONLY | O_CREAT, 0644);
+  QVERIFY(fd >= 0 && ::write(fd, "page", 4) == 4);
+  ::close(fd);
+  RunningApp app;
+  Main& m = app.main();
+  QStringList listed;
+  WhenModal([&](QWidget* w) {
+    auto* chooser = qobject_cast<LoadWidgetWindow*>(w);
+    if (!chooser) return;
+    chooser->RadioButtonX_Action(0);
+    listed = Rows(chooser->ListBox1, 1);
+  });
+  m.commands.ShowLoadWidgetChooser();
+  QCOMPARE(listed.size(), 1);
+  QCOMPARE(platform::EncodePath(listed.first()), raw);
+  m.LoadWidget(FolderItem(listed.first()));
+  QVERIFY(env.messages.messages.isEmpty());
+  QCOMPARE(Rows(m.FileBox), QStringList{"index.html"});
+  m.SaveWidget();
+  struct stat st;
+  QVERIFY(::stat((QFile::encodeName(env.userWidgets()) + "/Caf\xE9.wdgt/index.html").constData(), &st) == 0);
+  QVERIFY(::stat((QFile::encodeName(env.sandbox()) + "/Caf\xE9.wdgt/index.html").constData(), &st) == 0);
+  QVERIFY(env.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestWidgetOps)

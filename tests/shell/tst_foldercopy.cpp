@@ -6,9 +6,14 @@
 #include <QProcess>
 #include <QtTest>
 #include <filesystem>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/folderitem.h"
 #include "platform/foldercopy.h"
 #include "shell/prefs.h"
@@ -68,6 +73,8 @@ class TestFolderCopy : public QObject {
   void destinationInsideSourceIsRefused_data();
   void destinationInsideSourceIsRefused();
   void singleEntryCopyReplacesButNeverAFolder();
+  void copyFaults_data();
+  void copyFaults();
 };
 
 void TestFolderCopy::copiesTreeWithLinksAndSkipsSpecialFiles() {
@@ -271,6 +278,139 @@ void TestFolderCopy::singleEntryCopyReplacesButNeverAFolder() {
   QVERIFY(::mkfifo(QFile::encodeName(env.root() + "/fifo").constData(), 0644) == 0);
   QVERIFY(!platform::CopyOneEntry(env.root() + "/fifo", env.root() + "/fifo-copy"));
   QVERIFY(!QFileInfo::exists(env.root() + "/fifo-copy"));
+}
+
+namespace {
+
+// Runs the copy in a child process, as another user or with a file-size
+// limit; the exit code is the number of failed entries (255: the child
+// could not be set up).
+int CopyInChild(const QString& src, const QString& dst, uid_t uid, rlim_t fileSizeLimit) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    if (fileSizeLimit != RLIM_INFINITY) {
+      const struct rlimit limit{fileSizeLimit, fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(255);
+    }
+    if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(255);
+    const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
+    ::_exit(r.refused ? 254 : std::min<int>(int(r.failures.size()), 200));
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+QStringList Temporaries(const QString& root) {
+  QStringList out;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(QFile::encodeName(root).toStdString())))
+    if (e.path().filename().string().rfind(".pellora-", 0) == 0) out << QString::fromStdString(e.path().string());
+  return out;
+}
+
+}  // namespace
+
+void TestFolderCopy::copyFaults_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::newRow("link at the destination") << "link";
+  QTest::newRow("disk full") << "full";
+  QTest::newRow("unreadable file, run as nobody") << "unreadable";
+  QTest::newRow("a killed copy's leftovers") << "leftovers";
+  QTest::newRow("folder modes") << "modes";
+  QTest::newRow("a name that is not UTF-8") << "bytes";
+}
+
+void TestFolderCopy::copyFaults() {
+  QFETCH(QString, fault);
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/src");
+  env.writeFile(src + "/a.txt", "alpha");
+  env.writeFile(src + "/sub/b.txt", "beta");
+  const QString dst = env.root() + "/dst";
+
+  if (fault == "link") {
+    // The sandbox copy replaced by a link to somewhere else.
+    const QString outside = env.makeFolder(env.root() + "/outside");
+    Link(outside, dst);
+    QVERIFY(!Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst)));
+    QCOMPARE(env.messages.messages, QStringList{kCopyError});
+    QVERIFY(platform::CopyFolderContents(src, dst).refused);
+    QVERIFY(QDir(outside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QVERIFY(QFileInfo(dst).isSymLink());
+  } else if (fault == "full") {
+    // A file-size limit stands for a full disk: the big file fails, leaves
+    // no temporary file, and the rest arrives.
+    env.writeFile(src + "/big.bin", QByteArray(256 * 1024, 'x'));
+    QCOMPARE(CopyInChild(src, dst, ::getuid(), 64 * 1024), 1);
+    QVERIFY(!QFileInfo::exists(dst + "/big.bin"));
+    QCOMPARE(Temporaries(dst), QStringList());
+    QVERIFY(QFileInfo(dst + "/sub/b.txt").isFile());
+  } else if (fault == "unreadable") {
+    if (::geteuid() != 0) QSKIP("needs root to run the copy as nobody");
+    const QString secret = env.writeFile(src + "/secret.txt", "secret");
+    QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0) == 0);
+    // nobody may pass through the test's folders and write the destination.
+    for (const QString& dir : {env.root(), src, src + "/sub"}) QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+    const int failed = CopyInChild(src, dst, 65534, RLIM_INFINITY);
+    if (failed == 255) QSKIP("cannot switch to the user nobody here");
+    QCOMPARE(failed, 1);
+    QVERIFY(!QFileInfo::exists(dst + "/secret.txt"));
+    QCOMPARE(Temporaries(dst), QStringList());
+    QVERIFY(QFileInfo(dst + "/a.txt").isFile());
+    QVERIFY(QFileInfo(dst + "/sub/b.txt").isFile());
+  } else if (fault == "leftovers") {
+    env.writeFile(src + "/.pellora-0123456789abcdef.tmp", "half");
+    env.writeFile(dst + "/.pellora-fedcba9876543210.tmp", "stale");
+    env.writeFile(dst + "/sub/.pellora-00000000000000aa.tmp", "stale");
+    // A name merely like it is the user's own file.
+    env.writeFile(src + "/.pellora-notmine.tmp", "kept");
+    QVERIFY(!platform::ListFolderNames(src).contains(".pellora-0123456789abcdef.tmp"));
+    QVERIFY(platform::CopyFolderContents(src, dst).Ok());
+    QCOMPARE(Temporaries(dst), QStringList{QFile::encodeName(dst) + "/.pellora-notmine.tmp"});
+    QVERIFY(QFileInfo(src + "/.pellora-0123456789abcdef.tmp").isFile());
+  } else if (fault == "modes") {
+    env.writeFile(src + "/ro/inside.txt", "in a read-only folder");
+    const mode_t old = ::umask(022);
+    QVERIFY(::chmod(QFile::encodeName(src).constData(), 0700) == 0);
+    QVERIFY(::chmod(QFile::encodeName(src + "/sub").constData(), 0750) == 0);
+    QVERIFY(::chmod(QFile::encodeName(src + "/ro").constData(), 0555) == 0);
+    const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
+    ::umask(old);
+    QVERIFY(r.Ok());
+    auto mode = [](const QString& path) {
+      struct stat st;
+      return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(dst), 0700);
+    QCOMPARE(mode(dst + "/sub"), 0750);
+    QCOMPARE(mode(dst + "/ro"), 0555);
+    QVERIFY(QFileInfo(dst + "/ro/inside.txt").isFile());
+    ::chmod(QFile::encodeName(dst + "/ro").constData(), 0755);
+    ::chmod(QFile::encodeName(src + "/ro").constData(), 0755);
+  } else if (fault == "bytes") {
+    const QByteArray rawSrc = QFile::encodeName(src);
+    const QByteArray file = rawSrc + "/caf\xE9.js", folder = rawSrc + "/d\xFF";
+    QFile::remove(src + "/a.txt");
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0 && ::write(fd, "latin", 5) == 5);
+    ::close(fd);
+    const QStringList names = platform::ListFolderNames(src);
+    QCOMPARE(names.size(), 3);
+    for (const QString& name : names) QVERIFY(!name.contains(QChar(0xFFFD)));
+    QCOMPARE(platform::EncodePath(src + u'/' + names[0]), file);
+    QCOMPARE(platform::EncodePath(src + u'/' + names[1]), folder);
+    QVERIFY(platform::CopyFolderContents(src, dst).Ok());
+    struct stat st;
+    const QByteArray rawDst = QFile::encodeName(dst);
+    QVERIFY(::stat((rawDst + "/caf\xE9.js").constData(), &st) == 0 && st.st_size == 5);
+    QVERIFY(::stat((rawDst + "/d\xFF").constData(), &st) == 0 && S_ISDIR(st.st_mode));
+    // The folder item reaches the real bytes too.
+    const FolderItem item = FolderItem(src).Child(names[0]);
+    QVERIFY(item.Exists());
+    QCOMPARE(platform::ReadRegularFile(item.AbsolutePath()), QByteArray("latin"));
+  }
 }
 
 QTEST_MAIN(TestFolderCopy)

@@ -1,0 +1,32 @@
+// The question before unsaved edits would be lost.
+#include "controls/editselectallfield.h"
+#include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
+#include "platform/messages.h"
+
+#include <QTextDocument>
+
+bool Main::CancelClose() { return !AskToSaveChanges(); }
+
+bool Main::AskToSaveChanges() {
+  if (!Editfield1->document()->isModified()) return true;
+  const QString name = FileNameText->Text();
+  const QString message =
+      name.isEmpty() ? QStringLiteral("Do you want to save the changes you made to the text?")
+                     : QStringLiteral("Do you want to save the changes you made to \"") + name + QStringLiteral("\"?");
+  switch (platform::AskSaveChanges(message, QStringLiteral("Your changes will be lost if you don't save them."))) {
+    case platform::DialogButton::Action:
+      if (name.isEmpty()) {
+        platform::MsgBox(QStringLiteral("The text has no file name yet: type one beside the Save button, then save."));
+        return false;
+      }
+      // The Save button says itself when it could not save.
+      SaveFileButton_Action();
+      return !Editfield1->document()->isModified();
+    case platform::DialogButton::AlternateAction:
+      return true;
+    case platform::DialogButton::Cancel:
+      break;
+  }
+  return false;
+}
