@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "editor/main_window.h"
+#include "manager/managerwin.h"
 #include "shell/commands.h"
 
 void WireCommands(Main&) {
@@ -10,4 +11,5 @@ void WireCommands(Main&) {
   c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   // Windows of the widget tools, the help and the online services: one line each.
+  c.ShowWidgetManager = [] { platform::Instance<ManagerWin>().Show(); };
 }
