@@ -12,6 +12,9 @@
 
 class ManagerWin : public platform::Window<QWidget> {
   Q_OBJECT
+  // Window<>'s forwarding constructor would otherwise pose as a copy.
+  Q_DISABLE_COPY_MOVE(ManagerWin)
+
  public:
   ManagerWin();
 

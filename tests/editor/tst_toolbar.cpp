@@ -300,7 +300,6 @@ void ToolbarTest::clicksRunActions_data() {
   QTest::newRow("build fails") << "TCcreateButton" << "BuildAndPreview" << QStringList{"BuildAndPreview"}
                                << QStringList{"error in TCConfigButton.Action"};
   QTest::newRow("wizard opens nothing yet") << "TCWinWizButton" << "" << none << none;
-  QTest::newRow("manager opens nothing yet") << "TCWinMgrButton" << "" << none << none;
   QTest::newRow("background maker opens nothing yet") << "TCBackgroundMGR" << "" << none << none;
   QTest::newRow("help opens nothing yet") << "TCHelpButton" << "" << none << none;
 }

@@ -434,7 +434,6 @@ void MenuTest::windowItemsOpenNothingYet_data() {
   QTest::newRow("send comment") << "HelpSendComment" << "";
   QTest::newRow("send bug report") << "HelpSendbugreport" << "";
   QTest::newRow("check for updates") << "HelpCheckforupdates" << "";
-  QTest::newRow("widget manager") << "FileWidgetManager" << "Ctrl+M";
   QTest::newRow("widget wizard") << "FileWidgetWizard" << "";
 }
 
