@@ -1,6 +1,7 @@
 #include "manager/library.h"
 
 #include "platform/errors.h"
+#include "platform/listing.h"
 #include "platform/text.h"
 #include "shell/commands.h"
 #include "shell/libraries.h"
@@ -47,14 +48,10 @@ std::vector<LibraryRow> ListLibrary(const platform::FolderItem& folder) {
   if (folder.IsNil()) throw platform::RuntimeError("no library folder");
   std::vector<LibraryRow> rows;
   if (!folder.Exists()) return rows;
-  const std::vector<platform::FolderItem> entries = folder.Entries();
+  const std::vector<platform::FolderEntry> entries = platform::ListFolderEntries(folder.AbsolutePath());
   rows.reserve(entries.size());
-  for (const platform::FolderItem& entry : entries) {
-    const QString name = entry.Name();
-    const QDateTime modified = entry.ModificationDate();
-    rows.push_back({name, modified.isValid() ? modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(),
-                    StateWord(name), entry.AbsolutePath()});
-  }
+  for (const platform::FolderEntry& entry : entries)
+    rows.push_back({entry.name, entry.modified, StateWord(entry.name), entry.path});
   return rows;
 }
 

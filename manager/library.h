@@ -34,7 +34,7 @@ QString EnabledName(const QString& name);
 
 struct LibraryRow {
   QString name;
-  QString modified;  // yyyy-MM-dd HH:mm:ss, local time; empty when unknown
+  QString modified;  // yyyy-MM-dd HH:mm:ss, local time (a dangling link: its own)
   QString state;     // StateWord(name)
   QString path;      // the entry's absolute path
 };

@@ -223,8 +223,7 @@ void TestManagerWin::listing() {
   const QRegularExpression date(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
   for (int r = 0; r < w.LibraryBox->ListCount(); ++r) {
     QCOMPARE(w.LibraryBox->Cell(r, 3), folder + u'/' + w.LibraryBox->Cell(r, 0));
-    if (!w.LibraryBox->Cell(r, 0).startsWith(QLatin1String("gone")))
-      QVERIFY2(date.match(w.LibraryBox->Cell(r, 1)).hasMatch(), qPrintable(w.LibraryBox->Cell(r, 1)));
+    QVERIFY2(date.match(w.LibraryBox->Cell(r, 1)).hasMatch(), qPrintable(w.LibraryBox->Cell(r, 1)));
   }
 }
 
