@@ -58,7 +58,7 @@ ManagerWin::ManagerWin() {
   modDateText = label(GroupBox1, "modDateText", kInitialDetail, {130, 58, 220, 18});
   EnableBox = PlaceControl(new QCheckBox(QStringLiteral("Enabled"), GroupBox1), "EnableBox", 130, 84, 140, 22);
 
-  PopupMenu1 = PlaceControl(new platform::PopupMenu(this), "PopupMenu1", 90, 14, 420, 24);
+  PopupMenu1 = PlaceControl(new platform::PopupMenu(this), "PopupMenu1", 90, 14, 468, 24);
   for (int index = 0; index < manager::kLibraryCount; ++index) PopupMenu1->AddRow(manager::LibraryCaption(index));
   {
     const QSignalBlocker block(PopupMenu1);
