@@ -45,6 +45,6 @@ int RunPellora(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   std::unique_ptr<App> app(StartUp());
   const int rc = QApplication::exec();
-  delete Main::Existing();
+  platform::WindowSlot<Main>::Destroy();
   return rc;
 }

@@ -7,5 +7,5 @@ class App;
 // QApplication. Returns the application object, owned by the caller.
 App* StartUp(bool queueOpenEvents = true);
 
-// The whole program: the framework runtime, StartUp, the event loop.
+// The whole program: the Qt application, StartUp, the event loop.
 int RunPellora(int argc, char** argv);

@@ -2,7 +2,9 @@
 
 #include "editor/main_window.h"
 #include "manager/managerwin.h"
+#include "platform/windows.h"
 #include "shell/commands.h"
+#include "wizard/widgetwizardwin.h"
 
 void WireCommands(Main&) {
   AppCommands& c = Commands();
@@ -12,4 +14,5 @@ void WireCommands(Main&) {
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   // Windows of the widget tools, the help and the online services: one line each.
   c.ShowWidgetManager = [] { platform::Instance<ManagerWin>().Show(); };
+  c.ShowWidgetWizard = [] { platform::Instance<WidgetWizardWin>().Show(); };
 }

@@ -16,8 +16,9 @@
 
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
-#include "platform/messages.h"
-#include "platform/opener.h"
+#include "platform/override.h"
+#include "support/doubles/messages.h"
+#include "support/doubles/opener.h"
 #include "shell/app.h"
 #include "shell/prefs.h"
 #include "app/startup.h"
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   platform::RecordingMessageSink messages;
   platform::RecordingOpener opener;
-  platform::SetMessageSink(&messages);
-  platform::SetOpener(&opener);
+  platform::Override<platform::MessageSink> messagesInEffect(&messages);
+  platform::Override<platform::Opener> openerInEffect(&opener);
   std::unique_ptr<App> app(StartUp(false));
   app->Open();
   Main& main = Main::Get();
@@ -143,8 +144,6 @@ int main(int argc, char** argv) {
               "from the sandbox (list only) %.1f ms\n",
               files, runs, Median(loadCopy), Median(loadList));
 
-  platform::SetMessageSink(nullptr);
-  platform::SetOpener(nullptr);
   delete Main::Existing();
   return 0;
 }

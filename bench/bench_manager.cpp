@@ -19,11 +19,12 @@
 #include "editor/main_window.h"
 #include "manager/library.h"
 #include "manager/managerwin.h"
-#include "platform/dialogs.h"
-#include "platform/messages.h"
-#include "platform/opener.h"
+#include "platform/override.h"
 #include "platform/windows.h"
 #include "shell/app.h"
+#include "support/doubles/dialogs.h"
+#include "support/doubles/messages.h"
+#include "support/doubles/opener.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ int main(int argc, char** argv) {
   platform::RecordingMessageSink messages;
   platform::RecordingOpener opener;
   platform::ScriptedDialogs dialogs;
-  platform::SetMessageSink(&messages);
-  platform::SetOpener(&opener);
-  platform::SetDialogProvider(&dialogs);
+  platform::Override<platform::MessageSink> messagesInEffect(&messages);
+  platform::Override<platform::Opener> openerInEffect(&opener);
+  platform::Override<platform::DialogProvider> dialogsInEffect(&dialogs);
   std::unique_ptr<App> app(StartUp(false));
   app->Open();
   Main& main = Main::Get();
@@ -169,9 +170,6 @@ int main(int argc, char** argv) {
               files, runs, cp, ours, ours / cp);
 
   w.Close();
-  platform::SetMessageSink(nullptr);
-  platform::SetOpener(nullptr);
-  platform::SetDialogProvider(nullptr);
   delete Main::Existing();
   return 0;
 }

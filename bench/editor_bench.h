@@ -12,7 +12,8 @@
 
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
-#include "platform/messages.h"
+#include "platform/override.h"
+#include "support/doubles/messages.h"
 #include "shell/app.h"
 #include "app/startup.h"
 
@@ -33,7 +34,6 @@ class BenchHome {
 class EditorBench {
  public:
   EditorBench() : app_(StartUp(false)), main_(Main::Get()) {
-    platform::SetMessageSink(&messages_);
     main_.SetSyntaxWords(1);
     main_.show();
     main_.PagePanel1->SetValue(0);  // the editor's page, as when a file is opened
@@ -47,7 +47,6 @@ class EditorBench {
   ~EditorBench() {
     main_.QuitTimer1->stop();
     delete &main_;
-    platform::SetMessageSink(nullptr);
   }
   Main& main() { return main_; }
   SyntaxColorField* field() { return main_.Editfield1; }
@@ -56,6 +55,7 @@ class EditorBench {
 
  private:
   platform::RecordingMessageSink messages_;
+  platform::Override<platform::MessageSink> messagesInEffect_{&messages_};
   std::unique_ptr<App> app_;
   Main& main_;
 };

@@ -16,11 +16,11 @@
 namespace {
 
 constexpr int kCheckMarkCode = 18;
-// The framework's text colour before anyone changes it.
+// An item's text colour before anyone changes it.
 const QColor kTextColor(0, 0, 0);
 
-// Character 18 is the check mark in the system font of the original
-// platform; here it is drawn as the Unicode check mark.
+// Character 18 is the check mark of a menu item's mark; it is drawn as the
+// Unicode check mark.
 QString DisplayedMark(QString mark) { return mark.replace(QChar(kCheckMarkCode), QChar(0x2713)); }
 
 int Lightened(int channel) { return std::min(255, channel + 120); }

@@ -8,6 +8,7 @@
 #include "controls/menuresource.h"
 #include "platform/errors.h"
 #include "platform/menumanager.h"
+#include "platform/windows.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ HCMenu::~HCMenu() {
     try {
       DisposePlatformMenu();
     } catch (...) {
+      // A destructor must not throw; the failure is only reported.
+      platform::ReportCaughtException(QStringLiteral("HCMenu: disposing of the platform menu"));
     }
   }
 }

@@ -1,13 +1,9 @@
 #include "editor/findwindow.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-
 #include "editor/main_window.h"
 #include "editor/qvprefs.h"
 #include "editor/syntaxcolorfield.h"
-#include "platform/text.h"
-#include "platform/windows.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -25,7 +21,6 @@ FindWindow* FindWindow::Existing() { return platform::ExistingInstance<FindWindo
 
 FindWindow::FindWindow() {
   setObjectName(QStringLiteral("FindWindow"));
-  setAttribute(Qt::WA_DeleteOnClose);
   // The program ends with its main window, not with this one.
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
@@ -72,17 +67,10 @@ FindWindow::FindWindow() {
     connect(field, &QLineEdit::returnPressed, this, [this] {
       if (FindButton->isEnabled()) FindButton->click();
     });
-    field->installEventFilter(this);
   }
+  platform::RaiseKeyDown(this, [this](const QString& key) { return KeyDown(key); });
 
   AddMenuHandlers();
-  Open();
-}
-
-void FindWindow::Show() {
-  show();
-  raise();
-  activateWindow();
 }
 
 void FindWindow::SearchText_TextChange() { FindButton->setEnabled(!SearchText->text().isEmpty()); }
@@ -95,20 +83,20 @@ void FindWindow::ReplaceText_TextChange() {
 
 void FindWindow::FindButton_Action() {
   Main::Get().Find(SearchText->text(), QStringLiteral(" "), 0);
-  close();
+  Close();
 }
 
 void FindWindow::ReplaceButton_Action() { Main::Get().Find(SearchText->text(), ReplaceText->text(), 1); }
 
 void FindWindow::ReplaceAllButton_Action() {
   Main::Get().Find(SearchText->text(), ReplaceText->text(), 2);
-  close();
+  Close();
 }
 
 void FindWindow::AddMenuHandlers() {}
 
 bool FindWindow::KeyDown(const QString& key) {
-  if (commandKey_ && platform::TextEquals(key, QStringLiteral("w"))) close();
+  if (platform::IsCommandW(key)) Close();
   return false;
 }
 
@@ -117,34 +105,7 @@ void FindWindow::Open() {
   ReplaceText->setText(QVPrefs::LastReplaceitem);
 }
 
-void FindWindow::Close() {
+void FindWindow::Closed() {
   QVPrefs::LastFindItem = SearchText->text();
   QVPrefs::LastReplaceitem = ReplaceText->text();
-}
-
-void FindWindow::closeEvent(QCloseEvent* event) {
-  Close();
-  event->accept();
-  platform::WindowSlot<FindWindow>::Release(this);
-}
-
-bool FindWindow::HandleKey(QKeyEvent* event) {
-  commandKey_ = event->modifiers() & Qt::ControlModifier;
-  const QString key = KeyDownText(*event);
-  if (key.isEmpty()) return false;
-  const bool wasVisible = isVisible();
-  KeyDown(key);
-  // A key that closed the window goes no further.
-  return wasVisible && !isVisible();
-}
-
-bool FindWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && (watched == SearchText || watched == ReplaceText) &&
-      HandleKey(static_cast<QKeyEvent*>(event)))
-    return true;
-  return QWidget::eventFilter(watched, event);
-}
-
-void FindWindow::keyPressEvent(QKeyEvent* event) {
-  if (!HandleKey(event)) QWidget::keyPressEvent(event);
 }

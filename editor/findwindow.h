@@ -1,14 +1,14 @@
 #pragma once
 // The modeless "Find and Replace" window: collects the search and replacement
 // texts and hands them to Main.Find with one of its three modes.
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
 #include "platform/controls.h"
+#include "platform/windows.h"
 
-class FindWindow : public QWidget {
+class FindWindow : public platform::Window<QWidget> {
   Q_OBJECT
  public:
   FindWindow();
@@ -16,8 +16,6 @@ class FindWindow : public QWidget {
   // The open instance, or a new one made from the layout.
   static FindWindow& Instance();
   static FindWindow* Existing();
-  // Shows the window and brings it to the front.
-  void Show();
 
   static constexpr int kDesignWidth = 455;
   static constexpr int kDesignHeight = 110;
@@ -38,18 +36,12 @@ class FindWindow : public QWidget {
   void ReplaceButton_Action();
   void ReplaceAllButton_Action();
   void AddMenuHandlers();
+  // Raised for every key pressed in the window; a key that closes the
+  // window goes no further.
   bool KeyDown(const QString& key);
-  void Close();
   void Open();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  // Raises KeyDown for a key press; true when the key closed the window.
-  bool HandleKey(QKeyEvent* event);
-  // Whether the Command key (Control here) is held for the key being handled.
-  bool commandKey_ = false;
+  // The window's Close event: the texts are remembered for the next opening.
+  void Closed() override;
 };

@@ -1,7 +1,6 @@
 #include "editor/loadwidgetwindow.h"
 
 #include <QHeaderView>
-#include <QPointer>
 
 #include "editor/main_window.h"
 #include "platform/dialogs.h"
@@ -11,20 +10,10 @@
 
 using platform::FolderItem;
 
-namespace {
-
-QPointer<LoadWidgetWindow>& Slot() {
-  static QPointer<LoadWidgetWindow> slot;
-  return slot;
-}
-
-}  // namespace
-
-LoadWidgetWindow::LoadWidgetWindow(QWidget* parent) : QDialog(parent) {
-  Slot() = this;
+LoadWidgetWindow::LoadWidgetWindow() : Window(Main::Existing()) {
   setObjectName(QStringLiteral("LoadWidgetWindow"));
   setWindowTitle(QStringLiteral("Load Widget"));
-  setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
   setMinimumSize(64, 64);
   resize(550, 384);
   setFont(platform::SystemFont());
@@ -62,21 +51,23 @@ LoadWidgetWindow::LoadWidgetWindow(QWidget* parent) : QDialog(parent) {
   PushButton1->setDefault(true);
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
   connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
-
-  Open();
 }
 
 LoadWidgetWindow::~LoadWidgetWindow() = default;
 
-LoadWidgetWindow* LoadWidgetWindow::Existing() { return Slot().data(); }
+LoadWidgetWindow* LoadWidgetWindow::Existing() { return platform::ExistingInstance<LoadWidgetWindow>(); }
 
 void LoadWidgetWindow::ShowModalWithin(QWidget* parent) {
   // A chooser dismissed in any way must not hand back an earlier choice.
   Main::Get().NewWidgetItem = FolderItem();
-  delete Slot().data();
-  QPointer<LoadWidgetWindow> window = new LoadWidgetWindow(parent);
-  window->exec();
-  delete window.data();
+  // Each showing starts from the layout.
+  if (LoadWidgetWindow* earlier = Existing()) earlier->Close();
+  LoadWidgetWindow& chooser = platform::Instance<LoadWidgetWindow>();
+  if (chooser.parentWidget() != parent) {
+    chooser.setParent(parent, chooser.windowFlags());
+    chooser.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  }
+  chooser.ShowModal();
 }
 
 void LoadWidgetWindow::PushButton1_Action() {
@@ -86,14 +77,14 @@ void LoadWidgetWindow::PushButton1_Action() {
     return;
   }
   Main::Get().NewWidgetItem = platform::GetFolderItem(ListBox1->Cell(row, 1));
-  done(QDialog::Accepted);
+  Close();
 }
 
 void LoadWidgetWindow::RadioButtonX_Action(int index) { LoadFolder(index); }
 
 void LoadWidgetWindow::PushButton2_Action() {
   Main::Get().NewWidgetItem = FolderItem();
-  done(QDialog::Rejected);
+  Close();
 }
 
 void LoadWidgetWindow::reject() { PushButton2_Action(); }
@@ -113,7 +104,7 @@ void LoadWidgetWindow::LoadFolder(int index) {
         const FolderItem chosen = platform::SelectFolder(QString());
         if (chosen.IsNil()) return;
         main.NewWidgetItem = chosen;
-        done(QDialog::Accepted);
+        Close();
         return;
       }
       default: return;

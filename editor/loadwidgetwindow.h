@@ -5,11 +5,13 @@
 #include <QRadioButton>
 
 #include "platform/controls.h"
+#include "platform/windows.h"
 
-class LoadWidgetWindow : public QDialog {
+class LoadWidgetWindow : public platform::Window<QDialog> {
   Q_OBJECT
  public:
-  explicit LoadWidgetWindow(QWidget* parent = nullptr);
+  // Made within the main window, modal to it.
+  LoadWidgetWindow();
   ~LoadWidgetWindow() override;
 
   static LoadWidgetWindow* Existing();
@@ -31,6 +33,6 @@ class LoadWidgetWindow : public QDialog {
   void LoadFolder(int index);
 
  protected:
-  // Esc and the close box are Cancel.
+  // Esc is Cancel.
   void reject() override;
 };

@@ -1,7 +1,6 @@
 #include "editor/main_window.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,8 +25,6 @@ using platform::FolderItem;
 
 namespace {
 
-Main* g_main = nullptr;
-
 constexpr EdgeLocks kNone{};
 constexpr EdgeLocks kLT{true, true, false, false};
 constexpr EdgeLocks kTR{false, true, true, false};
@@ -43,15 +40,11 @@ T* Named(T* control, const char* name) {
 
 }  // namespace
 
-Main& Main::Get() {
-  if (!g_main) new Main();
-  return *g_main;
-}
+Main& Main::Get() { return platform::Instance<Main>(); }
 
-Main* Main::Existing() { return g_main; }
+Main* Main::Existing() { return platform::ExistingInstance<Main>(); }
 
 Main::Main() {
-  g_main = this;
   setObjectName(QStringLiteral("Main"));
   setWindowTitle(QStringLiteral("Pellora by Brenvik Design"));
   content_ = new QWidget(this);
@@ -86,9 +79,7 @@ Main::Main() {
   App::Trace(QStringLiteral("Main created"));
 }
 
-Main::~Main() {
-  if (g_main == this) g_main = nullptr;
-}
+Main::~Main() = default;
 
 void Main::CreateControls() {
   using namespace platform;
@@ -339,7 +330,7 @@ void Main::Resized() {
   });
 }
 
-void Main::Close() { QCoreApplication::quit(); }
+void Main::Closed() { QCoreApplication::quit(); }
 
 void Main::DropObject(const FolderItem& item) {
   platform::Guard(QStringLiteral("Error in main.dropobject"), [&] {
@@ -352,11 +343,6 @@ bool Main::AcceptsDrop(const QString& path) const {
   for (const QString& type : acceptedDropTypes_)
     if (platform::MatchesFileType(path, type)) return true;
   return false;
-}
-
-void Main::closeEvent(QCloseEvent* event) {
-  event->accept();
-  Close();
 }
 
 bool Main::eventFilter(QObject* watched, QEvent* event) {

@@ -11,16 +11,19 @@
 #include "platform/controls.h"
 #include "platform/folderitem.h"
 #include "platform/toolbar.h"
+#include "platform/windows.h"
 
 class EditSelectAllField;
 class SyntaxColorField;
 
-class Main : public QMainWindow {
+class Main : public platform::Window<QMainWindow> {
   Q_OBJECT
  public:
-  // The main window, created on first use.
+  // The main window, created on first use. Its Open follows the
+  // application's (start-up queues both), not its creation.
   static Main& Get();
   static Main* Existing();
+  static constexpr bool kOpenOnFirstUse = false;
 
   Main();
   ~Main() override;
@@ -85,7 +88,6 @@ class Main : public QMainWindow {
   void AddMenuHandlers();
   void Deactivate();
   void Resized();
-  void Close();
   void EnableMenuItems();
   void Activate();
   void DropObject(const platform::FolderItem& item);
@@ -144,7 +146,8 @@ class Main : public QMainWindow {
   void Find(const QString& findText, const QString& replaceText, int mode);
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  // The window's Close event: closing the main window ends the program.
+  void Closed() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

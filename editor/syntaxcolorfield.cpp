@@ -1,13 +1,13 @@
 #include "editor/syntaxcolorfield.h"
 
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QPaintEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 
+#include "platform/keys.h"
 #include "platform/text.h"
 
 namespace {
@@ -35,38 +35,6 @@ bool SameRanges(const QList<QTextLayout::FormatRange>& a, const QList<QTextLayou
 }
 
 }  // namespace
-
-QString KeyDownText(const QKeyEvent& event) {
-  auto chr = [](int code) { return QString(QChar(char16_t(code))); };
-  switch (event.key()) {
-    case Qt::Key_Left: return chr(28);
-    case Qt::Key_Right: return chr(29);
-    case Qt::Key_Up: return chr(30);
-    case Qt::Key_Down: return chr(31);
-    case Qt::Key_Return: return chr(13);
-    case Qt::Key_Enter: return chr(3);
-    case Qt::Key_Backspace: return chr(8);
-    case Qt::Key_Tab: return chr(9);
-    case Qt::Key_Delete: return chr(127);
-    case Qt::Key_Escape: return chr(27);
-    case Qt::Key_Home: return chr(1);
-    case Qt::Key_End: return chr(4);
-    case Qt::Key_PageUp: return chr(11);
-    case Qt::Key_PageDown: return chr(12);
-    default: break;
-  }
-  const QString text = event.text();
-  if (!text.isEmpty() && text.at(0).unicode() >= 32) return text;
-  // With Control held the platform may give a control character or nothing;
-  // the key itself names the letter.
-  const int key = event.key();
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-    const QChar letter(char16_t('a' + (key - Qt::Key_A)));
-    return (event.modifiers() & Qt::ShiftModifier) ? QString(letter.toUpper()) : QString(letter);
-  }
-  if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) return chr(key);
-  return text;
-}
 
 SyntaxColorField::SyntaxColorField(QWidget* parent) : QPlainTextEdit(parent) {
   connect(document(), &QTextDocument::contentsChange, this,
@@ -114,12 +82,8 @@ void SyntaxColorField::SelChange() {
 void SyntaxColorField::keyPressEvent(QKeyEvent* event) {
   // Shortcuts of the Edit menu and other Control-key commands are commands,
   // not typed keys.
-  const bool command =
-      event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
-      event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Copy) ||
-      event->matches(QKeySequence::Paste) || event->matches(QKeySequence::SelectAll) ||
-      ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_Z);
-  const QString key = KeyDownText(*event);
+  const bool command = platform::IsCommandKeyPress(*event);
+  const QString key = platform::KeyDownText(*event);
   if (!command && !key.isEmpty() && KeyDown(key)) {
     event->accept();
     return;

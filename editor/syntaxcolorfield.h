@@ -23,12 +23,6 @@
 class QKeyEvent;
 class QPaintEvent;
 
-// The key text that a key press gives to KeyDown handlers: the typed text, or
-// for the editing keys the classic control characters (arrows 28 to 31,
-// Return 13, Enter 3, Backspace 8, Tab 9, Delete 127, Escape 27, Home 1,
-// End 4, Page Up 11, Page Down 12). Empty for a modifier key alone.
-QString KeyDownText(const QKeyEvent& event);
-
 class SyntaxColorField : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -102,7 +96,7 @@ class SyntaxColorField : public QPlainTextEdit {
   std::pair<int, int> WantedPart(const QTextBlock& block, int caret) const;
   void ColourAll();
   void ColourShownPart();
-  // The character at a position as the classic field sees it: "" outside the
+  // The character at a position as the field's own operations see it: "" outside the
   // text, "\n" at a line end.
   QString CharAt(int position) const;
   QString TextRange(int start, int length) const;

@@ -1,20 +1,8 @@
 #include "editor/widgetsaveaswin.h"
 
-#include <QPointer>
-
 #include "editor/main_window.h"
 
-namespace {
-
-QPointer<WidgetSaveAsWin>& Slot() {
-  static QPointer<WidgetSaveAsWin> slot;
-  return slot;
-}
-
-}  // namespace
-
-WidgetSaveAsWin::WidgetSaveAsWin() : QDialog(Main::Existing()) {
-  Slot() = this;
+WidgetSaveAsWin::WidgetSaveAsWin() : Window(Main::Existing()) {
   setObjectName(QStringLiteral("WidgetSaveAsWin"));
   setWindowTitle(QStringLiteral("Save As"));
   setMinimumSize(64, 64);
@@ -34,29 +22,26 @@ WidgetSaveAsWin::WidgetSaveAsWin() : QDialog(Main::Existing()) {
   EditField1->setFocus();
 }
 
-WidgetSaveAsWin& WidgetSaveAsWin::Instance() {
-  if (!Slot()) new WidgetSaveAsWin();
-  return *Slot();
-}
+WidgetSaveAsWin& WidgetSaveAsWin::Instance() { return platform::Instance<WidgetSaveAsWin>(); }
 
-WidgetSaveAsWin* WidgetSaveAsWin::Existing() { return Slot().data(); }
-
-void WidgetSaveAsWin::ShowModal() {
-  const QPointer<WidgetSaveAsWin> self(this);
-  exec();
-  // Each showing starts from the layout: the next caller gets a new prompt.
-  if (self) delete this;
-}
+WidgetSaveAsWin* WidgetSaveAsWin::Existing() { return platform::ExistingInstance<WidgetSaveAsWin>(); }
 
 void WidgetSaveAsWin::SaveButton_Action() {
   Main::Get().NewWidgetName = EditField1->text();
-  done(QDialog::Accepted);
+  saved_ = true;
+  Close();
 }
 
 void WidgetSaveAsWin::PushButton2_Action() {
   EditField1->clear();
   Main::Get().NewWidgetName = QString();
-  done(QDialog::Rejected);
+  Close();
 }
 
 void WidgetSaveAsWin::reject() { PushButton2_Action(); }
+
+void WidgetSaveAsWin::Closed() {
+  // Never makes a main window while the program ends.
+  Main* main = Main::Existing();
+  if (!saved_ && main) main->NewWidgetName = QString();
+}

@@ -5,13 +5,16 @@
 #include <QPushButton>
 
 #include "platform/controls.h"
+#include "platform/windows.h"
 
-class WidgetSaveAsWin : public QDialog {
+class WidgetSaveAsWin : public platform::Window<QDialog> {
   Q_OBJECT
  public:
   WidgetSaveAsWin();
 
-  // The one instance, made from the layout when none is open.
+  // The one instance, made from the layout when none is open. Shown with
+  // ShowModal, which returns when the prompt has closed; every answer closes
+  // it, so each showing starts from the layout.
   static WidgetSaveAsWin& Instance();
   static WidgetSaveAsWin* Existing();
 
@@ -20,13 +23,15 @@ class WidgetSaveAsWin : public QDialog {
   QPushButton* PushButton2 = nullptr;
   QPushButton* SaveButton = nullptr;
 
-  // Shows the prompt modally; returns when it has closed (and is destroyed).
-  void ShowModal();
-
   void SaveButton_Action();
   void PushButton2_Action();
 
  protected:
-  // Esc and the close box are Cancel.
+  // Esc is Cancel.
   void reject() override;
+  // Closing it any other way than with Save (the close box too) is Cancel.
+  void Closed() override;
+
+ private:
+  bool saved_ = false;
 };

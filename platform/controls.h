@@ -1,6 +1,6 @@
 #pragma once
-// The few control wrappers whose classic behaviour Qt's widgets lack, the
-// edge-lock layout and the fonts of the original screen.
+// The few control wrappers whose behaviour Pellora's windows rely on and Qt's
+// widgets lack, the edge-lock layout and the fonts the layouts are drawn for.
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>

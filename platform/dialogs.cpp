@@ -4,6 +4,8 @@
 #include <QColorDialog>
 #include <QFileDialog>
 
+#include "platform/override.h"
+
 namespace platform {
 namespace {
 
@@ -35,15 +37,12 @@ class QtDialogs : public DialogProvider {
   }
 };
 
-DialogProvider* g_override = nullptr;
-
 }  // namespace
-
-void SetDialogProvider(DialogProvider* provider) { g_override = provider; }
 
 DialogProvider& CurrentDialogs() {
   static QtDialogs real;
-  return g_override ? *g_override : real;
+  if (DialogProvider* replacement = Override<DialogProvider>::Current()) return *replacement;
+  return real;
 }
 
 FolderItem SelectFolder(const QString& prompt) { return CurrentDialogs().SelectFolder(prompt); }

@@ -1,8 +1,7 @@
 #pragma once
 // File and folder choosers. The application shows Qt's dialogs; tests
-// script the answers.
+// script the answers (tests/support/doubles).
 #include <QColor>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,34 +35,8 @@ class DialogProvider {
   virtual QColor ChooseColor(const QString& title, const QColor& initial) = 0;
 };
 
-// Answers from queues (nil when a queue is empty) and records the requests.
-class ScriptedDialogs : public DialogProvider {
- public:
-  FolderItem SelectFolder(const QString& prompt) override {
-    folderPrompts.append(prompt);
-    return folderAnswers.isEmpty() ? FolderItem() : folderAnswers.takeFirst();
-  }
-  FolderItem OpenFile(const OpenDialogOptions& options) override {
-    openRequests.append(options);
-    return fileAnswers.isEmpty() ? FolderItem() : fileAnswers.takeFirst();
-  }
-  FolderItem SaveFile(const SaveDialogOptions& options) override {
-    saveRequests.append(options);
-    return saveAnswers.isEmpty() ? FolderItem() : saveAnswers.takeFirst();
-  }
-  QColor ChooseColor(const QString& title, const QColor& initial) override {
-    colorRequests.append({title, initial});
-    return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
-  }
-  QList<FolderItem> folderAnswers, fileAnswers, saveAnswers;
-  QList<QColor> colorAnswers;  // an invalid colour answers "cancelled"
-  QStringList folderPrompts;
-  QList<OpenDialogOptions> openRequests;
-  QList<SaveDialogOptions> saveRequests;
-  QList<QPair<QString, QColor>> colorRequests;
-};
-
-void SetDialogProvider(DialogProvider* provider);  // nullptr restores Qt's; not owned
+// The provider in effect: an Override<DialogProvider> (platform/override.h),
+// else Qt's dialogs.
 DialogProvider& CurrentDialogs();
 
 FolderItem SelectFolder(const QString& prompt);

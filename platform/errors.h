@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The framework's run-time error (a nil object, an index out of range, an
+// Pellora's run-time error (a nil object, an index out of range, an
 // operation on a missing item). Handlers catch it and show their own text.
 class RuntimeError : public std::runtime_error {
  public:

@@ -97,4 +97,12 @@ bool RenameNoReplace(const QString& from, const QString& to) {
   return ::rename(f.constData(), t.constData()) == 0;
 }
 
+bool ReadWholeFile(const QString& path, QByteArray* bytes) {
+  if (!QFileInfo(path).isFile()) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  *bytes = file.readAll();
+  return file.error() == QFileDevice::NoError;
+}
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 // File operations beneath folder items.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +21,9 @@ bool MoveToTrash(const QString& path);
 
 // Renames without replacing an existing name.
 bool RenameNoReplace(const QString& from, const QString& to);
+
+// The whole content of a regular file (a FIFO would wait for a writer and a
+// device may never end); false when path is no regular file or cannot be read.
+bool ReadWholeFile(const QString& path, QByteArray* bytes);
 
 }  // namespace platform

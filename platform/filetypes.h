@@ -1,5 +1,5 @@
 #pragma once
-// The framework's registry of named file types, matched by extension.
+// The registry of named file types, matched by extension.
 #include <QString>
 #include <QStringList>
 

@@ -13,14 +13,13 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/opener.h"
+#include "platform/override.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-QString g_appFolderOverride;
 
 fs::path ToPath(const QString& s) { return fs::path(s.toStdString()); }
 
@@ -221,7 +220,8 @@ FolderItem Volume(int index) {
 }
 
 FolderItem ApplicationFolder() {
-  if (!g_appFolderOverride.isEmpty()) return FolderItem(g_appFolderOverride);
+  if (const ApplicationFolderPlace* place = Override<ApplicationFolderPlace>::Current())
+    return FolderItem(place->path);
   const QString dir = QCoreApplication::applicationDirPath();
   if (dir.isEmpty()) throw RuntimeError("no application folder");
   return FolderItem(dir);
@@ -231,7 +231,5 @@ FolderItem GetFolderItem(const QString& path) {
   if (path.isEmpty()) return ApplicationFolder();
   return FolderItem(path);
 }
-
-void SetApplicationFolderForTesting(const QString& path) { g_appFolderOverride = path; }
 
 }  // namespace platform

@@ -76,7 +76,11 @@ FolderItem ApplicationFolder();
 // "" gives the application's folder; otherwise the item for that path.
 FolderItem GetFolderItem(const QString& path);
 
-// Lets tests point the application's folder somewhere else.
-void SetApplicationFolderForTesting(const QString& path);
+// Another place for the application's folder than the executable's, put in
+// effect with Override<ApplicationFolderPlace> (platform/override.h); tests
+// use a writeable temporary folder.
+struct ApplicationFolderPlace {
+  QString path;
+};
 
 }  // namespace platform

@@ -47,4 +47,9 @@ bool IsPictureFile(const QString& path) {
 
 QPixmap OpenAsPicture(const QString& path) { return QPixmap(path); }
 
+QImage ReadImageFile(const QString& path) {
+  QImageReader reader(path);
+  return reader.read();
+}
+
 }  // namespace platform

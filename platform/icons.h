@@ -1,5 +1,6 @@
 #pragma once
 // File icons as the desktop's file browser shows them, and the picture test.
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -14,5 +15,9 @@ bool IsPictureFile(const QString& path);
 
 // The picture a file holds; a null pixmap when it holds none.
 QPixmap OpenAsPicture(const QString& path);
+
+// The image a file holds with its text fields (a PNG's tEXt chunks); a null
+// image when it holds none.
+QImage ReadImageFile(const QString& path);
 
 }  // namespace platform

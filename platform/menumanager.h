@@ -5,16 +5,16 @@
 // (the pointer's position, the clipboard's text, the application's numbered
 // resources, the installed fonts).
 //
-// The application uses QMenu and QAction; tests replace it with a recorder.
+// The application uses QMenu and QAction; tests replace it with a recorder
+// (tests/support/doubles).
 #include <QByteArray>
-#include <QList>
-#include <QMap>
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
+
+#include "platform/clipboard.h"
 
 namespace platform {
 
@@ -82,121 +82,25 @@ class MenuManager {
   virtual QStringList InstalledFonts() = 0;
 };
 
-// Records every call as a line of text ("AppendMenuItemText h1 \"Cut\"", menus
-// written as h<handle>), keeps a model of the menus as the platform would show
-// them, and answers selections from a script. Never blocks.
-class RecordingMenuManager : public MenuManager {
- public:
-  struct Item {
-    QString text;
-    int32_t indent = 0;
-    bool checked = false;
-    int32_t mark = 0;
-    int32_t iconNumber = 0;
-    int32_t iconHandle = 0;
-    int32_t style = 0;
-    bool enabled = true;
-    bool iconEnabled = true;
-    int16_t fontID = 0;
-    int16_t subMenuID = 0;
-    uint32_t attributes = 0;
-  };
-  struct Menu {
-    int32_t handle = 0;
-    int16_t id = 0;
-    QString title;
-    bool registered = false;
-    bool disposed = false;
-    bool excludesMarkColumn = false;
-    int16_t fontID = 0;
-    int16_t fontSize = 0;
-    QList<Item> items;
-  };
-
-  QStringList calls;
-  QList<Menu> menus;  // every menu made, handle h at index h - 1
-  QStringList fonts{QStringLiteral("Courier"), QStringLiteral("Geneva"), QStringLiteral("Times")};
-  int16_t width = 120;
-  int16_t height = 80;
-
-  // The answer of the next selections: nothing chosen until told otherwise.
-  int32_t selectionType = 0;
-  int16_t pickMenuID = 0;
-  int16_t pickItem = 0;
-  void Pick(int16_t menuID, int16_t item) { selectionType = 1; pickMenuID = menuID; pickItem = item; }
-  void PickHelp() { selectionType = 3; }
-  void PickNothing() { selectionType = 0; }
-  // Runs when a menu is shown, before the answer is given: tests look at the
-  // menus as the user sees them, or choose there.
-  std::function<void(RecordingMenuManager&)> onSelect;
-  // A call of this name raises the platform's run-time error.
-  QString failOn;
-
-  // The registered menu with this ID, nullptr when none.
-  const Menu* MenuWithID(int16_t id) const;
-  QStringList ItemTexts(int16_t id) const;
-  // Menus made and not yet disposed.
-  int LiveMenus() const;
-  // Calls whose line starts with prefix.
-  QStringList CallsStartingWith(const QString& prefix) const;
-  int SelectCount() const;
-
-  int32_t NewMenu(int16_t menuID, const QString& title) override;
-  void InsertMenu(int32_t menu, int16_t beforeID) override;
-  void SetMenuExcludesMarkColumn(int32_t menu, bool excludes) override;
-  void SetMenuFont(int32_t menu, int16_t fontID, int16_t size) override;
-  void CalcMenuSize(int32_t menu) override;
-  int16_t GetMenuWidth(int32_t menu) override;
-  int16_t GetMenuHeight(int32_t menu) override;
-  ContextualSelection ContextualMenuSelect(int32_t menu, QPoint globalPoint, int helpType,
-                                           const QString& helpString) override;
-  int32_t PopUpMenuSelect(int32_t menu, int16_t top, int16_t left, int16_t popUpItem) override;
-  void DeleteMenu(int16_t menuID) override;
-  void DisposeMenu(int32_t menu) override;
-  void AppendMenuItemText(int32_t menu, const QString& text) override;
-  void SetMenuItemText(int32_t menu, int16_t item, const QString& text) override;
-  void SetMenuItemIndent(int32_t menu, int16_t item, int32_t indent) override;
-  void CheckMenuItem(int32_t menu, int16_t item, bool checked) override;
-  void SetItemMark(int32_t menu, int16_t item, int32_t markChar) override;
-  void SetItemIcon(int32_t menu, int16_t item, int32_t iconNumber) override;
-  void SetMenuItemIconHandle(int32_t menu, int16_t item, int32_t iconType, int32_t iconHandle) override;
-  void SetItemStyle(int32_t menu, int16_t item, int32_t styleBits) override;
-  void DisableMenuItem(int32_t menu, int16_t item) override;
-  void DisableMenuItemIcon(int32_t menu, int16_t item) override;
-  void EnableMenuItemIcon(int32_t menu, int16_t item) override;
-  int16_t GetFNum(const QString& fontName) override;
-  void SetMenuItemFontID(int32_t menu, int16_t item, int16_t fontID) override;
-  void SetMenuItemHierarchicalID(int32_t menu, int16_t item, int16_t subMenuID) override;
-  void ChangeMenuItemAttributes(int32_t menu, int16_t item, uint32_t setAttributes,
-                                uint32_t clearAttributes) override;
-  QStringList InstalledFonts() override { return fonts; }
-
- private:
-  void Record(const QString& name, const QString& args);
-  Menu* Live(int32_t handle);
-  Item* ItemAt(int32_t handle, int16_t item);
-  QMap<int16_t, int32_t> registered_;
-};
-
-// Replaces the menu manager; nullptr restores the QMenu one. Not owned.
-void SetMenuManager(MenuManager* manager);
+// The menu manager in effect: an Override<MenuManager> (platform/override.h),
+// else the QMenu one.
 MenuManager& CurrentMenuManager();
 
 // The pointer's position in global screen coordinates.
 QPoint MousePosition();
 
-// The desktop clipboard, as plain text.
-bool ClipboardTextAvailable();
-QString ClipboardText();
-void SetClipboardText(const QString& text);
-
 // The application's numbered resources: "MENU" data and "cicn" colour icons
-// (PNG bytes), read from the Qt resource ":/resources/<type>/<id>" unless a
-// test has put its own bytes under that type and number. Empty when absent.
+// (PNG bytes), read from the Qt resource ":/resources/<type>/<id>", or from
+// an Override<ResourceSource> when one is in effect. Empty when absent.
+class ResourceSource {
+ public:
+  virtual ~ResourceSource() = default;
+  virtual QByteArray Resource(const QString& type, int id) = 0;
+};
 QByteArray GetResource(const QString& type, int id);
+// The resource as built into the application, whatever is in effect.
+QByteArray BuiltInResource(const QString& type, int id);
 // The colour icon resource id as a picture; a null picture when absent.
 QPixmap Getcicn(int id);
-void SetResourceForTesting(const QString& type, int id, const QByteArray& data);
-void ClearResourcesForTesting();
 
 }  // namespace platform

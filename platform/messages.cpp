@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "platform/override.h"
+
 namespace platform {
 namespace {
 
@@ -48,16 +50,12 @@ class StderrSink : public MessageSink {
   void Beep() override {}
 };
 
-MessageSink* g_override = nullptr;
-
 }  // namespace
-
-void SetMessageSink(MessageSink* sink) { g_override = sink; }
 
 MessageSink& CurrentMessageSink() {
   static DialogSink real;
   static StderrSink toStderr;
-  if (g_override) return *g_override;
+  if (MessageSink* replacement = Override<MessageSink>::Current()) return *replacement;
   static const bool useStderr = qgetenv("PELLORA_MESSAGES") == "stderr";
   return useStderr ? static_cast<MessageSink&>(toStderr) : real;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes, message dialogs and the beep go through one sink: real
-// dialogs in the application, a recorder with scripted answers in tests.
-#include <QList>
+// dialogs in the application, a recorder with scripted answers in tests
+// (tests/support/doubles).
 #include <QString>
 #include <QStringList>
 
@@ -26,23 +26,8 @@ class MessageSink {
   virtual void Beep() = 0;
 };
 
-// Records what would have been shown; answers dialogs from a script
-// (Cancel when the script is empty). Never blocks.
-class RecordingMessageSink : public MessageSink {
- public:
-  void MsgBox(const QString& text) override { messages.append(text); }
-  DialogButton ShowMessageDialog(const MessageDialogOptions& options) override {
-    dialogs.append(options);
-    return answers.isEmpty() ? DialogButton::Cancel : answers.takeFirst();
-  }
-  void Beep() override { ++beeps; }
-  QStringList messages;
-  QList<MessageDialogOptions> dialogs;
-  QList<DialogButton> answers;
-  int beeps = 0;
-};
-
-void SetMessageSink(MessageSink* sink);  // nullptr restores the real one; not owned
+// The sink in effect: an Override<MessageSink> (platform/override.h), else the
+// real dialogs (or the standard error stream when PELLORA_MESSAGES=stderr).
 MessageSink& CurrentMessageSink();
 
 void MsgBox(const QString& text);

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include "platform/override.h"
+
 namespace platform {
 namespace {
 
@@ -13,15 +15,12 @@ class DesktopOpener : public Opener {
   }
 };
 
-Opener* g_override = nullptr;
-
 }  // namespace
-
-void SetOpener(Opener* opener) { g_override = opener; }
 
 Opener& CurrentOpener() {
   static DesktopOpener desktop;
-  return g_override ? *g_override : desktop;
+  if (Opener* replacement = Override<Opener>::Current()) return *replacement;
+  return desktop;
 }
 
 bool ShowURL(const QString& url) { return CurrentOpener().OpenUrl(QUrl(url)); }

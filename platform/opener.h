@@ -1,8 +1,8 @@
 #pragma once
 // One way out to the desktop: URLs and files opened with their default
-// application. The application uses the desktop services; tests record.
+// application. The application uses the desktop services; tests record
+// (tests/support/doubles).
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 namespace platform {
@@ -14,17 +14,8 @@ class Opener {
   virtual bool OpenFile(const QString& path) = 0;
 };
 
-// Records every request and opens nothing.
-class RecordingOpener : public Opener {
- public:
-  bool OpenUrl(const QUrl& url) override { urls.append(url.toString()); return true; }
-  bool OpenFile(const QString& path) override { files.append(path); return true; }
-  QStringList urls;
-  QStringList files;
-};
-
-// Replaces the opener; nullptr restores the desktop one. Not owned.
-void SetOpener(Opener* opener);
+// The opener in effect: an Override<Opener> (platform/override.h), else the
+// desktop services.
 Opener& CurrentOpener();
 
 // Opens a URL given by the program itself.

@@ -65,7 +65,7 @@ QString Chr(int code) {
 QString Str(long long n) { return QString::number(n); }
 
 double Val(const QString& s) {
-  // Leading number only, like the classic Val: "12abc" is 12, "abc" is 0.
+  // Leading number only: "12abc" is 12, "abc" is 0.
   const QString t = s.trimmed();
   qsizetype end = 0;
   bool seenDigit = false, seenDot = false;

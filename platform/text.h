@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers in the classic framework's vocabulary: 1-based positions, and one
+// Text helpers as Pellora's windows use them: 1-based positions, and one
 // comparison (ignoring letter case) for every text test in the program.
 #include <QString>
 

@@ -2,12 +2,26 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QKeySequence>
-#include <QShortcut>
+#include <cstdio>
+#include <exception>
 
+#include "platform/keys.h"
 #include "platform/text.h"
 
 namespace platform {
+
+void ReportCaughtException(const QString& where) {
+  QString what;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    what = QStringLiteral("an exception that is no std::exception");
+  }
+  std::fprintf(stderr, "Pellora: %s: %s\n", qPrintable(DisplayText(where)), qPrintable(what));
+  std::fflush(stderr);
+}
 
 void ShowWindow(QWidget* window) {
   window->show();
@@ -34,8 +48,10 @@ class HideWatcher : public QObject {
 
 void RunModal(QWidget* window) {
   QPointer<QWidget> guard(window);
+  // A window shown modeless cannot become modal while it is visible.
   if (window->isVisible()) window->hide();
-  window->setWindowModality(Qt::ApplicationModal);
+  const Qt::WindowModality own = window->windowModality();
+  window->setWindowModality(own == Qt::NonModal ? Qt::ApplicationModal : own);
   QEventLoop loop;
   HideWatcher watcher(&loop);
   window->installEventFilter(&watcher);
@@ -44,14 +60,15 @@ void RunModal(QWidget* window) {
   if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
   if (guard) {
     guard->removeEventFilter(&watcher);
-    guard->setWindowModality(Qt::NonModal);
+    guard->setWindowModality(own);
   }
 }
 
 void CloseOnCommandW(QWidget* window) {
-  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
-  shortcut->setContext(Qt::WindowShortcut);
-  QObject::connect(shortcut, &QShortcut::activated, window, [window] { window->close(); });
+  RaiseKeyDown(window, [window](const QString& key) {
+    if (IsCommandW(key)) window->close();
+    return false;
+  });
 }
 
 QWidget* FindControl(QWidget* root, const QString& name) {

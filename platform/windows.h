@@ -17,14 +17,22 @@ void ShowWindow(QWidget* window);
 // Shows a window modal (see Window::ShowModal).
 void RunModal(QWidget* window);
 
+// Writes the exception being handled (its what(), when it has one) to the
+// standard error stream under the text of the place that caught it, so a
+// failure the user sees only as a fixed text can still be diagnosed. Call it
+// inside a catch block.
+void ReportCaughtException(const QString& where);
+
 // Runs a handler; any exception becomes a message box with the handler's fixed
-// text, so nothing crosses the event loop. True when the handler ran through.
+// text, so nothing crosses the event loop, and its own text goes to stderr.
+// True when the handler ran through.
 template <class F>
 bool Guard(const QString& text, F&& handler) {
   try {
     std::forward<F>(handler)();
     return true;
   } catch (...) {
+    ReportCaughtException(text);
     MsgBox(text);
     return false;
   }
@@ -36,6 +44,7 @@ R GuardOr(const QString& text, R fallback, F&& handler) {
   try {
     return std::forward<F>(handler)();
   } catch (...) {
+    ReportCaughtException(text);
     MsgBox(text);
     return fallback;
   }
@@ -47,15 +56,23 @@ R GuardOr(const QString& text, R fallback, F&& handler) {
 // destroyed when it closes, so the next use starts again from the layout.
 // A hidden window keeps its state; Show brings it back without a second Open.
 //
-// Windows derive from Window<QWidget> (or Window<QMainWindow>, ...) and
-// override CancelClose() and Closed() instead of closeEvent().
+// Windows derive from Window<QWidget> (or Window<QMainWindow>, Window<QDialog>)
+// and override CancelClose() and Closed() instead of closeEvent(). A window
+// whose Open runs at another time (the main window's follows the
+// application's) declares `static constexpr bool kOpenOnFirstUse = false;`.
+// A modal window (ShowModal) is application modal unless it set its own
+// modality (Qt::WindowModal: modal within its parent) before.
 template <class Base = QWidget>
 class Window : public Base {
  public:
+  // The base's constructor arguments (a parent, window flags); never a copy.
   template <class... A>
+    requires(!(sizeof...(A) == 1 && (std::is_base_of_v<Window, std::remove_cvref_t<A>> && ...)))
   explicit Window(A&&... args) : Base(std::forward<A>(args)...) {
     this->setAttribute(Qt::WA_DeleteOnClose);
   }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
 
   // Shows the window modeless and brings it forward.
   void Show() { ShowWindow(this); }
@@ -105,15 +122,20 @@ class WindowSlot {
     if (W* w = Existing()) return *w;
     W* w = new W();
     slot() = w;
-    if constexpr (requires { w->Open(); }) w->Open();
+    if constexpr (OpensOnFirstUse()) w->Open();
     return *w;
   }
-  // For windows not built on Window<>: forget a window that has closed.
-  static void Release(W* window) {
-    if (slot() == window) slot() = nullptr;
-  }
+  // Deletes the instance at once, also one that has closed and only waits to
+  // be deleted (the end of the program, the end of a test).
+  static void Destroy() { delete slot().data(); }
 
  private:
+  static constexpr bool OpensOnFirstUse() {
+    if constexpr (requires { W::kOpenOnFirstUse; }) {
+      if (!W::kOpenOnFirstUse) return false;
+    }
+    return requires(W* w) { w->Open(); };
+  }
   static QPointer<W>& slot() {
     static QPointer<W> s;
     return s;
@@ -125,7 +147,9 @@ W& Instance() { return WindowSlot<W>::Get(); }
 template <class W>
 W* ExistingInstance() { return WindowSlot<W>::Existing(); }
 
-// Makes Ctrl+W close the window (the Command-W rule of the tool windows).
+// The Command-W rule of the tool windows: Ctrl+W (Shift or not) pressed
+// anywhere inside the window closes it, and the key goes no further. For a
+// window whose KeyDown does nothing else.
 void CloseOnCommandW(QWidget* window);
 
 // Finds a control below root by its name, ignoring letter case.

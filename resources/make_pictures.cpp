@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -692,6 +693,87 @@ QImage WelcomePicture() {  // 187, 261 x 327
   return img;
 }
 
+// ---------------------------------------------------------------------------
+// The support folder's defaults for new widgets: a front background and an
+// icon, each over a soft drop shadow (50% opacity, straight down).
+
+// A shadow of shape: its silhouette in black at the given opacity, moved down
+// by offset and softened by a few box-blur passes of the given radius.
+QImage DropShadow(QSize size, const QPainterPath& shape, double offset, int radius, double opacity) {
+  QImage shadow = Blank(size.width(), size.height());
+  {
+    QPainter p(&shadow);
+    Setup(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(255 * opacity)));
+    p.translate(0, offset);
+    p.drawPath(shape);
+  }
+  const int w = shadow.width(), h = shadow.height();
+  std::vector<int> alpha(size_t(w * h)), next(size_t(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) alpha[size_t(y * w + x)] = qAlpha(shadow.pixel(x, y));
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int sum = 0, n = 0;
+        for (int d = -radius; d <= radius; ++d)
+          if (x + d >= 0 && x + d < w) sum += alpha[size_t(y * w + x + d)], ++n;
+        next[size_t(y * w + x)] = sum / n;
+      }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int sum = 0, n = 0;
+        for (int d = -radius; d <= radius; ++d)
+          if (y + d >= 0 && y + d < h) sum += next[size_t((y + d) * w + x)], ++n;
+        alpha[size_t(y * w + x)] = sum / n;
+      }
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) shadow.setPixel(x, y, qPremultiply(qRgba(0, 0, 0, alpha[size_t(y * w + x)])));
+  return shadow;
+}
+
+// 240 x 140: the new widget's face. The starting style sheet places the text
+// across the middle and the info button near the bottom-right corner.
+QImage SupportDefault() {
+  QImage img = Blank(240, 140);
+  const QRectF panel(10.5, 6.5, 219, 119);
+  QPainterPath shape;
+  shape.addRoundedRect(panel, 16, 16);
+  {
+    QPainter p(&img);
+    p.drawImage(0, 0, DropShadow(img.size(), shape, 4, 3, 0.5));
+  }
+  QPainter p(&img);
+  Setup(p);
+  p.setPen(Outline(2));
+  p.setBrush(Vertical(panel, kTealTop, kBlueBottom));
+  p.drawPath(shape);
+  Gloss(p, shape, 0.3);
+  // A faint inner rule, as on the emblem's tile.
+  p.setPen(QPen(QColor(255, 255, 255, 70), 1.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(panel.adjusted(4, 4, -4, -4), 12, 12);
+  return img;
+}
+
+// 75 x 75: the widget bar's icon, the emblem over its shadow.
+QImage SupportIcon() {
+  QImage img = Blank(75, 75);
+  const QRectF tile(8.5, 6.5, 58, 58);
+  QPainterPath shape;
+  shape.addRoundedRect(tile, tile.width() * 0.24, tile.width() * 0.24);
+  {
+    QPainter p(&img);
+    p.drawImage(0, 0, DropShadow(img.size(), shape, 3, 2, 0.5));
+  }
+  QPainter p(&img);
+  Setup(p);
+  WidgetTile(p, tile, kTealTop, kBlueBottom, 1.8);
+  return img;
+}
+
 QImage HandCursor(QPoint* hotSpot) {  // cursor 168
   QImage img = Blank(32, 32);
   QPainter p(&img);
@@ -770,5 +852,13 @@ int main(int argc, char** argv) {
   QImage cursor = HandCursor(&hot);
   cursor.setText(QStringLiteral("HotSpot"), QStringLiteral("%1,%2").arg(hot.x()).arg(hot.y()));
   ok = Save(cursor, out + QStringLiteral("/cursors/168.png")) && ok;
+
+  // The support folder's defaults, when its place is given.
+  if (argc > 2) {
+    const QString support = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(support);
+    ok = Save(SupportDefault(), support + QStringLiteral("/Default.png")) && ok;
+    ok = Save(SupportIcon(), support + QStringLiteral("/Icon.png")) && ok;
+  }
   return ok ? 0 : 1;
 }

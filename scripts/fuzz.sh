@@ -35,4 +35,6 @@ fuzz_target() {
 
 status=0
 fuzz_target menuresource -- controls/menuresource.cpp || status=1
+fuzz_target formdecode -- online/service/formdecode.cpp || status=1
+fuzz_target sections $(pkg-config --cflags Qt6Core) -fPIC -- wizard/sections.cpp $(pkg-config --libs Qt6Core) || status=1
 exit $status

@@ -1,13 +1,12 @@
 #include "shell/app.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
 #include "buildinfo.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -108,12 +107,9 @@ void App::PrefsLoadAllXML1(const FolderItem& file) {
     if (file.IsNil() || file.Directory()) throw platform::RuntimeError("not a file");
     // Only a regular file: opening a FIFO waits for a writer, and a device
     // (a link to /dev/zero) never ends.
-    if (!QFileInfo(file.AbsolutePath()).isFile()) throw platform::RuntimeError("not a regular file");
-    QFile f(file.AbsolutePath());
-    if (!f.open(QIODevice::ReadOnly)) throw platform::RuntimeError("cannot open");
-    const QString text = QString::fromUtf8(f.readAll());
-    f.close();
-    WalkElements(text);
+    QByteArray bytes;
+    if (!platform::ReadWholeFile(file.AbsolutePath(), &bytes)) throw platform::RuntimeError("not a readable regular file");
+    WalkElements(QString::fromUtf8(bytes));
   } catch (...) {
     platform::MsgBox(QStringLiteral("Error in PrefsLoadAllXML1"));
   }

@@ -1,18 +1,19 @@
 #include "shell/menu.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QTextEdit>
 #include <QUrl>
 
+#include "platform/clipboard.h"
+#include "platform/settings.h"
 #include "platform/text.h"
+#include "platform/windows.h"
 #include "shell/app.h"
 
 // ---------------------------------------------------------------------------
@@ -182,10 +183,7 @@ EditCommand EditCommandOf(const QString& name) {
   return EditCommand::None;
 }
 
-bool ClipboardHasText() {
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  return clipboard && !clipboard->text().isEmpty();
-}
+bool ClipboardHasText() { return !platform::ClipboardText().isEmpty(); }
 
 bool CanRun(QWidget* w, EditCommand command) {
   if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -373,8 +371,7 @@ Menu::Menu() {
       UpdateEnabledStates();
     });
     connect(app, &QGuiApplication::focusWindowChanged, this, [this] { UpdateEnabledStates(); });
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-      connect(clipboard, &QClipboard::dataChanged, this, [this] { UpdateEnabledStates(); });
+    platform::WatchClipboard(this, [this] { UpdateEnabledStates(); });
   }
   UpdateEnabledStates();
 }
@@ -486,6 +483,8 @@ void Menu::Run(MenuItem* item) {
     }
     if (!bound && focus) RunEditCommand(focus, EditCommandOf(name));
   } catch (...) {
+    // The handlers show their own texts; a failure past them is only reported.
+    platform::ReportCaughtException(QStringLiteral("menu item ") + name);
   }
   UpdateEnabledStates();
 }
@@ -509,8 +508,7 @@ MenuItem* EditFind() { return FindInAppBar(QStringLiteral("EditFind")); }
 MenuItem* EditReplace() { return FindInAppBar(QStringLiteral("EditReplace")); }
 
 QString ProductWebSite() {
-  const QSettings settings(QStringLiteral("Brenvik Design"), QStringLiteral("Pellora"));
-  QString site = settings.value(QLatin1String(kWebSiteKey)).toString().trimmed();
+  QString site = platform::Setting(QLatin1String(kWebSiteKey)).toString().trimmed();
   while (site.endsWith(u'/')) site.chop(1);
   // The pages are opened with whatever handles the address: a setting that
   // is not a plain web address (a local file, another scheme, no host, or a

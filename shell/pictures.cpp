@@ -2,9 +2,10 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include "platform/errors.h"
+#include "platform/icons.h"
+#include "platform/override.h"
 
 // The resources live in a static library: ask for them by name so that the
 // linker keeps them.
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kAssit = 170;
 constexpr int kPLR128 = 214;
-
-Store* g_override = nullptr;
 
 QImage WhiteMadeTransparent(const QPixmap& picture) {
   QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -60,8 +59,7 @@ std::optional<QCursor> Store::Cursor(int number) {
   if (cached != cursors_.cend()) return *cached;
   RequireResources();
   ++reads_;
-  QImageReader reader(QStringLiteral("%1/cursors/%2.png").arg(root_).arg(number));
-  const QImage image = reader.read();
+  const QImage image = platform::ReadImageFile(QStringLiteral("%1/cursors/%2.png").arg(root_).arg(number));
   if (image.isNull()) return std::nullopt;
   const QStringList hot = image.text(QStringLiteral("HotSpot")).split(u',');
   const int x = hot.size() == 2 ? hot[0].trimmed().toInt() : 0;
@@ -77,9 +75,10 @@ Store& ApplicationStore() {
   return store;
 }
 
-void SetStore(Store* store) { g_override = store; }
-
-Store& CurrentStore() { return g_override ? *g_override : ApplicationStore(); }
+Store& CurrentStore() {
+  if (Store* replacement = platform::Override<Store>::Current()) return *replacement;
+  return ApplicationStore();
+}
 
 QList<int> PictureNumbers() {
   return {168, 169, 170, 177, 186, 187, 189, 190, 191, 192, 199, 200, 201,

@@ -37,9 +37,9 @@ class Store {
 
 // The application's compiled-in resources.
 Store& ApplicationStore();
-// The store the accessors use; tests may put another in place (nullptr
-// restores the application's). Not owned.
-void SetStore(Store* store);
+// The store the accessors use: an Override<Store> (platform/override.h) when
+// one is in effect (tests put other pictures in place), else the
+// application's.
 Store& CurrentStore();
 
 // Every picture number the program asks for, and the one cursor number.

@@ -12,6 +12,8 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/menumanager.h"
+#include "platform/override.h"
+#include "support/doubles/menumanager.h"
 
 using platform::RecordingMenuManager;
 using Configure = std::function<void(ConItem&)>;
@@ -58,19 +60,24 @@ class TestConItem : public QObject {
 
  private:
   std::unique_ptr<RecordingMenuManager> mm;
+  std::unique_ptr<platform::Override<platform::MenuManager>> mmInEffect;
+  platform::ResourceTable resources;
+  std::unique_ptr<platform::Override<platform::ResourceSource>> resourcesInEffect;
   int32_t handle = 0;
 
  private slots:
   void init() {
     mm = std::make_unique<RecordingMenuManager>();
-    platform::SetMenuManager(mm.get());
+    mmInEffect = std::make_unique<platform::Override<platform::MenuManager>>(mm.get());
+    resourcesInEffect = std::make_unique<platform::Override<platform::ResourceSource>>(&resources);
     handle = mm->NewMenu(1000, QStringLiteral("M"));
     mm->InsertMenu(handle, -1);
     mm->calls.clear();
   }
   void cleanup() {
-    platform::SetMenuManager(nullptr);
-    platform::ClearResourcesForTesting();
+    resourcesInEffect.reset();
+    resources.entries.clear();
+    mmInEffect.reset();
     mm.reset();
   }
 
@@ -238,7 +245,7 @@ class TestConItem : public QObject {
     QFETCH(int, iconID);
     QFETCH(int, baseline);
     QFETCH(int, iconTop);
-    platform::SetResourceForTesting(QStringLiteral("cicn"), 300, Png(QSize(16, 16), Qt::red));
+    resources.Set(QStringLiteral("cicn"), 300, Png(QSize(16, 16), Qt::red));
 
     const int x = 10;
     const int textSize = 13;

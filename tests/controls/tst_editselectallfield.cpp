@@ -16,6 +16,8 @@
 #include "controls/hcmenu.h"
 #include "editor/main_window.h"
 #include "platform/menumanager.h"
+#include "platform/override.h"
+#include "support/doubles/menumanager.h"
 #include "platform/windows.h"
 #include "support/fixture.h"
 
@@ -60,6 +62,7 @@ class TestEditSelectAllField : public QObject {
  private:
   std::unique_ptr<TestEnvironment> env;
   std::unique_ptr<RecordingMenuManager> mm;
+  std::unique_ptr<platform::Override<platform::MenuManager>> mmInEffect;
 
   // "1101": Cut, Copy, Paste and Delete as the platform menu offers them.
   static QString OfferedItems(const RecordingMenuManager& m) {
@@ -73,11 +76,11 @@ class TestEditSelectAllField : public QObject {
   void init() {
     env = std::make_unique<TestEnvironment>();
     mm = std::make_unique<RecordingMenuManager>();
-    platform::SetMenuManager(mm.get());
+    mmInEffect = std::make_unique<platform::Override<platform::MenuManager>>(mm.get());
     SetClipboard(QString());
   }
   void cleanup() {
-    platform::SetMenuManager(nullptr);
+    mmInEffect.reset();
     mm.reset();
     env.reset();
   }
@@ -257,7 +260,7 @@ class TestEditSelectAllField : public QObject {
 
   // A real QMenu, chosen by keyboard.
   void realMenuByKeyboard() {
-    platform::SetMenuManager(nullptr);
+    platform::Override<platform::MenuManager> qtMenus(nullptr);
     FieldWindow w;
     w.field->SetText(QStringLiteral("hello world"));
     w.field->setSelection(5, 6);

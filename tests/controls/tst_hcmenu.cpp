@@ -12,6 +12,8 @@
 #include "menutree.h"
 #include "platform/errors.h"
 #include "platform/menumanager.h"
+#include "platform/override.h"
+#include "support/doubles/menumanager.h"
 
 using platform::RecordingMenuManager;
 
@@ -20,6 +22,7 @@ class TestHCMenu : public QObject {
 
  private:
   std::unique_ptr<RecordingMenuManager> mm;
+  std::unique_ptr<platform::Override<platform::MenuManager>> mmInEffect;
 
   // Answers "none", "help" or "<menu ID>:<item number>".
   void Script(const QString& answer) {
@@ -45,10 +48,10 @@ class TestHCMenu : public QObject {
  private slots:
   void init() {
     mm = std::make_unique<RecordingMenuManager>();
-    platform::SetMenuManager(mm.get());
+    mmInEffect = std::make_unique<platform::Override<platform::MenuManager>>(mm.get());
   }
   void cleanup() {
-    platform::SetMenuManager(nullptr);
+    mmInEffect.reset();
     mm.reset();
   }
 
@@ -421,7 +424,7 @@ class TestHCMenu : public QObject {
   // Real QMenus: the hidden item is absent, the submenu opens with the
   // Right key, and the pick comes back as the submenu and its index.
   void realMenuPickedByKeyboard() {
-    platform::SetMenuManager(nullptr);
+    platform::Override<platform::MenuManager> qtMenus(nullptr);
     auto root = menutree::Make(QStringLiteral("Cut|Copy~|Paste!|More{Alpha|Beta}"));
     QStringList shown, shownSub;
     bool pasteEnabled = true;
@@ -454,7 +457,7 @@ class TestHCMenu : public QObject {
 
   // A submenu's parent item that may itself be chosen ends the selection.
   void realChoosableSubmenuParent() {
-    platform::SetMenuManager(nullptr);
+    platform::Override<platform::MenuManager> qtMenus(nullptr);
     auto root = menutree::Make(QStringLiteral("Cut|More{Alpha}"));
     root->Items[1]->HierSelectable = true;
     QTimer::singleShot(0, [&] {
@@ -470,7 +473,7 @@ class TestHCMenu : public QObject {
   }
 
   void realContextualMenuHelpItem() {
-    platform::SetMenuManager(nullptr);
+    platform::Override<platform::MenuManager> qtMenus(nullptr);
     auto root = menutree::Make(QStringLiteral("Cut|Paste"));
     root->UseHelp = true;
     root->HelpString = QStringLiteral("Menu help");

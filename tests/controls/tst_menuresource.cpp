@@ -8,6 +8,8 @@
 #include "controls/hcmenu.h"
 #include "controls/menuresource.h"
 #include "platform/menumanager.h"
+#include "platform/override.h"
+#include "support/doubles/menumanager.h"
 
 using Store = QMap<int, QByteArray>;
 Q_DECLARE_METATYPE(Store)
@@ -65,11 +67,12 @@ QString Describe(const HCMenu& menu) {
 class TestMenuResource : public QObject {
   Q_OBJECT
 
+ private:
+  platform::ResourceTable resources;
+  platform::Override<platform::ResourceSource> resourcesInEffect{&resources};
+
  private slots:
-  void cleanup() {
-    platform::ClearResourcesForTesting();
-    platform::SetMenuManager(nullptr);
-  }
+  void cleanup() { resources.entries.clear(); }
 
   void read_data() {
     QTest::addColumn<Store>("store");
@@ -136,7 +139,7 @@ class TestMenuResource : public QObject {
     QFETCH(int, id);
     QFETCH(QString, menu);
     for (auto it = store.begin(); it != store.end(); ++it)
-      platform::SetResourceForTesting(QStringLiteral("MENU"), it.key(), it.value());
+      resources.Set(QStringLiteral("MENU"), it.key(), it.value());
     HCMenu m(QStringLiteral("Before"));
     m.AddItem(QStringLiteral("Old"));
     m.MakeMenuFromResource(id);
@@ -146,9 +149,9 @@ class TestMenuResource : public QObject {
   // A menu read from resources opens with its submenu linked and numbered.
   void readMenuOpens() {
     platform::RecordingMenuManager mm;
-    platform::SetMenuManager(&mm);
-    platform::SetResourceForTesting(QStringLiteral("MENU"), 128, Menu(128, "Edit", {{"Cut"}, Sub("More", 130)}));
-    platform::SetResourceForTesting(QStringLiteral("MENU"), 130, Menu(130, "Sub", {{"Alpha"}, {"Beta"}}));
+    platform::Override<platform::MenuManager> mmInEffect(&mm);
+    resources.Set(QStringLiteral("MENU"), 128, Menu(128, "Edit", {{"Cut"}, Sub("More", 130)}));
+    resources.Set(QStringLiteral("MENU"), 130, Menu(130, "Sub", {{"Alpha"}, {"Beta"}}));
     HCMenu menu;
     menu.MakeMenuFromResource(128);
     mm.Pick(1001, 2);

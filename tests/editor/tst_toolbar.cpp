@@ -94,7 +94,6 @@ class ToolbarTest : public QObject {
 };
 
 void ToolbarTest::cleanup() {
-  pictures::SetStore(nullptr);
   if (app_) platform::CloseAllWindowsExcept(&app_->main());
   app_.reset();
   env_.reset();
@@ -222,7 +221,7 @@ void ToolbarTest::endcapMenuRunsHiddenButtons_data() {
   QTest::addColumn<QStringList>("calls");
   QTest::newRow("build") << "TCcreateButton" << QStringList{"BuildAndPreview"};
   QTest::newRow("preview") << "TCPreviewButton" << QStringList{"PreviewWidget"};
-  QTest::newRow("help opens nothing yet") << "TCHelpButton" << QStringList{};
+  QTest::newRow("help") << "TCHelpButton" << QStringList{"ShowHelp"};
   QTest::newRow("save as") << "TCSaveAsButton" << QStringList{"SaveWidgetAs"};
 }
 
@@ -299,9 +298,19 @@ void ToolbarTest::clicksRunActions_data() {
   QTest::newRow("build") << "TCcreateButton" << "" << QStringList{"BuildAndPreview"} << none;
   QTest::newRow("build fails") << "TCcreateButton" << "BuildAndPreview" << QStringList{"BuildAndPreview"}
                                << QStringList{"error in TCConfigButton.Action"};
-  QTest::newRow("wizard opens nothing yet") << "TCWinWizButton" << "" << none << none;
-  QTest::newRow("background maker opens nothing yet") << "TCBackgroundMGR" << "" << none << none;
-  QTest::newRow("help opens nothing yet") << "TCHelpButton" << "" << none << none;
+  QTest::newRow("wizard") << "TCWinWizButton" << "" << QStringList{"ShowWidgetWizard"} << none;
+  QTest::newRow("wizard fails") << "TCWinWizButton" << "ShowWidgetWizard" << QStringList{"ShowWidgetWizard"}
+                                << QStringList{"error in TCConfigButton.Action"};
+  QTest::newRow("manager") << "TCWinMgrButton" << "" << QStringList{"ShowWidgetManager"} << none;
+  QTest::newRow("manager fails") << "TCWinMgrButton" << "ShowWidgetManager" << QStringList{"ShowWidgetManager"}
+                                 << QStringList{"error in TCConfigButton.Action"};
+  QTest::newRow("background maker") << "TCBackgroundMGR" << "" << QStringList{"ShowBackgroundMaker"} << none;
+  QTest::newRow("background maker fails") << "TCBackgroundMGR" << "ShowBackgroundMaker"
+                                          << QStringList{"ShowBackgroundMaker"}
+                                          << QStringList{"error in TCConfigButton.Action"};
+  QTest::newRow("help") << "TCHelpButton" << "" << QStringList{"ShowHelp"} << none;
+  QTest::newRow("help fails") << "TCHelpButton" << "ShowHelp" << QStringList{"ShowHelp"}
+                              << QStringList{"Error in PreviewButton"};
 }
 
 void ToolbarTest::clicksRunActions() {
@@ -387,7 +396,7 @@ void ToolbarTest::openHandlersReportFailures() {
   Start();
   Main& main = app_->main();
   pictures::Store nothing(env_->root() + "/no-resources");
-  pictures::SetStore(&nothing);
+  platform::Override<pictures::Store> nothingInEffect(&nothing);
   const QHash<QString, std::function<void()>> handlers = {
       {"TCLoadAppleButton_Open", [&] { main.TCLoadAppleButton_Open(); }},
       {"TCSaveButton_Open", [&] { main.TCSaveButton_Open(); }},
@@ -477,7 +486,7 @@ void ToolbarTest::missingIconStopsTheApplication() {
   // Open, and the application quits.
   env_ = std::make_unique<TestEnvironment>();
   pictures::Store partial(CopyPicturesWithout(env_->root() + "/resources", {203}));
-  pictures::SetStore(&partial);
+  platform::Override<pictures::Store> partialInEffect(&partial);
   app_ = std::make_unique<RunningApp>(false);
   bool timedOut = false;
   QTimer::singleShot(0, this, [&] { app_->main().Open(); });

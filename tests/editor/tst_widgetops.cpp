@@ -702,9 +702,10 @@ void TestWidgetOps::previewThatCannotOpenIsReported() {
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
-  platform::SetOpener(&failing);
-  m.PreviewWidget();
-  platform::SetOpener(&env.opener);
+  {
+    platform::Override<platform::Opener> failingInEffect(&failing);
+    m.PreviewWidget();
+  }
   QCOMPARE(failing.files, QStringList{bundle + "/index.html"});
   QCOMPARE(env.messages.messages, QStringList{"Error in PreviewWidget"});
 }

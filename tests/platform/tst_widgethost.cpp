@@ -10,7 +10,7 @@
 
 #include "platform/icons.h"
 #include "platform/widgethost.h"
-#include "support/fixture.h"
+#include "support/doubles/environment.h"
 
 class TestWidgetHost : public QObject {
   Q_OBJECT

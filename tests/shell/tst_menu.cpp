@@ -77,8 +77,8 @@ class MenuTest : public QObject {
   void fileItemsReachMain_data();
   void fileItemsReachMain();
   void fileItemsBeforeAnyWidgetDoNothing();
-  void windowItemsOpenNothingYet_data();
-  void windowItemsOpenNothingYet();
+  void windowItemsOpenTheirWindows_data();
+  void windowItemsOpenTheirWindows();
 
   void shortcutsWorkFromEveryWindow();
   void findAndReplaceFollowTheFrontWindow();
@@ -425,26 +425,28 @@ void MenuTest::fileItemsBeforeAnyWidgetDoNothing() {
   QVERIFY(!QFileInfo::exists(env_->userWidgets()));
 }
 
-void MenuTest::windowItemsOpenNothingYet_data() {
+void MenuTest::windowItemsOpenTheirWindows_data() {
   QTest::addColumn<QString>("item");
   QTest::addColumn<QString>("shortcut");
-  QTest::newRow("about") << "AppleAbout" << "";
-  QTest::newRow("help") << "HelpBuiltinHelp" << "Ctrl+?";
-  QTest::newRow("request new feature") << "HelpRequestnewfeature" << "";
-  QTest::newRow("send comment") << "HelpSendComment" << "";
-  QTest::newRow("send bug report") << "HelpSendbugreport" << "";
-  QTest::newRow("check for updates") << "HelpCheckforupdates" << "";
-  QTest::newRow("widget wizard") << "FileWidgetWizard" << "";
+  QTest::addColumn<QString>("command");
+  QTest::newRow("about") << "AppleAbout" << "" << "ShowAbout";
+  QTest::newRow("help") << "HelpBuiltinHelp" << "Ctrl+?" << "ShowHelp";
+  QTest::newRow("request new feature") << "HelpRequestnewfeature" << "" << "ShowFeedback";
+  QTest::newRow("send comment") << "HelpSendComment" << "" << "ShowFeedback";
+  QTest::newRow("send bug report") << "HelpSendbugreport" << "" << "ShowFeedback";
+  QTest::newRow("check for updates") << "HelpCheckforupdates" << "" << "ShowUpdateCheck";
+  QTest::newRow("widget manager") << "FileWidgetManager" << "Ctrl+M" << "ShowWidgetManager";
+  QTest::newRow("widget wizard") << "FileWidgetWizard" << "" << "ShowWidgetWizard";
 }
 
-void MenuTest::windowItemsOpenNothingYet() {
-  // Their windows come with the tools and services that own them; until
-  // then the items are live, reach their handlers and change nothing.
+void MenuTest::windowItemsOpenTheirWindows() {
+  // Each item reaches its handler, which opens its window through the
+  // program's one set of commands (the windows' own tests open them).
   QFETCH(QString, item);
   QFETCH(QString, shortcut);
+  QFETCH(QString, command);
   CommandRecorder recorder;
   recorder.Install(app_->main());
-  const int windows = QApplication::topLevelWidgets().size();
   QVERIFY(Item(item)->Enabled());
   QVERIFY(app_->app().MenuHandler(item));
   QSignalSpy chosen(Item(item)->Action(), &QAction::triggered);
@@ -453,8 +455,7 @@ void MenuTest::windowItemsOpenNothingYet() {
   // The shortcut reaches the item as choosing it does.
   QCOMPARE(chosen.count(), shortcut.isEmpty() ? 1 : 2);
   QCOMPARE(app_->app().MenuHandler(item)(), false);
-  QCOMPARE(QApplication::topLevelWidgets().size(), windows);
-  QVERIFY(recorder.calls.isEmpty());
+  QCOMPARE(recorder.calls, QStringList(shortcut.isEmpty() ? 2 : 3, command));
   QVERIFY(env_->messages.messages.isEmpty());
   QVERIFY(env_->opener.urls.isEmpty());
   QCOMPARE(QApplication::activeWindow(), &app_->main());

@@ -33,10 +33,7 @@ QImage WhiteAndBlue() {
 }
 
 // Restores the application's pictures at the end of a test.
-struct StoreInPlace {
-  explicit StoreInPlace(pictures::Store* store) { pictures::SetStore(store); }
-  ~StoreInPlace() { pictures::SetStore(nullptr); }
-};
+using StoreInPlace = platform::Override<pictures::Store>;
 
 }  // namespace
 
@@ -179,7 +176,7 @@ void PicturesTest::applicationIconRaisesWhenAbsent() {
   QVERIFY(!pictures::PLR128().isNull());
 
   // The real one is drawn on white, which is clear at its corners.
-  pictures::SetStore(nullptr);
+  StoreInPlace applicationPictures(nullptr);
   const QImage icon = pictures::PLR128().toImage().convertToFormat(QImage::Format_ARGB32);
   QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
   QCOMPARE(qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)), 255);

@@ -1,7 +1,21 @@
 #include "support/commands.h"
 
+#include <utility>
+
 #include "editor/main_window.h"
 #include "platform/errors.h"
+#include "shell/commands.h"
+
+struct CommandRecorder::Saved {
+  AppCommands commands;
+};
+
+CommandRecorder::CommandRecorder() : saved_(new Saved{Commands()}) {}
+
+CommandRecorder::~CommandRecorder() {
+  Commands() = saved_->commands;
+  delete saved_;
+}
 
 void CommandRecorder::Install(Main& main) {
   auto step = [this](const QString& name, const QString& detail = QString()) {
@@ -20,4 +34,14 @@ void CommandRecorder::Install(Main& main) {
   main.commands.SaveWidgetAs = [step] { step(QStringLiteral("SaveWidgetAs")); };
   main.commands.PreviewWidget = [step] { step(QStringLiteral("PreviewWidget")); };
   main.commands.BuildAndPreview = [step] { step(QStringLiteral("BuildAndPreview")); };
+  AppCommands& c = Commands();
+  for (auto [command, name] : {std::pair{&AppCommands::ShowWidgetWizard, "ShowWidgetWizard"},
+                               std::pair{&AppCommands::ShowWidgetManager, "ShowWidgetManager"},
+                               std::pair{&AppCommands::ShowBackgroundMaker, "ShowBackgroundMaker"},
+                               std::pair{&AppCommands::ShowHelp, "ShowHelp"},
+                               std::pair{&AppCommands::ShowAbout, "ShowAbout"},
+                               std::pair{&AppCommands::ShowSetupAssistant, "ShowSetupAssistant"},
+                               std::pair{&AppCommands::ShowUpdateCheck, "ShowUpdateCheck"},
+                               std::pair{&AppCommands::ShowFeedback, "ShowFeedback"}})
+    c.*command = [step, name = QString::fromLatin1(name)] { step(name); };
 }

@@ -1,0 +1,87 @@
+// pellora-service: answers the update check and stores feedback posts.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "online/protocol.h"
+#include "online/service/server.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: pellora-service --offers FILE --database PATH|postgresql://...\n"
+    "                       [--listen [HOST:]PORT] [--aut MARKER] [--threads N]\n"
+    "                       [--read-timeout SECONDS] [--keepalive-timeout SECONDS]\n";
+
+bool ParseInt(std::string_view s, int lo, int hi, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// "PORT", ":PORT", "HOST:PORT" or "[V6]:PORT"; the host defaults to 127.0.0.1.
+bool ParseListen(std::string_view s, service::Config& c) {
+  size_t colon = s.rfind(':');
+  std::string_view host = colon == std::string_view::npos ? std::string_view{} : s.substr(0, colon);
+  std::string_view port = colon == std::string_view::npos ? s : s.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  int p;
+  if (!ParseInt(port, 0, 65535, p)) return false;
+  c.host = host.empty() ? "127.0.0.1" : std::string(host);
+  c.port = static_cast<unsigned short>(p);
+  return true;
+}
+
+bool IsPrintableAscii(std::string_view s) {
+  for (char c : s)
+    if (c < 0x21 || c > 0x7e) return false;
+  return !s.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  service::Config c;
+  c.marker = std::string(protocol::kDefaultMarker);
+  for (int i = 1; i < argc; ++i) {
+    std::string_view opt = argv[i];
+    if (opt == "--help" || opt == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "pellora-service: %s needs a value\n%s", argv[i], kUsage);
+      return 2;
+    }
+    std::string_view value = argv[++i];
+    bool ok = true;
+    if (opt == "--listen") ok = ParseListen(value, c);
+    else if (opt == "--offers") c.offersPath = value;
+    else if (opt == "--database") c.database = value;
+    else if (opt == "--aut") ok = IsPrintableAscii(value), c.marker = value;
+    else if (opt == "--threads") ok = ParseInt(value, 1, 256, c.threads);
+    else if (opt == "--read-timeout") ok = ParseInt(value, 1, 3600, c.readTimeoutSeconds);
+    else if (opt == "--keepalive-timeout") ok = ParseInt(value, 1, 3600, c.keepAliveTimeoutSeconds);
+    else {
+      std::fprintf(stderr, "pellora-service: unknown option %s\n%s", argv[i - 1], kUsage);
+      return 2;
+    }
+    if (!ok) {
+      // The marker's value is not echoed: it is a shared secret.
+      std::fprintf(stderr, "pellora-service: bad value for %s\n", argv[i - 1]);
+      return 2;
+    }
+  }
+  if (c.offersPath.empty() || c.database.empty()) {
+    std::fprintf(stderr, "pellora-service: --offers and --database are required\n%s", kUsage);
+    return 2;
+  }
+  return service::RunService(c);
+}

@@ -1,0 +1,217 @@
+// Feedback storage, the same table of cases against SQLite and against a
+// throw-away PostgreSQL cluster: exact values through the real service,
+// concurrent writers, two services sharing one database.
+#include <sqlite3.h>
+
+#include <QTest>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "online/service/requests.h"
+#include "online/service/storage.h"
+#include "service_harness.h"
+
+using namespace svctest;
+
+class TestStorage : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<PgCluster> pg_;
+  bool pgUp_ = false;
+
+  // The database for the current row's backend, or skips it with the reason.
+  QString Database(const QString& backend, const Service& s) {
+    if (backend == QLatin1String("SQLite")) return s.sqlitePath();
+    if (!pgUp_) return QString();
+    return pg_->url();
+  }
+
+  static void AddBackends() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("SQLite") << QStringLiteral("SQLite");
+    QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL");
+  }
+
+#define DATABASE_OR_SKIP(var, backend, svc)                                                    \
+  const QString var = Database(backend, svc);                                                  \
+  if (var.isEmpty()) QSKIP(qPrintable(QStringLiteral("PostgreSQL could not start: ") + pg_->error()))
+
+ private slots:
+  void initTestCase() {
+    pg_ = std::make_unique<PgCluster>();
+    pgUp_ = pg_->Start();
+    if (!pgUp_) qWarning("PostgreSQL rows will be skipped: %s", qPrintable(pg_->error()));
+  }
+
+  // The storage itself: a batch goes in whole and comes back byte for byte.
+  void storeBatch_data() { AddBackends(); }
+  void storeBatch() {
+    QFETCH(QString, backend);
+    Service s;  // only for its folder
+    DATABASE_OR_SKIP(db, backend, s);
+    auto storage = service::OpenStorage(db.toStdString());
+    QCOMPARE(QString::fromStdString(storage->Kind()), backend);
+    size_t before = storage->ReadAll().size();
+    std::vector<service::FeedbackRow> rows(3);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      rows[i].receivedAt = service::UtcNow();
+      for (size_t k = 0; k < rows[i].values.size(); ++k)
+        rows[i].values[k] = "row " + std::to_string(i) + " field " + std::to_string(k) + " '\"\\;";
+    }
+    rows[1].values[0] = "";  // empty values stay empty, not NULL
+    storage->StoreBatch(rows);
+    auto back = storage->ReadAll();
+    QCOMPARE(back.size(), before + 3);
+    for (size_t i = 0; i < 3; ++i) QVERIFY(back[before + i] == rows[i]);
+    // A second opening of the same database finds the table and its rows.
+    QCOMPARE(service::OpenStorage(db.toStdString())->ReadAll().size(), before + 3);
+  }
+
+  // What the user typed comes back exactly, whatever it holds.
+  void exactValues_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("field");  // index into kStoredFields
+    QTest::addColumn<QByteArray>("value");
+    for (const char* b : {"SQLite", "PostgreSQL"}) {
+      auto row = [&](const char* name, int field, const QByteArray& value) {
+        QTest::addRow("%s: %s", b, name) << QString::fromLatin1(b) << field << value;
+      };
+      row("quotes", 0, "O'Brien \"Bob\" `x`");
+      row("SQL words", 9, "'); DROP TABLE feedback; --");
+      row("SQL in the e-mail", 1, "a@b.example' OR '1'='1");
+      row("form characters", 9, "a&b=c+d%20e%");
+      row("accents and emoji", 2, "S\xc3\xb8r-Tr\xc3\xb8ndelag \xf0\x9f\x98\x80");
+      row("newlines", 8, "line 1\nline 2\r\nline 3\ttab");
+      row("blanks kept", 7, "3.0.0 ");
+      row("empty", 2, "");
+      row("backslashes", 9, "C:\\path\\x \\0 \\n");
+      QByteArray big;
+      while (big.size() < 60 * 1024) big += "Sixty kilobytes of comment, ok. ";
+      row("60 KiB comment", 9, big.left(60 * 1024));
+    }
+  }
+  void exactValues() {
+    QFETCH(QString, backend);
+    QFETCH(int, field);
+    QFETCH(QByteArray, value);
+    Service s;
+    DATABASE_OR_SKIP(db, backend, s);
+    QVERIFY2(s.Start(db), s.stderrText().constData());
+    auto pairs = FeedbackPairs();
+    const QByteArray name(service::kStoredFields[field].data(), qsizetype(service::kStoredFields[field].size()));
+    for (auto& p : pairs)
+      if (p.first == name) p.second = value;
+    size_t before = service::OpenStorage(db.toStdString())->ReadAll().size();
+    RawReply r = Exchange(s.port(), Post("/ver/feedback.php", Form(pairs)));
+    QCOMPARE(r.status, 200);
+    auto rows = service::OpenStorage(db.toStdString())->ReadAll();
+    QCOMPARE(rows.size(), before + 1);
+    QCOMPARE(QByteArray::fromStdString(rows.back().values[field]), value);
+    QCOMPARE(rows.back().values[0].empty(), field == 0 && value.isEmpty());
+  }
+
+  // Sixteen clients posting at once: every post answered 200, one row each.
+  void concurrentWriters_data() { AddBackends(); }
+  void concurrentWriters() {
+    QFETCH(QString, backend);
+    Service s;
+    DATABASE_OR_SKIP(db, backend, s);
+    QVERIFY2(s.Start(db, {QStringLiteral("--threads"), QStringLiteral("4")}), s.stderrText().constData());
+    size_t before = service::OpenStorage(db.toStdString())->ReadAll().size();
+    constexpr int kWriters = 16, kEach = 25;
+    std::atomic<int> errors{0};
+    std::vector<std::thread> writers;
+    const int port = s.port();
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        auto pairs = FeedbackPairs();
+        for (int i = 0; i < kEach; ++i) {
+          pairs[0].second = "writer " + QByteArray::number(w) + " post " + QByteArray::number(i);
+          if (Exchange(port, Post("/ver/feedback.php", Form(pairs))).status != 200) ++errors;
+        }
+      });
+    }
+    for (auto& t : writers) t.join();
+    QCOMPARE(errors.load(), 0);
+    auto rows = service::OpenStorage(db.toStdString())->ReadAll();
+    QCOMPARE(rows.size(), before + kWriters * kEach);
+    QSet<QByteArray> names;
+    for (size_t i = before; i < rows.size(); ++i) names.insert(QByteArray::fromStdString(rows[i].values[0]));
+    QCOMPARE(names.size(), kWriters * kEach);
+  }
+
+  // Two service processes on one database, as behind a load balancer.
+  void twoServicesShareOneDatabase_data() { AddBackends(); }
+  void twoServicesShareOneDatabase() {
+    QFETCH(QString, backend);
+    Service a, b;
+    DATABASE_OR_SKIP(db, backend, a);
+    QVERIFY2(a.Start(db), a.stderrText().constData());
+    QVERIFY2(b.Start(db), b.stderrText().constData());
+    size_t before = service::OpenStorage(db.toStdString())->ReadAll().size();
+    std::atomic<int> errors{0};
+    std::vector<std::thread> writers;
+    for (int port : {a.port(), b.port(), a.port(), b.port()})
+      writers.emplace_back([&, port] {
+        for (int i = 0; i < 20; ++i)
+          if (Exchange(port, Post("/ver/feedback.php", Form(FeedbackPairs()))).status != 200) ++errors;
+      });
+    for (auto& t : writers) t.join();
+    QCOMPARE(errors.load(), 0);
+    QCOMPARE(service::OpenStorage(db.toStdString())->ReadAll().size(), before + 80);
+    QCOMPARE(a.Stop(), 0);
+    QCOMPARE(b.Stop(), 0);
+  }
+
+  // A database that cannot be reached stops the service at start with a
+  // clear message instead of failing every post later.
+  void unreachablePostgres() {
+    Service s;
+    QVERIFY(!s.Start(QStringLiteral("postgresql:///pellora?host=/nonexistent-socket-dir&connect_timeout=5")));
+    QCOMPARE(s.WaitExit(), 2);
+    QVERIFY2(s.stderrText().contains("cannot connect to PostgreSQL"), s.stderrText().constData());
+  }
+
+  // A post is answered 2xx only once its row is committed: when the
+  // database fails it, the client hears so and can send again.
+  void failedCommit_data() { AddBackends(); }
+  void failedCommit() {
+    QFETCH(QString, backend);
+    Service s;
+    DATABASE_OR_SKIP(db, backend, s);
+    QVERIFY2(s.Start(db), s.stderrText().constData());
+    auto pairs = FeedbackPairs();
+    pairs[1].second = "hidden.person@example.org";
+    QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(pairs))).status, 200);
+    // Take the table away under the running service.
+    if (backend == QLatin1String("SQLite")) {
+      sqlite3* conn = nullptr;
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &conn), SQLITE_OK);
+      sqlite3_busy_timeout(conn, 10000);
+      QCOMPARE(sqlite3_exec(conn, "DROP TABLE feedback", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(conn);
+    } else {
+      PGconn* conn = PQconnectdb(db.toUtf8().constData());
+      PGresult* r = PQexec(conn, "DROP TABLE feedback");
+      QCOMPARE(PQresultStatus(r), PGRES_COMMAND_OK);
+      PQclear(r);
+      PQfinish(conn);
+    }
+    RawReply r = Exchange(s.port(), Post("/ver/feedback.php", Form(pairs)));
+    QCOMPARE(r.status, 503);
+    QVERIFY(s.stderrText().contains("not stored"));
+    QVERIFY(!s.stderrText().contains("hidden.person"));
+    // The update path does not need the database and goes on.
+    QCOMPARE(Exchange(s.port(), Post("/ver/update.php", UpdateForm())).status, 200);
+    QCOMPARE(s.Stop(), 0);
+    // The next service makes the table again.
+    QVERIFY(service::OpenStorage(db.toStdString())->ReadAll().empty());
+  }
+
+  void cleanupTestCase() { pg_.reset(); }
+};
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "tst_storage.moc"

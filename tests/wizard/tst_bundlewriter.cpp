@@ -1,0 +1,529 @@
+// The bundle writer through the real editor: a fresh run against golden
+// files, odd names and values, the images, the replace question and failed
+// runs that must leave nothing behind.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/main_window.h"
+#include "platform/folderitem.h"
+#include "support/fixture.h"
+#include "wizard/sections.h"
+#include "wizard/startingtexts.h"
+#include "wizard/wizardmodel.h"
+#include "wizardchecks.h"
+
+using namespace wizard;
+using wizardchecks::ReadBytes;
+
+namespace {
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString SourceSupport() { return qEnvironmentVariable("PELLORA_TEST_DATA") + QStringLiteral("/../../support"); }
+
+// The application's support folder, as the build puts it beside the program.
+void InstallSupport(TestEnvironment& env) {
+  for (const QString name : {"Default.png", "Icon.png"})
+    env.writeFile(env.appFolder() + "/support/" + name, ReadBytes(SourceSupport() + "/" + name));
+}
+
+QStringList BundleFiles(const QString& stem) {
+  QStringList names{"Default.png", "Default_reverse.png", "Icon.png", "Info.plist", "version.plist",
+                    stem + ".css", stem + ".html", stem + ".js"};
+  names.sort();
+  return names;
+}
+
+WizardModel Started(const QString& name = QStringLiteral("My Widget")) {
+  WizardModel m;
+  m.fDisplayName = name;
+  OpenModel(m);
+  return m;
+}
+
+// What a run leaves in the user's widget folder: the bundle or nothing, and
+// never a hidden folder of a run that stopped half way.
+bool NoStagingLeft(const QString& widgets) {
+  for (const QString& name : Entries(widgets))
+    if (name.startsWith(".pellora")) return false;
+  return true;
+}
+
+}  // namespace
+
+class TestBundleWriter : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void freshRunMatchesGolden();
+  void plistValues_data();
+  void plistValues();
+  void oddNamesWriteBundles_data();
+  void oddNamesWriteBundles();
+  void refusedNamesWriteNothing_data();
+  void refusedNamesWriteNothing();
+  void images_data();
+  void images();
+  void missingSupportFolder();
+  void fieldsWrittenAsTheyStand();
+  void replaceQuestion_data();
+  void replaceQuestion();
+  void failedRunLeavesNothing_data();
+  void failedRunLeavesNothing();
+};
+
+void TestBundleWriter::freshRunMatchesGolden() {
+  TestEnvironment env;
+  InstallSupport(env);
+  QVERIFY(!QFileInfo::exists(env.home() + "/Library"));
+  RunningApp app;
+  QVERIFY(!QFileInfo::exists(env.userWidgets()));
+
+  WizardModel m = Started();
+  QVERIFY(CreateNewWidget(m));
+
+  const QString bundle = env.userWidgets() + "/My Widget.wdgt";
+  QCOMPARE(Entries(env.userWidgets()), QStringList{"My Widget.wdgt"});
+  QCOMPARE(Entries(bundle), BundleFiles("MyWidget"));
+  for (const QString name : {"Info.plist", "version.plist", "MyWidget.html", "MyWidget.css", "MyWidget.js"}) {
+    const QString diff = wizardchecks::GoldenDifference(bundle + "/" + name, "fresh/" + name);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+  }
+  QCOMPARE(ReadBytes(bundle + "/MyWidget.html"), StartingHtml().toUtf8());
+  const QByteArray front = ReadBytes(SourceSupport() + "/Default.png");
+  QVERIFY(front.startsWith("\x89PNG"));
+  QCOMPARE(ReadBytes(bundle + "/Default.png"), front);
+  QCOMPARE(ReadBytes(bundle + "/Default_reverse.png"), front);
+  QCOMPARE(ReadBytes(bundle + "/Icon.png"), ReadBytes(SourceSupport() + "/Icon.png"));
+
+  QString error;
+  const QVariantMap info = wizardchecks::ReadPlist(bundle + "/Info.plist", &error);
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QCOMPARE(info.value("CFBundleIdentifier").toString(), QString("com.myCompany.MyWidget"));
+  QCOMPARE(info.value("MainHTML").toString(), QString("MyWidget.html"));
+  QCOMPARE(info.value("CloseBoxInsetX").toInt(), 0);
+  const QVariantMap version = wizardchecks::ReadPlist(bundle + "/version.plist", &error);
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QCOMPARE(version.value("ProjectName").toString(), QString("My Widget"));
+  QVERIFY2(wizardchecks::XmlWellFormed(bundle + "/Info.plist", &error), qPrintable(error));
+  QVERIFY2(wizardchecks::XmlWellFormed(bundle + "/version.plist", &error), qPrintable(error));
+
+  // The run filled the fields it may fill, and said nothing.
+  QCOMPARE(m.fMainPLIST, CreatepListText(m));
+  QCOMPARE(m.fDefaultBackground, env.appFolder() + "/support/Default.png");
+  QCOMPARE(m.fDefaultBackground1, env.appFolder() + "/support/Default.png");
+  QCOMPARE(m.fDefaultIcon, env.appFolder() + "/support/Icon.png");
+  QCOMPARE(m.NewWidget.AbsolutePath(), bundle);
+  QCOMPARE(env.messages.messages, QStringList());
+  QCOMPARE(env.messages.dialogs.size(), 0);
+
+  // The widget folder was opened, and the editor works on the sandbox copy.
+  QCOMPARE(env.opener.files, QStringList{env.userWidgets()});
+  const QString copy = env.sandbox() + "/My Widget.wdgt";
+  QCOMPARE(app.main().Widget.AbsolutePath(), copy);
+  QCOMPARE(Entries(copy), BundleFiles("MyWidget"));
+  QCOMPARE(ReadBytes(copy + "/MyWidget.js"), ReadBytes(bundle + "/MyWidget.js"));
+}
+
+// Values reach the property lists as the user typed them, as data: nothing
+// typed can add a key or break the list.
+void TestBundleWriter::plistValues_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("company");
+  QTest::addColumn<QString>("closeX");
+  QTest::addColumn<QString>("closeY");
+  QTest::newRow("starting") << "My Widget" << "my Company" << "0" << "0";
+  QTest::newRow("quotes") << "Say \"Hi\" it's" << "O'Brien" << "5" << "12";
+  QTest::newRow("command text") << "$(touch pwned) `id`" << ";rm -rf ~" << "0" << "0";
+  QTest::newRow("leading dash") << "-rf" << "-x" << "1" << "2";
+  QTest::newRow("non-ASCII") << "Grüße 日本 🎉" << "Bäckerei" << "0" << "0";
+  QTest::newRow("blanks") << "  Spaced   Name " << " my Company " << "0" << "0";
+  QTest::newRow("ampersand") << "Fish & Chips" << "A&B" << "0" << "0";
+  QTest::newRow("markup") << "<x>" << "<b>bold</b>" << "0" << "0";
+  QTest::newRow("entity") << "&amp; &lt;" << "c" << "0" << "0";
+  QTest::newRow("key injection in the name")
+      << "x</string><key>AllowFullAccess</key><true/><key>y</key><string>" << "c" << "0" << "0";
+  QTest::newRow("key injection in the company") << "W" << "c</string><key>AllowSystem</key><true/><string>"
+                                                << "0" << "0";
+  QTest::newRow("key injection in the close box") << "W" << "c" << "1</integer><key>AllowJava</key><true/><integer>1"
+                                                  << "0";
+  QTest::newRow("empty close box") << "W" << "c" << "" << "";
+  QTest::newRow("control characters dropped") << "W" << QString("c") + QChar(1) + "d" << "0" << "0";
+}
+
+void TestBundleWriter::plistValues() {
+  QFETCH(QString, name);
+  QFETCH(QString, company);
+  QFETCH(QString, closeX);
+  QFETCH(QString, closeY);
+  WizardModel m;
+  m.fDisplayName = name;
+  m.CompanyText = company;
+  m.fCloseAtX = closeX;
+  m.fCloseAtY = closeY;
+  OpenModel(m);
+
+  const QString info = CreatepListText(m), version = CreateVersionPlistText(m);
+  QCOMPARE(info.count(kEndOfLine), 22);
+  QCOMPARE(version.count(kEndOfLine), 16);
+  QVERIFY(info.endsWith("</plist>" + kEndOfLine));
+
+  QTemporaryDir dir;
+  auto write = [&](const QString& file, const QString& text) {
+    QFile f(dir.filePath(file));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+  };
+  write("Info.plist", info);
+  write("version.plist", version);
+  QString error;
+  for (const QString file : {"Info.plist", "version.plist"})
+    QVERIFY2(wizardchecks::XmlWellFormed(dir.filePath(file), &error), qPrintable(error));
+
+  const QVariantList both =
+      wizardchecks::ReadPlists({dir.filePath("Info.plist"), dir.filePath("version.plist")}, &error);
+  QVERIFY2(error.isEmpty() && both.size() == 2, qPrintable(error));
+  const QVariantMap read = both.at(0).toMap();
+  QStringList keys = read.keys();
+  keys.sort();
+  QCOMPARE(keys, (QStringList{"CFBundleDisplayName", "CFBundleIdentifier", "CFBundleName",
+                              "CFBundleShortVersionString", "CFBundleVersion", "CloseBoxInsetX", "CloseBoxInsetY",
+                              "MainHTML"}));
+  QString cleanCompany = company;
+  cleanCompany.remove(QChar(1));
+  QCOMPARE(read.value("CFBundleDisplayName").toString(), name);
+  QCOMPARE(read.value("CFBundleName").toString(), name);
+  QCOMPARE(read.value("CFBundleIdentifier").toString(), PageStem("com." + cleanCompany + "." + name));
+  QCOMPARE(read.value("MainHTML").toString(), PageStem(name) + ".html");
+  // A close box that is not a number (the window takes digits only) is 0.
+  QCOMPARE(read.value("CloseBoxInsetX").toInt(), closeX.toInt());
+  QCOMPARE(read.value("CloseBoxInsetY").toInt(), closeY.toInt());
+  const QVariantMap versionRead = both.at(1).toMap();
+  QCOMPARE(versionRead.value("ProjectName").toString(), name);
+  QCOMPARE(versionRead.size(), 5);
+}
+
+void TestBundleWriter::oddNamesWriteBundles_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("quotes") << "Say \"Hi\" it's";
+  QTest::newRow("command text") << "$(touch pwned) `id`";
+  QTest::newRow("leading dash") << "-rf";
+  QTest::newRow("non-ASCII") << "Grüße 日本";
+  QTest::newRow("blanks") << "  Spaced   Name ";
+  QTest::newRow("ampersand") << "Fish & Chips";
+  QTest::newRow("markup") << "<x>";
+  QTest::newRow("dots") << "...";
+  QTest::newRow("backslash and star") << "a\\b*?";
+}
+
+void TestBundleWriter::oddNamesWriteBundles() {
+  QFETCH(QString, name);
+  TestEnvironment env;
+  InstallSupport(env);
+  RunningApp app;
+  WizardModel m = Started(name);
+  QVERIFY(CreateNewWidget(m));
+  QCOMPARE(Entries(env.userWidgets()), QStringList{name + ".wdgt"});
+  QCOMPARE(Entries(env.userWidgets() + "/" + name + ".wdgt"), BundleFiles(PageStem(name)));
+  QCOMPARE(env.messages.messages, QStringList());
+  QCOMPARE(app.main().Widget.AbsolutePath(), env.sandbox() + "/" + name + ".wdgt");
+  QVERIFY(!QFileInfo::exists(env.root() + "/pwned") && !QFileInfo::exists("pwned"));
+  QString error;
+  QCOMPARE(wizardchecks::ReadPlist(env.userWidgets() + "/" + name + ".wdgt/Info.plist", &error)
+               .value("CFBundleName")
+               .toString(),
+           name);
+}
+
+void TestBundleWriter::refusedNamesWriteNothing_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("empty") << "";
+  QTest::newRow("blanks only") << "   ";
+  QTest::newRow("tab only") << "\t";
+  QTest::newRow("slash") << "a/b";
+  QTest::newRow("leaving the folder") << "../../evil";
+  QTest::newRow("tab") << "a\tb";
+  QTest::newRow("line break") << "one\rtwo";
+  QTest::newRow("line feed") << "one\ntwo";
+  QTest::newRow("NUL") << QString("a") + QChar(0) + "b";
+  QTest::newRow("DEL") << QString("a") + QChar(0x7f);
+  QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b";
+  QTest::newRow("dot") << ".";
+  QTest::newRow("dot dot") << "..";
+  QTest::newRow("dot dot with blanks") << " . . ";
+}
+
+void TestBundleWriter::refusedNamesWriteNothing() {
+  QFETCH(QString, name);
+  TestEnvironment env;
+  InstallSupport(env);
+  RunningApp app;
+  WizardModel m = Started(name);
+  QCOMPARE(CreateNewWidget(m), false);
+  QCOMPARE(env.messages.messages.size(), 1);
+  QVERIFY(!env.messages.messages.first().startsWith("Error"));
+  QVERIFY(!QFileInfo::exists(env.userWidgets()));
+  QCOMPARE(Entries(env.home() + "/Library"), QStringList{"Widgets_Sandbox"});
+  QCOMPARE(Entries(env.sandbox()), QStringList());
+  QCOMPARE(env.opener.files, QStringList());
+  QVERIFY(app.main().Widget.IsNil());
+  QCOMPARE(m.fMainPLIST, QString(" "));  // nothing filled either
+  QCOMPARE(m.fDefaultBackground, kNoneSelected);
+}
+
+// Each image goes straight to its name in the bundle; one that cannot be
+// copied gives its own message and the rest is written.
+void TestBundleWriter::images_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QStringList>("messages");
+  QTest::addColumn<QStringList>("missing");  // files the bundle lacks
+  QTest::newRow("front deleted after it was chosen")
+      << "missing front" << QStringList{"Unable to rename front background image"} << QStringList{"Default.png"};
+  QTest::newRow("back is a FIFO") << "fifo back" << QStringList{"Unable to rename back background image"}
+                                  << QStringList{"Default_reverse.png"};
+  QTest::newRow("icon is a folder") << "folder icon" << QStringList{"Unable to rename icon image"}
+                                    << QStringList{"Icon.png"};
+  QTest::newRow("icon path not absolute") << "relative icon" << QStringList{"Unable to rename icon image"}
+                                          << QStringList{"Icon.png"};
+  QTest::newRow("front named like the back's target") << "front named Default_reverse" << QStringList()
+                                                      << QStringList();
+  QTest::newRow("back already carries its name") << "back named Default_reverse" << QStringList() << QStringList();
+  QTest::newRow("front through a link") << "linked front" << QStringList() << QStringList();
+  QTest::newRow("blank field takes the default") << "blank icon" << QStringList() << QStringList();
+  QTest::newRow("unreadable front") << "unreadable front" << QStringList{"Unable to rename front background image"}
+                                    << QStringList{"Default.png"};
+}
+
+void TestBundleWriter::images() {
+  QFETCH(QString, kind);
+  QFETCH(QStringList, messages);
+  QFETCH(QStringList, missing);
+  if (kind == "unreadable front" && ::geteuid() == 0) QSKIP("permissions do not stop root from reading");
+  TestEnvironment env;
+  InstallSupport(env);
+  RunningApp app;
+  WizardModel m = Started();
+  const QString chosen = env.root() + "/chosen";
+  QMap<QString, QByteArray> expected{{"Default.png", ReadBytes(SourceSupport() + "/Default.png")},
+                                     {"Default_reverse.png", ReadBytes(SourceSupport() + "/Default.png")},
+                                     {"Icon.png", ReadBytes(SourceSupport() + "/Icon.png")}};
+  if (kind == "missing front") {
+    m.fDefaultBackground = env.writeFile(chosen + "/front.png", "FRONT");
+    QVERIFY(QFile::remove(m.fDefaultBackground));
+  } else if (kind == "fifo back") {
+    QDir().mkpath(chosen);
+    m.fDefaultBackground1 = chosen + "/back.png";
+    QCOMPARE(::mkfifo(QFile::encodeName(m.fDefaultBackground1).constData(), 0644), 0);
+  } else if (kind == "folder icon") {
+    m.fDefaultIcon = env.makeFolder(chosen + "/Icon.png");
+  } else if (kind == "relative icon") {
+    m.fDefaultIcon = "support/Icon.png";
+  } else if (kind == "front named Default_reverse") {
+    m.fDefaultBackground = env.writeFile(chosen + "/Default_reverse.png", "FRONT");
+    m.fDefaultBackground1 = env.writeFile(chosen + "/back.png", "BACK");
+    expected["Default.png"] = "FRONT";
+    expected["Default_reverse.png"] = "BACK";
+  } else if (kind == "back named Default_reverse") {
+    m.fDefaultBackground1 = env.writeFile(chosen + "/Default_reverse.png", "BACK");
+    expected["Default_reverse.png"] = "BACK";
+  } else if (kind == "linked front") {
+    env.writeFile(chosen + "/real.png", "REAL");
+    m.fDefaultBackground = chosen + "/link.png";
+    QVERIFY(QFile::link(chosen + "/real.png", m.fDefaultBackground));
+    expected["Default.png"] = "REAL";
+  } else if (kind == "blank icon") {
+    m.fDefaultIcon = " \t ";
+  } else if (kind == "unreadable front") {
+    m.fDefaultBackground = env.writeFile(chosen + "/front.png", "FRONT");
+    QVERIFY(QFile::setPermissions(m.fDefaultBackground, QFileDevice::WriteOwner));
+  }
+
+  QVERIFY(CreateNewWidget(m));
+  QCOMPARE(env.messages.messages, messages);
+  const QString bundle = env.userWidgets() + "/My Widget.wdgt";
+  QStringList files = BundleFiles("MyWidget");
+  for (const QString& name : missing) files.removeAll(name);
+  QCOMPARE(Entries(bundle), files);
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+    if (missing.contains(it.key())) continue;
+    QVERIFY2(!QFileInfo(bundle + "/" + it.key()).isSymLink(), qPrintable(it.key()));
+    QCOMPARE(ReadBytes(bundle + "/" + it.key()), it.value());
+  }
+  // The chosen files are where they were.
+  if (kind == "front named Default_reverse") QCOMPARE(ReadBytes(chosen + "/Default_reverse.png"), QByteArray("FRONT"));
+  QVERIFY(NoStagingLeft(env.userWidgets()));
+  QCOMPARE(app.main().Widget.AbsolutePath(), env.sandbox() + "/My Widget.wdgt");
+}
+
+// No support folder beside the application: the three images are reported
+// one after the other, and the widget's texts are still written.
+void TestBundleWriter::missingSupportFolder() {
+  TestEnvironment env;
+  RunningApp app;
+  WizardModel m = Started();
+  QVERIFY(CreateNewWidget(m));
+  QCOMPARE(env.messages.messages,
+           (QStringList{"Unable to rename back background image", "Unable to rename front background image",
+                        "Unable to rename icon image"}));
+  QCOMPARE(Entries(env.userWidgets() + "/My Widget.wdgt"),
+           (QStringList{"Info.plist", "MyWidget.css", "MyWidget.html", "MyWidget.js", "version.plist"}));
+  QCOMPARE(m.fDefaultIcon, env.appFolder() + "/support/Icon.png");
+}
+
+// The user's texts are written byte for byte: an edited property list with
+// its white space, empty pages, no line end added.
+void TestBundleWriter::fieldsWrittenAsTheyStand() {
+  TestEnvironment env;
+  InstallSupport(env);
+  RunningApp app;
+  WizardModel m = Started();
+  m.fMainPLIST = "  my own\r list\n\t";
+  m.fMainHTML.clear();
+  m.fMainCSS = "p {}";
+  m.fMainJS = "x = 1;\r\n";
+  QVERIFY(CreateNewWidget(m));
+  const QString bundle = env.userWidgets() + "/My Widget.wdgt/";
+  QCOMPARE(ReadBytes(bundle + "Info.plist"), QByteArray("  my own\r list\n\t"));
+  QCOMPARE(ReadBytes(bundle + "MyWidget.html"), QByteArray());
+  QCOMPARE(ReadBytes(bundle + "MyWidget.css"), QByteArray("p {}"));
+  QCOMPARE(ReadBytes(bundle + "MyWidget.js"), QByteArray("x = 1;\r\n"));
+  // version.plist follows the current name whatever the edited list says.
+  QString error;
+  QCOMPARE(wizardchecks::ReadPlist(bundle + "version.plist", &error).value("ProjectName").toString(),
+           QString("My Widget"));
+
+  // A list of blanks only counts as empty, and is generated afresh.
+  m.fMainPLIST = " \t \r ";
+  m.fDisplayName = "Second";
+  UpdateWindow(m);
+  QVERIFY(CreateNewWidget(m));
+  QCOMPARE(ReadBytes(env.userWidgets() + "/Second.wdgt/Info.plist"), CreatepListText(m).toUtf8());
+  QVERIFY(m.fMainPLIST.contains("<string>Second.html</string>"));
+}
+
+// An existing bundle of that name, installed or in the sandbox: the user is
+// asked. Cancel writes nothing; Replace trashes the old and writes afresh.
+void TestBundleWriter::replaceQuestion_data() {
+  QTest::addColumn<bool>("installed");
+  QTest::addColumn<bool>("inSandbox");
+  QTest::addColumn<bool>("replace");
+  QTest::newRow("installed, cancel") << true << false << false;
+  QTest::newRow("in the sandbox, cancel") << false << true << false;
+  QTest::newRow("installed, replace") << true << false << true;
+  QTest::newRow("both, replace") << true << true << true;
+  QTest::newRow("in the sandbox, replace") << false << true << true;
+}
+
+void TestBundleWriter::replaceQuestion() {
+  QFETCH(bool, installed);
+  QFETCH(bool, inSandbox);
+  QFETCH(bool, replace);
+  TestEnvironment env;
+  InstallSupport(env);
+  const QString bundle = env.userWidgets() + "/My Widget.wdgt";
+  const QString copy = env.sandbox() + "/My Widget.wdgt";
+  if (installed) {
+    env.writeFile(bundle + "/old.txt", "installed");
+    env.writeFile(bundle + "/MyWidget.html", "old page");
+  }
+  if (inSandbox) env.writeFile(copy + "/unsaved.txt", "edits");
+  RunningApp app;
+  if (replace) env.messages.answers << platform::DialogButton::Action;
+  WizardModel m = Started();
+  QCOMPARE(CreateNewWidget(m), replace);
+
+  QCOMPARE(env.messages.dialogs.size(), 1);
+  const platform::MessageDialogOptions& asked = env.messages.dialogs.first();
+  QCOMPARE(asked.message, QString("A widget named \"My Widget\" already exists. Do you want to replace it?"));
+  QCOMPARE(asked.actionButtonCaption, QString("Replace"));
+  QCOMPARE(env.messages.messages, QStringList());
+  QVERIFY(NoStagingLeft(env.userWidgets()));
+  const QString trash = env.home() + "/.local/share/Trash/files";
+
+  if (!replace) {
+    QCOMPARE(ReadBytes(bundle + "/old.txt"), installed ? QByteArray("installed") : QByteArray("<missing>"));
+    if (installed) QCOMPARE(Entries(bundle), (QStringList{"MyWidget.html", "old.txt"}));
+    else QVERIFY(!QFileInfo::exists(bundle));
+    if (inSandbox) QCOMPARE(Entries(copy), QStringList{"unsaved.txt"});
+    QCOMPARE(env.opener.files, QStringList());
+    QVERIFY(app.main().Widget.IsNil());
+    QCOMPARE(m.fMainPLIST, QString(" "));
+    return;
+  }
+  QCOMPARE(Entries(bundle), BundleFiles("MyWidget"));
+  QCOMPARE(ReadBytes(bundle + "/MyWidget.html"), StartingHtml().toUtf8());
+  QCOMPARE(Entries(copy), BundleFiles("MyWidget"));
+  QCOMPARE(app.main().Widget.AbsolutePath(), copy);
+  // The old ones are in the Trash, whole.
+  QStringList trashed;
+  for (const QString& name : Entries(trash))
+    for (const QString& inner : Entries(trash + "/" + name)) trashed << inner;
+  trashed.sort();
+  QStringList expected;
+  if (installed) expected << "MyWidget.html" << "old.txt";
+  if (inSandbox) expected << "unsaved.txt";
+  expected.sort();
+  QCOMPARE(trashed, expected);
+}
+
+// A run that cannot finish shows "Error in create new widget" and leaves no
+// bundle that could pass for a finished one; the editor is not touched.
+void TestBundleWriter::failedRunLeavesNothing_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("widget folder read-only") << "read-only";
+  QTest::newRow("widget folder is a file") << "file";
+  QTest::newRow("bundle name too long") << "long name";
+  QTest::newRow("page name too long") << "long page";
+}
+
+void TestBundleWriter::failedRunLeavesNothing() {
+  QFETCH(QString, kind);
+  TestEnvironment env;
+  // Root writes through permissions; an immutable folder stops root too.
+  struct Immutable {
+    QString path;
+    ~Immutable() {
+      if (!path.isEmpty()) QProcess::execute("chattr", {"-i", path});
+    }
+  } immutable;
+  InstallSupport(env);
+  RunningApp app;
+  WizardModel m = Started();
+  if (kind == "read-only") {
+    env.makeFolder(env.userWidgets());
+    QVERIFY(QFile::setPermissions(env.userWidgets(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (::geteuid() == 0) {
+      if (QProcess::execute("chattr", {"+i", env.userWidgets()}) != 0) QSKIP("cannot make a folder read-only for root");
+      immutable.path = env.userWidgets();
+    }
+  } else if (kind == "file") {
+    env.writeFile(env.userWidgets(), "not a folder");
+  } else if (kind == "long name") {
+    // The files fit, the bundle's own name (251 + ".wdgt") does not.
+    m.fDisplayName = QString(251, 'n');
+    UpdateWindow(m);
+  } else if (kind == "long page") {
+    m.fDisplayName = QString(246, 'p');
+    UpdateWindow(m);
+    m.htmlpageNameText = QString(260, 'h') + ".html";
+  }
+
+  QCOMPARE(CreateNewWidget(m), false);
+  QCOMPARE(env.messages.messages, QStringList{"Error in create new widget"});
+  if (kind != "file") {
+    QCOMPARE(Entries(env.userWidgets()), QStringList());
+  }
+  QCOMPARE(env.opener.files, QStringList());
+  QVERIFY(app.main().Widget.IsNil());
+  QCOMPARE(Entries(env.sandbox()), QStringList());
+}
+
+QTEST_MAIN(TestBundleWriter)
+#include "tst_bundlewriter.moc"
