@@ -42,6 +42,11 @@ bool App::_HelpBuiltinHelp_Action() {
   return false;
 }
 
+bool App::_HelpSetupAssistant_Action() {
+  Run(Commands().ShowSetupAssistant);
+  return false;
+}
+
 bool App::_HelpRequestNewFeature_Action() {
   Run(Commands().ShowFeedback);
   return false;

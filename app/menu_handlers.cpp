@@ -14,6 +14,7 @@ void _ApplicationAddMenuHandlers() {
       {"BrenvikDownloads", &App::_BrenvikDownloads_Action},
       {"HelpCheckforupdates", &App::_HelpCheckforupdates_Action},
       {"HelpBuiltinHelp", &App::_HelpBuiltinHelp_Action},
+      {"HelpSetupAssistant", &App::_HelpSetupAssistant_Action},
       {"HelpRequestNewFeature", &App::_HelpRequestNewFeature_Action},
       {"HelpSendComment", &App::_HelpSendComment_Action},
       {"HelpSendbugreport", &App::_HelpSendbugreport_Action},

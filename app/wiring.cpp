@@ -3,6 +3,9 @@
 #include "editor/main_window.h"
 #include "manager/managerwin.h"
 #include "platform/windows.h"
+#include "help/about.h"
+#include "help/assistant.h"
+#include "help/helpwin.h"
 #include "shell/commands.h"
 #include "wizard/widgetwizardwin.h"
 
@@ -15,4 +18,7 @@ void WireCommands(Main&) {
   // Windows of the widget tools, the help and the online services: one line each.
   c.ShowWidgetManager = [] { platform::Instance<ManagerWin>().Show(); };
   c.ShowWidgetWizard = [] { platform::Instance<WidgetWizardWin>().Show(); };
+  c.ShowHelp = [] { platform::Instance<HelpWin>().Show(); };
+  c.ShowAbout = [] { platform::Instance<About>().Show(); };
+  c.ShowSetupAssistant = [] { platform::Instance<Assistant>().Show(); };
 }

@@ -25,6 +25,9 @@
 #include "wizard/sections.h"
 #include "wizard/startingtexts.h"
 #include "wizard/wizardmodel.h"
+#include "platform/override.h"
+#include "support/doubles/messages.h"
+#include "support/doubles/opener.h"
 
 namespace {
 
@@ -64,11 +67,12 @@ int main(int argc, char** argv) {
   // The support pictures that the build puts beside the program.
   const QString buildDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
   const bool haveSupport = QFile::exists(buildDir + QStringLiteral("/support/Default.png"));
-  if (haveSupport) platform::SetApplicationFolderForTesting(buildDir);
+  platform::ApplicationFolderPlace place{buildDir};
+  platform::Override<platform::ApplicationFolderPlace> placeInEffect(haveSupport ? &place : nullptr);
   platform::RecordingMessageSink messages;
   platform::RecordingOpener opener;
-  platform::SetMessageSink(&messages);
-  platform::SetOpener(&opener);
+  platform::Override<platform::MessageSink> messagesInEffect(&messages);
+  platform::Override<platform::Opener> openerInEffect(&opener);
 
   std::unique_ptr<App> app(StartUp(false));
   app->Open();
@@ -108,7 +112,5 @@ int main(int argc, char** argv) {
 
   main.QuitTimer1->stop();
   delete &main;
-  platform::SetMessageSink(nullptr);
-  platform::SetOpener(nullptr);
   return allWritten ? 0 : 1;
 }

@@ -19,6 +19,8 @@
 #include "shell/commands.h"
 #include "wizard/sections.h"
 #include "wizard/widgetwizardwin.h"
+#include "platform/override.h"
+#include "support/doubles/messages.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
   platform::RecordingMessageSink messages;
-  platform::SetMessageSink(&messages);
+  platform::Override<platform::MessageSink> messagesInEffect(&messages);
   std::unique_ptr<App> app(StartUp(false));
   app->Open();
   Main::Get().Open();
@@ -100,6 +102,5 @@ int main(int argc, char** argv) {
   std::printf("open_to_loaded_ms %.1f (goal <= 500)\n", Median(path));
   std::printf("messages %lld %s\n", static_cast<long long>(messages.messages.size()), qPrintable(messages.messages.join(" / ").left(300)));
   delete Main::Existing();
-  platform::SetMessageSink(nullptr);
   return 0;
 }

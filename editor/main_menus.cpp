@@ -2,6 +2,7 @@
 #include <QMenuBar>
 
 #include "editor/main_window.h"
+#include "shell/commands.h"
 #include "shell/menu.h"
 
 void Main::ShowMenuBar() {
@@ -13,6 +14,12 @@ void Main::ShowMenuBar() {
 void Main::AddMenuHandlers() {
   AddMenuHandler(this, QStringLiteral("EditFind"), [this] { return _EditFind_Action(); });
   AddMenuHandler(this, QStringLiteral("EditReplace"), [this] { return _EditReplace_Action(); });
+  AddMenuHandler(this, QStringLiteral("ToolbarHelp"), [this] { return _ToolbarHelp_Action(); });
+}
+
+bool Main::_ToolbarHelp_Action() {
+  Run(::Commands().ShowHelp);
+  return false;
 }
 
 void Main::EnableMenuItems() {

@@ -94,6 +94,7 @@ class Main : public platform::Window<QMainWindow> {
   void Open();
   bool _EditFind_Action();
   bool _EditReplace_Action();
+  bool _ToolbarHelp_Action();
   void QuitTimer1_Action();
 
   // Toolbar.

@@ -537,12 +537,15 @@ QImage AssistantArrow(bool right) {  // 168, 169
 }
 
 QImage AssistantBackdrop() {  // 170, drawn on white; white is made transparent
-  QImage img = Blank(128, 128, Qt::white);
+  // It fills the assistant's 32-pixel icon canvas: drawn on a 128 grid at a
+  // quarter of the size, with strokes thick enough to survive the scaling.
+  QImage img = Blank(32, 32, Qt::white);
   QPainter p(&img);
   Setup(p);
+  p.scale(0.25, 0.25);
   // A light bulb with rays.
   const QPointF c(64, 54);
-  QPen ray(kAmberBottom, 5);
+  QPen ray(kAmberBottom, 9);
   ray.setCapStyle(Qt::RoundCap);
   p.setPen(ray);
   for (int i = 0; i < 7; ++i) {
@@ -556,7 +559,7 @@ QImage AssistantBackdrop() {  // 170, drawn on white; white is made transparent
   bulb.cubicTo(81, 22, 94, 33, 94, 50);
   bulb.cubicTo(94, 66, 80, 72, 80, 84);
   bulb.closeSubpath();
-  p.setPen(Outline(3));
+  p.setPen(Outline(6));
   QRadialGradient glow(QPointF(56, 42), 46);
   glow.setColorAt(0, QColor(0xff, 0xf4, 0xc2));
   glow.setColorAt(1, kAmberTop);

@@ -45,6 +45,7 @@ class App : public QObject {
   bool _BrenvikDownloads_Action();
   bool _HelpCheckforupdates_Action();
   bool _HelpBuiltinHelp_Action();
+  bool _HelpSetupAssistant_Action();
   bool _HelpRequestNewFeature_Action();
   bool _HelpSendComment_Action();
   bool _HelpSendbugreport_Action();

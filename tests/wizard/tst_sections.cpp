@@ -37,7 +37,7 @@ class TestSections : public QObject {
 // with one line end after each marker, and nothing else of the page changes.
 void TestSections::wellFormedRoundTrip() {
   platform::RecordingMessageSink sink;
-  platform::SetMessageSink(&sink);
+  platform::Override<platform::MessageSink> sinkInEffect(&sink);
   WizardModel m;
   m.fMainHTML = "P\r" + FS + "\tX\r\t" + FE + "\tY\r" + BS + "B" + BE + "Z";
   QVERIFY(GetFrontHtml(m));
@@ -60,7 +60,6 @@ void TestSections::wellFormedRoundTrip() {
   QVERIFY(SetFrontHtml(m));
   QVERIFY(m.fMainHTML.startsWith("P\r" + FS + NL + FE + NL + NL + NL + "\tY\r"));
   QVERIFY(sink.messages.isEmpty());
-  platform::SetMessageSink(nullptr);
 }
 
 // Markers that would make Get or Set repeat or drop text: the page and the
@@ -88,7 +87,7 @@ void TestSections::malformedLeavesEverything() {
   QFETCH(QString, side);
   QFETCH(bool, getFails);
   platform::RecordingMessageSink sink;
-  platform::SetMessageSink(&sink);
+  platform::Override<platform::MessageSink> sinkInEffect(&sink);
   WizardModel m;
   m.fMainHTML = html;
   m.FrontHTMLField = side;
@@ -102,12 +101,11 @@ void TestSections::malformedLeavesEverything() {
     QCOMPARE(m.FrontHTMLField, side);
     QCOMPARE(sink.messages.size(), 2);
   }
-  platform::SetMessageSink(nullptr);
 }
 
 void TestSections::eachSideLeavesTheOther() {
   platform::RecordingMessageSink sink;
-  platform::SetMessageSink(&sink);
+  platform::Override<platform::MessageSink> sinkInEffect(&sink);
   WizardModel m;
   // Back section first in the page: the order of the sides does not matter.
   const QString before = "h" + BS + "old back" + BE + "m" + FS + "old front" + FE + "t";
@@ -124,7 +122,6 @@ void TestSections::eachSideLeavesTheOther() {
   QVERIFY(GetBackHtml(m));
   QCOMPARE(m.BackHTMLField, QString("b"));
   QCOMPARE(sink.messages, QStringList{"Error in setFrontHtml"});
-  platform::SetMessageSink(nullptr);
 }
 
 // With the starting texts, the front and back fields are the lines between
@@ -247,3 +244,5 @@ void TestSections::renameTouchesOnlyTheMainHtml() {
 
 QTEST_GUILESS_MAIN(TestSections)
 #include "tst_sections.moc"
+#include "platform/override.h"
+#include "support/doubles/messages.h"
