@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "background/backgroundwin.h"
 #include "editor/main_window.h"
 #include "manager/managerwin.h"
 #include "platform/windows.h"
@@ -21,4 +22,13 @@ void WireCommands(Main&) {
   c.ShowHelp = [] { platform::Instance<HelpWin>().Show(); };
   c.ShowAbout = [] { platform::Instance<About>().Show(); };
   c.ShowSetupAssistant = [] { platform::Instance<Assistant>().Show(); };
+  c.ShowBackgroundMaker = [] { platform::Instance<BackGroundWin>().Show(); };
+  // Modal for the wizard: an instance already open keeps its settings. The
+  // window may be gone when ShowModal returns ("Return" closes it), so it is
+  // not touched afterwards.
+  c.ShowBackgroundMakerForWizard = [] {
+    BackGroundWin& maker = platform::Instance<BackGroundWin>();
+    maker.ExportPNGButton->setText(QStringLiteral("Return"));
+    maker.ShowModal();
+  };
 }

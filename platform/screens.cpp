@@ -3,18 +3,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/override.h"
+
 namespace platform {
 
-namespace {
-QSize g_override;
-}
-
 QSize MainScreenSize() {
-  if (g_override.isValid()) return g_override;
+  if (const MainScreenPlace* place = Override<MainScreenPlace>::Current()) return place->size;
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() : QSize(0, 0);
 }
-
-void SetMainScreenSizeForTesting(QSize size) { g_override = size; }
 
 }  // namespace platform

@@ -6,7 +6,10 @@ namespace platform {
 
 // The size of screen 0 (the primary screen); 0 × 0 when there is none.
 QSize MainScreenSize();
-// Tests pin the size; an invalid size gives the real screen back.
-void SetMainScreenSizeForTesting(QSize size);
+// Another size for the main screen, put in effect with
+// Override<MainScreenPlace> (platform/override.h); tests pin it.
+struct MainScreenPlace {
+  QSize size;
+};
 
 }  // namespace platform

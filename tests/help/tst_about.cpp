@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "help/about.h"
+#include "platform/override.h"
 #include "platform/screens.h"
 #include "platform/windows.h"
 #include "shell/pictures.h"
@@ -15,12 +16,11 @@ class AboutTest : public QObject {
  private slots:
   void init() {
     env_ = std::make_unique<TestEnvironment>();
-    platform::SetMainScreenSizeForTesting(QSize(1280, 800));
+    screen_ = std::make_unique<platform::Override<platform::MainScreenPlace>>(&screenSize_);
   }
   void cleanup() {
     if (About* w = platform::ExistingInstance<About>()) delete w;
-    platform::SetMainScreenSizeForTesting(QSize());
-    pictures::SetStore(nullptr);
+    screen_.reset();
     env_.reset();
   }
 
@@ -35,6 +35,8 @@ class AboutTest : public QObject {
 
  private:
   std::unique_ptr<TestEnvironment> env_;
+  platform::MainScreenPlace screenSize_{QSize(1280, 800)};
+  std::unique_ptr<platform::Override<platform::MainScreenPlace>> screen_;
 };
 
 void AboutTest::showsTextPictureAndCredit() {
@@ -136,7 +138,7 @@ void AboutTest::missingIconIsReported() {
   QTemporaryDir resources;
   QVERIFY(QDir(resources.path()).mkpath("pictures"));
   pictures::Store empty(resources.path());
-  pictures::SetStore(&empty);
+  platform::Override<pictures::Store> emptyInEffect(&empty);
   About& w = platform::Instance<About>();
   w.Show();
   QCOMPARE(env_->messages.messages, QStringList{"Error in AboutOpen"});

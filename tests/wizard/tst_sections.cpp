@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include "platform/messages.h"
+#include "platform/override.h"
+#include "support/doubles/messages.h"
 #include "wizard/sections.h"
 #include "wizard/startingtexts.h"
 #include "wizard/wizardmodel.h"
@@ -244,5 +246,3 @@ void TestSections::renameTouchesOnlyTheMainHtml() {
 
 QTEST_GUILESS_MAIN(TestSections)
 #include "tst_sections.moc"
-#include "platform/override.h"
-#include "support/doubles/messages.h"
