@@ -7,6 +7,7 @@
 #include "help/about.h"
 #include "help/assistant.h"
 #include "help/helpwin.h"
+#include "manager/managerwin.h"
 #include "online/feedbackwin.h"
 #include "online/updateprojectwin.h"
 #include "platform/errors.h"
@@ -21,6 +22,7 @@ void WireCommands(Main&) {
   c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   // Windows of the widget tools, the help and the online services: one line each.
+  c.ShowWidgetManager = [] { platform::Instance<ManagerWin>().Show(); };
   c.ShowWidgetWizard = [] { platform::Instance<WidgetWizardWin>().Show(); };
   c.ShowHelp = [] { platform::Instance<HelpWin>().Show(); };
   c.ShowAbout = [] { platform::Instance<About>().Show(); };

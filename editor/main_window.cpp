@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "shell/app.h"
+#include "shell/libraries.h"
 #include "shell/menu.h"
 #include "shell/pictures.h"
 
@@ -254,15 +255,7 @@ void Main::Open() {
     ToolbarControl->InitWithView(0);
     EnableAll(false);
 
-    for (int index = 0; index < platform::VolumeCount(); ++index) {
-      const FolderItem widgets = platform::Volume(index)
-                                     .Child(QStringLiteral("Library"))
-                                     .Child(QStringLiteral("Widgets"));
-      if (widgets.Exists()) {
-        AppleWidgets = widgets;
-        break;
-      }
-    }
+    if (const FolderItem widgets = SystemWidgetLibrary()) AppleWidgets = widgets;
 
     const FolderItem library = platform::HomeFolder().Child(QStringLiteral("Library"));
     ThirdPartyWidgets = library.Child(QStringLiteral("Widgets"));

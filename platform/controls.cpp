@@ -118,6 +118,53 @@ bool Listbox::ClickRow(int row) {
   return handled;
 }
 
+QList<int> ColumnPixelWidths(const QString& widths, int total) {
+  QList<int> out;
+  if (widths.trimmed().isEmpty()) return out;
+  for (QString entry : widths.split(u',')) {
+    entry = entry.trimmed();
+    bool ok = false;
+    int pixels = 0;
+    if (entry.endsWith(u'%')) {
+      const double percent = entry.chopped(1).trimmed().toDouble(&ok);
+      if (ok && percent > 0) pixels = int(total * percent / 100.0);
+    } else {
+      const int n = entry.toInt(&ok);
+      if (ok && n > 0) pixels = n;
+    }
+    out << pixels;
+  }
+  return out;
+}
+
+void Listbox::ShowColumns(const QStringList& headings) {
+  if (headings.size() > columnCount()) setColumnCount(int(headings.size()));
+  setHeaderLabels(headings);
+  for (int c = 0; c < columnCount(); ++c) setColumnHidden(c, c >= headings.size());
+  setHeaderHidden(false);
+  header()->setSectionsMovable(false);
+  ApplyColumnWidths();
+}
+
+QString Listbox::Heading(int column) const { return headerItem() ? headerItem()->text(column) : QString(); }
+
+void Listbox::SetColumnWidths(const QString& widths) {
+  widths_ = widths;
+  ApplyColumnWidths();
+}
+
+void Listbox::ApplyColumnWidths() {
+  if (widths_.isEmpty()) return;
+  const QList<int> pixels = ColumnPixelWidths(widths_, viewport()->width());
+  for (int c = 0; c < pixels.size() && c < columnCount(); ++c)
+    if (pixels.at(c) > 0) setColumnWidth(c, pixels.at(c));
+}
+
+void Listbox::resizeEvent(QResizeEvent* event) {
+  QTreeWidget::resizeEvent(event);
+  ApplyColumnWidths();
+}
+
 bool Listbox::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
     auto* me = static_cast<QMouseEvent*>(event);

@@ -65,9 +65,15 @@ class PopupMenu : public QComboBox {
   void Change();
 };
 
+// Pixel widths for a column-width list such as "40%,40%,20%": each entry a
+// percentage of total or a plain pixel count; empty or unreadable entries
+// give 0 (left to the list).
+QList<int> ColumnPixelWidths(const QString& widths, int total);
+
 // A list box with hidden columns (cells of every column are kept, only
-// column 0 is shown) and a picture at the start of each row. CellClick is
-// asked first on every click in a row; true skips the list's own handling.
+// column 0 is shown unless ShowColumns says more) and a picture at the start
+// of each row. CellClick is asked first on every click in a row; true skips
+// the list's own handling.
 class Listbox : public QTreeWidget {
   Q_OBJECT
  public:
@@ -84,10 +90,24 @@ class Listbox : public QTreeWidget {
   // Clicks a row as the user would, through CellClick (tests, keyboard).
   bool ClickRow(int row);
 
+  // Shows the first headings.size() columns under a header with these
+  // headings; the columns after them stay hidden.
+  void ShowColumns(const QStringList& headings);
+  QString Heading(int column) const;
+  // Widths of the shown columns (see ColumnPixelWidths), kept in step when
+  // the list changes size.
+  void SetColumnWidths(const QString& widths);
+  QString ColumnWidths() const { return widths_; }
+
   std::function<bool(int row, int column, int x, int y)> CellClick;
 
  protected:
   bool viewportEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ApplyColumnWidths();
+  QString widths_;
 };
 
 // Pages numbered from 0; only code changes the page.

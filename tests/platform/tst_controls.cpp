@@ -20,6 +20,9 @@ class TestControls : public QObject {
   void listboxListIndex_data();
   void listboxListIndex();
   void listboxCellsAndPictures();
+  void columnPixelWidths_data();
+  void columnPixelWidths();
+  void listboxShownColumnsFollowTheWidth();
 };
 
 void TestControls::popupListIndexAlwaysRaisesChange_data() {
@@ -142,6 +145,47 @@ void TestControls::listboxCellsAndPictures() {
   const QImage shown = box.RowPicture(0).toImage();
   QCOMPARE(shown.size(), QSize(16, 16));
   QCOMPARE(QColor(shown.pixel(8, 8)), QColor(Qt::red));
+}
+
+void TestControls::columnPixelWidths_data() {
+  QTest::addColumn<QString>("widths");
+  QTest::addColumn<int>("total");
+  QTest::addColumn<QList<int>>("expected");
+  QTest::newRow("percentages") << "40%,40%,20%" << 500 << QList<int>{200, 200, 100};
+  QTest::newRow("pixels and blanks") << " 120 , 30% " << 400 << QList<int>{120, 120};
+  QTest::newRow("unreadable entries left to the list") << "abc,,-5,0%" << 300 << QList<int>{0, 0, 0, 0};
+  QTest::newRow("empty") << "" << 300 << QList<int>{};
+}
+
+void TestControls::columnPixelWidths() {
+  QFETCH(QString, widths);
+  QFETCH(int, total);
+  QFETCH(QList<int>, expected);
+  QCOMPARE(platform::ColumnPixelWidths(widths, total), expected);
+}
+
+void TestControls::listboxShownColumnsFollowTheWidth() {
+  Listbox box(4);
+  box.ShowColumns({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+  box.SetColumnWidths(QStringLiteral("40%,40%,20%"));
+  box.resize(420, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QVERIFY(!box.isHeaderHidden());
+  QCOMPARE(box.Heading(1), QStringLiteral("B"));
+  for (int c = 0; c < 3; ++c) QVERIFY(!box.isColumnHidden(c));
+  QVERIFY(box.isColumnHidden(3));
+  const int width = box.viewport()->width();
+  QTRY_COMPARE(box.columnWidth(0), width * 40 / 100);
+  QCOMPARE(box.columnWidth(1), width * 40 / 100);
+
+  // Wider: the columns keep their shares.
+  box.resize(820, 200);
+  QTRY_COMPARE(box.columnWidth(0), box.viewport()->width() * 40 / 100);
+  // The hidden column still keeps its cells.
+  box.AddRow(QStringLiteral("x"));
+  box.SetCell(0, 3, QStringLiteral("/p"));
+  QCOMPARE(box.Cell(0, 3), QStringLiteral("/p"));
 }
 
 QTEST_MAIN(TestControls)

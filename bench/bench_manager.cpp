@@ -1,0 +1,175 @@
+// The widget manager: listing a library of 5,000 entries, disabling and
+// enabling one widget with the relist that follows, and Save As of a
+// 5,000-file, 130 MB bundle beside `cp -r` of the same tree in the same run.
+//
+//   bench_manager [runs] [entries] [files] [megabytes]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/startup.h"
+#include "editor/main_window.h"
+#include "manager/library.h"
+#include "manager/managerwin.h"
+#include "platform/override.h"
+#include "platform/windows.h"
+#include "shell/app.h"
+#include "support/doubles/dialogs.h"
+#include "support/doubles/messages.h"
+#include "support/doubles/opener.h"
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Sync() { QProcess::execute(QStringLiteral("sync"), {}); }
+
+double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The folder-copy benchmark's tree: files in folders of 100, random bytes,
+// about totalBytes in all.
+void MakeTree(const QString& root, int files, qint64 totalBytes) {
+  std::mt19937_64 rng(42);
+  const qint64 average = totalBytes / files;
+  std::uniform_int_distribution<qint64> size(average / 8, 2 * average - average / 8);
+  QByteArray block(int(4 * average), Qt::Uninitialized);
+  for (char& c : block) c = char(rng());
+  for (int i = 0; i < files; ++i) {
+    const QString folder = root + QStringLiteral("/group%1/sub%2").arg(i / 500).arg((i / 100) % 5);
+    if (i % 100 == 0) QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("/file%1.dat").arg(i));
+    if (!f.open(QIODevice::WriteOnly)) std::exit(2);
+    const qint64 n = size(rng);
+    const qint64 offset = qint64(rng() % quint64(block.size() - n));
+    f.write(block.constData() + offset, n);
+  }
+}
+
+int RowOf(const ManagerWin& w, const QString& name) {
+  for (int r = 0; r < w.LibraryBox->ListCount(); ++r)
+    if (w.LibraryBox->Cell(r, 0) == name) return r;
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  const int entries = argc > 2 ? std::max(2, atoi(argv[2])) : 5000;
+  const int files = argc > 3 ? std::max(1, atoi(argv[3])) : 5000;
+  const qint64 megabytes = argc > 4 ? std::max(1, atoi(argv[4])) : 130;
+
+  QTemporaryDir tmp;
+  if (!tmp.isValid()) return 1;
+  const QString home = tmp.path() + QStringLiteral("/home");
+  const QString library = home + QStringLiteral("/Library/Widgets");
+  const QString sandbox = home + QStringLiteral("/Library/Widgets_Sandbox");
+  QDir().mkpath(library);
+  QDir().mkpath(tmp.path() + QStringLiteral("/vol"));
+  qputenv("HOME", QFile::encodeName(home));
+  qputenv("PELLORA_VOLUMES", QFile::encodeName(tmp.path() + QStringLiteral("/vol")));
+  for (int i = 0; i < entries; ++i) {
+    const QString bundle = library + QStringLiteral("/Widget%1.wdgt").arg(i, 5, 10, QLatin1Char('0'));
+    QDir().mkpath(bundle);
+    QFile f(bundle + QStringLiteral("/Info.plist"));
+    if (!f.open(QIODevice::WriteOnly)) return 4;
+  }
+  MakeTree(sandbox + QStringLiteral("/Big.wdgt"), files, megabytes * 1024 * 1024);
+  std::printf("library: %d entries; bundle: %d files, %lld MB, in %s\n", entries, files, megabytes,
+              qPrintable(tmp.path()));
+
+  QApplication qt(argc, argv);
+  platform::RecordingMessageSink messages;
+  platform::RecordingOpener opener;
+  platform::ScriptedDialogs dialogs;
+  platform::Override<platform::MessageSink> messagesInEffect(&messages);
+  platform::Override<platform::Opener> openerInEffect(&opener);
+  platform::Override<platform::DialogProvider> dialogsInEffect(&dialogs);
+  std::unique_ptr<App> app(StartUp(false));
+  app->Open();
+  Main& main = Main::Get();
+  main.Open();
+  main.QuitTimer1->stop();
+  ManagerWin& w = platform::Instance<ManagerWin>();
+
+  std::vector<double> list, disable, enable, read;
+  for (int run = 0; run < runs; ++run) {
+    QElapsedTimer t;
+    t.start();
+    const auto rows = manager::ListLibrary(platform::FolderItem(library));
+    read.push_back(Ms(t));
+    if (int(rows.size()) != entries) return 7;
+  }
+  const QString name = QStringLiteral("Widget02500.wdgt");
+  for (int run = 0; run < runs; ++run) {
+    QElapsedTimer t;
+    t.start();
+    w.loadLibrary(0);
+    list.push_back(Ms(t));
+
+    w.LibraryBox->ClickRow(RowOf(w, name));
+    t.restart();
+    w.EnableBox->click();
+    disable.push_back(Ms(t));
+    t.restart();
+    w.EnableBox->click();
+    enable.push_back(Ms(t));
+  }
+  if (w.LibraryBox->ListCount() != entries || !messages.messages.isEmpty() || w.Nametext->Text() != name) {
+    std::printf("unexpected state: %d rows, %lld messages\n", w.LibraryBox->ListCount(),
+                static_cast<long long>(messages.messages.size()));
+    return 5;
+  }
+  std::printf("list %d entries, median of %d: %.1f ms (goal <= 150 ms)\n", entries, runs, Median(list));
+  std::printf("  of which reading the folder: %.1f ms\n", Median(read));
+  std::printf("disable with relist %.1f ms, enable with relist %.1f ms (goal <= 200 ms each)\n", Median(disable),
+              Median(enable));
+
+  // Save As of the big bundle in the sandbox, alternating with cp -r, each
+  // into a fresh destination after the previous writes are flushed.
+  w.PopupMenu1->SetListIndex(1);
+  const QString source = sandbox + QStringLiteral("/Big.wdgt");
+  const QString dest = sandbox + QStringLiteral("/1Big.wdgt");
+  std::vector<double> cpMs, ourMs;
+  for (int run = 0; run < runs; ++run) {
+    for (int which = 0; which < 2; ++which) {
+      const bool useCp = (which == 0) == (run % 2 == 0);
+      QDir(dest).removeRecursively();
+      w.loadLibrary(1);
+      w.LibraryBox->ClickRow(RowOf(w, QStringLiteral("Big.wdgt")));
+      Sync();
+      QElapsedTimer t;
+      t.start();
+      if (useCp) {
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, dest}) != 0) return 3;
+        cpMs.push_back(Ms(t));
+      } else {
+        dialogs.saveAnswers << platform::FolderItem(dest);
+        w.SaveButton_Action();
+        ourMs.push_back(Ms(t));
+        if (!messages.messages.isEmpty() || !QDir(dest).exists()) return 6;
+      }
+    }
+  }
+  QDir(dest).removeRecursively();
+  const double cp = Median(cpMs), ours = Median(ourMs);
+  std::printf("Save As of %d files, median of %d: cp -r %.1f ms, Save As %.1f ms, ratio %.2f (goal <= 1.3)\n",
+              files, runs, cp, ours, ours / cp);
+
+  w.Close();
+  delete Main::Existing();
+  return 0;
+}

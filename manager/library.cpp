@@ -1,0 +1,58 @@
+#include "manager/library.h"
+
+#include "platform/errors.h"
+#include "platform/listing.h"
+#include "platform/text.h"
+#include "shell/commands.h"
+#include "shell/libraries.h"
+
+namespace manager {
+
+QString LibraryCaption(int index) {
+  switch (index) {
+    case kPersonalLibrary: return QStringLiteral("Personal Widget Library (your widgets and 3rd party widgets)");
+    case kSandboxLibrary: return QStringLiteral("Personal Sandbox (your widgets and 3rd party widgets)");
+    case kSystemLibrary: return QStringLiteral("Apple Widget Library (Apple widgets)");
+    default: return QString();
+  }
+}
+
+platform::FolderItem LibraryFolder(int index) {
+  switch (index) {
+    case kPersonalLibrary: return Commands().ThirdPartyWidgets();
+    // The editor's sandbox is the one sandbox, whatever the letter case of its name.
+    case kSandboxLibrary: return Commands().SandBoxFolder();
+    case kSystemLibrary: return SystemWidgetLibrary();
+    default: throw platform::RuntimeError("no such library");
+  }
+}
+
+QString StateWord(const QString& name) {
+  const QString dot = QStringLiteral(".");
+  const QString last = platform::NthField(name, dot, platform::CountFields(name, dot));
+  return platform::TextEquals(last, QStringLiteral("wdgt")) ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+}
+
+QString DisabledName(const QString& name) {
+  if (name.endsWith(u'1')) return QString();
+  return name + u'1';
+}
+
+QString EnabledName(const QString& name) {
+  if (!name.endsWith(u'1')) return QString();
+  if (name.endsWith(QLatin1String(".wdgt1"), Qt::CaseInsensitive)) return name.chopped(1);
+  return platform::NthField(name, QStringLiteral("."), 1) + QStringLiteral(".wdgt");
+}
+
+std::vector<LibraryRow> ListLibrary(const platform::FolderItem& folder) {
+  if (folder.IsNil()) throw platform::RuntimeError("no library folder");
+  std::vector<LibraryRow> rows;
+  if (!folder.Exists()) return rows;
+  const std::vector<platform::FolderEntry> entries = platform::ListFolderEntries(folder.AbsolutePath());
+  rows.reserve(entries.size());
+  for (const platform::FolderEntry& entry : entries)
+    rows.push_back({entry.name, entry.modified, StateWord(entry.name), entry.path});
+  return rows;
+}
+
+}  // namespace manager

@@ -1,0 +1,30 @@
+#pragma once
+// Copying and moving a whole entry to a new path that must not exist yet.
+// Nothing here ever replaces or merges into an existing entry, so one bundle
+// can never end up inside or mixed with another.
+#include <QString>
+
+namespace platform {
+
+struct NewPathResult {
+  int error = 0;  // errno of the step that failed; 0 on success
+  bool Ok() const { return error == 0; }
+  QString Text() const;  // the system's text for error
+};
+
+// Renames from to to in one step; fails with EEXIST when to is taken (also
+// a dangling link there) and with EXDEV across file systems.
+NewPathResult RenameNoReplaceErr(const QString& from, const QString& to);
+
+// Copies source (a folder with everything in it, a file, or a link as a
+// link) to dest, which must not exist. The copy is built under a temporary
+// name beside dest and put in place only when complete; a failed copy leaves
+// nothing behind. Refuses (EINVAL) a dest that is source or lies inside it.
+NewPathResult CopyToNewPath(const QString& source, const QString& dest);
+
+// Moves source to dest, which must not exist, also into another folder.
+// Across file systems it copies (as above) and removes the source only after
+// the copy is complete. Refuses (EINVAL) a dest inside the source.
+NewPathResult MoveToNewPath(const QString& source, const QString& dest);
+
+}  // namespace platform

@@ -1,0 +1,513 @@
+// The widget manager on its real window: listing the three libraries,
+// enabling and disabling by renaming in-process, Save As, Rename and Show,
+// the widget host's switch, and how the menu and the toolbar open it.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/main_window.h"
+#include "manager/managerwin.h"
+#include "platform/widgethost.h"
+#include "platform/windows.h"
+#include "shell/app.h"
+#include "shell/commands.h"
+#include "shell/menu.h"
+#include "support/fixture.h"
+
+using platform::FolderItem;
+
+namespace {
+
+const QString kChange = QStringLiteral("Error in managerwin.ChangeButton");
+
+// Every entry below root with the contents of its files, so that a change
+// anywhere shows as a difference.
+QStringList Tree(const QString& root, const QString& skip = QString()) {
+  QStringList out;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!skip.isEmpty() && (path == skip || path.startsWith(skip + u'/'))) continue;
+    const QFileInfo fi(path);
+    QString line = QDir(root).relativeFilePath(path);
+    if (fi.isSymLink()) line += " -> " + fi.symLinkTarget();
+    else if (fi.isFile()) {
+      QFile f(path);
+      f.open(QIODevice::ReadOnly);
+      line += " = " + QString::fromUtf8(f.readAll());
+    }
+    out << line;
+  }
+  out.sort();
+  return out;
+}
+
+QStringList Names(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name | QDir::IgnoreCase);
+}
+
+}  // namespace
+
+class TestManagerWin : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void opensOnItsLayout();
+  void listing_data();
+  void listing();
+  void changeOfLibraryClearsTheDetails();
+  void disableThenEnable_data();
+  void disableThenEnable();
+  void takenTargetMovesNothing_data();
+  void takenTargetMovesNothing();
+  void nameBeforeAnyClick();
+  void tickFromCodeFiresNothing();
+  void saveAsAndRename_data();
+  void saveAsAndRename();
+  void saveDialogAndSourceRow();
+  void showOpensTheListedLibrary();
+  void hostSwitch();
+  void hostSwitchUnwritable();
+  void menuAndToolbarOpenTheManager();
+  void commandWCloses();
+
+ private:
+  ManagerWin& open();
+  int rowOf(const QString& name) const;
+  QStringList rows() const;
+  QString personal() const { return env_->userWidgets(); }
+  QString sandbox() const { return env_->sandbox(); }
+  QString system() const { return env_->volume(1) + "/Library/Widgets"; }
+  void bundle(const QString& folder, const QString& name) const {
+    env_->writeFile(folder + u'/' + name + "/Info.plist", name.toUtf8());
+  }
+
+  std::unique_ptr<TestEnvironment> env_;
+  std::unique_ptr<RunningApp> app_;
+  QString oldCwd_;
+};
+
+void TestManagerWin::init() {
+  env_ = std::make_unique<TestEnvironment>();
+  env_->makeFolder(personal());
+  env_->makeFolder(system());
+  app_ = std::make_unique<RunningApp>();
+  // A shell would run a "$(...)" in a name in the current folder.
+  oldCwd_ = QDir::currentPath();
+  QDir::setCurrent(env_->makeFolder(env_->root() + "/cwd"));
+}
+
+void TestManagerWin::cleanup() {
+  if (ManagerWin* w = platform::ExistingInstance<ManagerWin>()) w->Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QDir::setCurrent(oldCwd_);
+  app_.reset();
+  env_.reset();
+}
+
+ManagerWin& TestManagerWin::open() {
+  Commands().ShowWidgetManager();
+  return *platform::ExistingInstance<ManagerWin>();
+}
+
+int TestManagerWin::rowOf(const QString& name) const {
+  const ManagerWin* w = platform::ExistingInstance<ManagerWin>();
+  for (int r = 0; r < w->LibraryBox->ListCount(); ++r)
+    if (w->LibraryBox->Cell(r, 0) == name) return r;
+  return -1;
+}
+
+// "name|state" of every row.
+QStringList TestManagerWin::rows() const {
+  const ManagerWin* w = platform::ExistingInstance<ManagerWin>();
+  QStringList out;
+  for (int r = 0; r < w->LibraryBox->ListCount(); ++r)
+    out << w->LibraryBox->Cell(r, 0) + u'|' + w->LibraryBox->Cell(r, 2);
+  return out;
+}
+
+void TestManagerWin::opensOnItsLayout() {
+  bundle(personal(), "Clock.wdgt");
+  ManagerWin& w = open();
+  QVERIFY(w.isVisible());
+  QCOMPARE(w.windowTitle(), QStringLiteral("Widget Manager"));
+  QCOMPARE(w.size(), QSize(578, 542));
+  QCOMPARE(w.PopupMenu1->ListCount(), 3);
+  QCOMPARE(w.PopupMenu1->ListIndex(), 0);
+  QCOMPARE(w.PopupMenu1->List(0), QStringLiteral("Personal Widget Library (your widgets and 3rd party widgets)"));
+  QCOMPARE(w.PopupMenu1->List(1), QStringLiteral("Personal Sandbox (your widgets and 3rd party widgets)"));
+  QCOMPARE(w.PopupMenu1->List(2), QStringLiteral("Apple Widget Library (Apple widgets)"));
+  QCOMPARE(w.LibraryBox->Heading(0), QStringLiteral("Widget Name"));
+  QCOMPARE(w.LibraryBox->Heading(1), QStringLiteral("Modified Date"));
+  QCOMPARE(w.LibraryBox->Heading(2), QStringLiteral("Enabled"));
+  QVERIFY(w.LibraryBox->isColumnHidden(3));
+  QCOMPARE(w.LibraryBox->ColumnWidths(), QStringLiteral("40%,40%,20%"));
+  QCOMPARE(rows(), QStringList{"Clock.wdgt|Enabled"});
+  QCOMPARE(w.LibraryBox->ListIndex(), -1);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
+  QCOMPARE(w.modDateText->Text(), QStringLiteral("Name:"));
+  QVERIFY(w.EnableBox->isEnabled() && !w.EnableBox->isChecked());
+  QVERIFY(!w.deleteButton->isVisibleTo(&w));
+  for (QPushButton* b : {w.ShowButton, w.SaveButton, w.PushButton1, w.PushButton2, w.PushButton3})
+    QVERIFY(b->isEnabled());
+  QCOMPARE(w.GroupBox1->title(), QStringLiteral("Individual Widget Properties"));
+  QCOMPARE(w.StaticText4->Text(), QStringLiteral("Enable or Disable dashboard (all widgets)"));
+  QCOMPARE(w.ShowButton->toolTip(), QStringLiteral("Show the widget in the finder"));
+  QCOMPARE(w.SaveButton->toolTip(), QStringLiteral("Save the widget as a new widget"));
+  QCOMPARE(w.PushButton1->toolTip(), QStringLiteral("Rename the widgets"));
+  QVERIFY(env_->messages.messages.isEmpty());
+}
+
+// entries: a trailing "/" makes a folder, a leading "@" a dangling link,
+// "<missing>" removes the library folder.
+void TestManagerWin::listing_data() {
+  QTest::addColumn<int>("library");
+  QTest::addColumn<QStringList>("entries");
+  QTest::addColumn<QStringList>("expected");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("states by the last field")
+      << 0 << QStringList{"Clock.wdgt/", "Clock.wdgt1/", "Clock.wdgt.zip", "Clock/", "wdgt/"}
+      << QStringList{"Clock|Disabled", "Clock.wdgt|Enabled", "Clock.wdgt.zip|Disabled", "Clock.wdgt1|Disabled",
+                     "wdgt|Enabled"}
+      << "";
+  QTest::newRow("plain files and a dangling link are listed too")
+      << 1 << QStringList{"notes.txt", "@gone.wdgt", "Clock.wdgt/"}
+      << QStringList{"Clock.wdgt|Enabled", "gone.wdgt|Enabled", "notes.txt|Disabled"} << "";
+  QTest::newRow("empty folder") << 0 << QStringList{} << QStringList{} << "";
+  QTest::newRow("missing personal library") << 0 << QStringList{"<missing>"} << QStringList{} << "";
+  QTest::newRow("missing sandbox") << 1 << QStringList{"<missing>"} << QStringList{} << "";
+  QTest::newRow("system library") << 2 << QStringList{"Weather.wdgt/"} << QStringList{"Weather.wdgt|Enabled"} << "";
+  QTest::newRow("no volume has a system library")
+      << 2 << QStringList{"<missing>"} << QStringList{} << "error in loadlibrary in ManagerWin";
+}
+
+void TestManagerWin::listing() {
+  QFETCH(int, library);
+  QFETCH(QStringList, entries);
+  QFETCH(QStringList, expected);
+  QFETCH(QString, message);
+  const QString folder = library == 0 ? personal() : library == 1 ? sandbox() : system();
+  // Another library with rows is listed first: none of them may stay.
+  const QString other = library == 0 ? sandbox() : personal();
+  bundle(other, "Other.wdgt");
+  for (const QString& e : entries) {
+    if (e == "<missing>") QVERIFY(QDir(folder).removeRecursively());
+    else if (e.endsWith(u'/')) bundle(folder, e.chopped(1));
+    else if (e.startsWith(u'@')) QVERIFY(QFile::link(env_->root() + "/nothing", folder + u'/' + e.mid(1)));
+    else env_->writeFile(folder + u'/' + e, "text");
+  }
+
+  ManagerWin& w = open();
+  if (library == 0) w.PopupMenu1->SetListIndex(1);
+  QVERIFY(w.LibraryBox->ListCount() > 0);
+  w.LibraryBox->ClickRow(0);
+  w.PopupMenu1->SetListIndex(library);
+
+  QCOMPARE(rows(), expected);
+  QCOMPARE(env_->messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
+  QCOMPARE(w.SaveButton->isEnabled(), library < 2);
+  QCOMPARE(w.EnableBox->isEnabled(), library < 2);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
+  const QRegularExpression date(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+  for (int r = 0; r < w.LibraryBox->ListCount(); ++r) {
+    QCOMPARE(w.LibraryBox->Cell(r, 3), folder + u'/' + w.LibraryBox->Cell(r, 0));
+    QVERIFY2(date.match(w.LibraryBox->Cell(r, 1)).hasMatch(), qPrintable(w.LibraryBox->Cell(r, 1)));
+  }
+}
+
+void TestManagerWin::changeOfLibraryClearsTheDetails() {
+  bundle(personal(), "Clock.wdgt");
+  bundle(sandbox(), "Clock.wdgt");
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt"));
+  QVERIFY(w.EnableBox->isChecked());
+  w.PopupMenu1->SetListIndex(1);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
+  QVERIFY(!w.EnableBox->isChecked());
+  // The box now acts on no widget of either library.
+  const QStringList before = Tree(env_->root());
+  w.EnableBox->click();
+  QCOMPARE(Tree(env_->root()), before);
+  QVERIFY(env_->messages.messages.isEmpty());
+
+  // Through the system library and back: the box and Save As come back.
+  w.PopupMenu1->SetListIndex(2);
+  QVERIFY(!w.EnableBox->isEnabled() && !w.SaveButton->isEnabled());
+  QVERIFY(w.PushButton1->isEnabled() && w.ShowButton->isEnabled());
+  w.PopupMenu1->SetListIndex(1);
+  QVERIFY(w.EnableBox->isEnabled() && w.SaveButton->isEnabled());
+}
+
+void TestManagerWin::disableThenEnable_data() {
+  QTest::addColumn<int>("library");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("ordinary") << 0 << "Clock.wdgt";
+  QTest::newRow("sandbox") << 1 << "Clock.wdgt";
+  QTest::newRow("dots in the name") << 0 << "Ski.Report.wdgt";
+  QTest::newRow("blanks") << 0 << "My  Clock .wdgt";
+  QTest::newRow("quotes") << 0 << "It's \"mine\".wdgt";
+  QTest::newRow("command substitution") << 1 << "$(touch pwned)`touch pwned2`;touch pwned3.wdgt";
+  QTest::newRow("leading dash") << 0 << "-rf.wdgt";
+  QTest::newRow("non-ASCII") << 0 << QString::fromUtf8("Übersicht ☃ 時計.wdgt");
+}
+
+void TestManagerWin::disableThenEnable() {
+  QFETCH(int, library);
+  QFETCH(QString, name);
+  const QString folder = library == 0 ? personal() : sandbox();
+  bundle(folder, name);
+  bundle(folder, "Neighbour.wdgt");
+  const QStringList libraryBefore = Tree(folder);
+  const QStringList outsideBefore = Tree(env_->root(), folder);
+  const QStringList tmpBefore = Names(QDir::tempPath()).filter(QStringLiteral("pwned"));
+
+  ManagerWin& w = open();
+  w.PopupMenu1->SetListIndex(library);
+  w.LibraryBox->ClickRow(rowOf(name));
+  QVERIFY(w.EnableBox->isChecked());
+
+  w.EnableBox->click();  // untick: disable
+  QCOMPARE(w.Nametext->Text(), name + u'1');
+  QStringList expected{name + u'1', "Neighbour.wdgt"};
+  QStringList names = Names(folder);
+  expected.sort();
+  names.sort();
+  QCOMPARE(names, expected);
+  QCOMPARE(w.LibraryBox->Cell(rowOf(name + u'1'), 2), QStringLiteral("Disabled"));
+  QCOMPARE(w.LibraryBox->ListIndex(), -1);
+
+  w.EnableBox->click();  // tick: enable
+  QCOMPARE(w.Nametext->Text(), name);
+  QCOMPARE(w.LibraryBox->Cell(rowOf(name), 2), QStringLiteral("Enabled"));
+  QCOMPARE(Tree(folder), libraryBefore);
+
+  QVERIFY(env_->messages.messages.isEmpty());
+  QCOMPARE(Tree(env_->root(), folder), outsideBefore);
+  QCOMPARE(Names(QDir::tempPath()).filter(QStringLiteral("pwned")), tmpBefore);
+}
+
+void TestManagerWin::takenTargetMovesNothing_data() {
+  QTest::addColumn<QString>("clicked");
+  QTest::newRow("disable onto a taken name") << "Clock.wdgt";
+  QTest::newRow("enable onto a taken name") << "Clock.wdgt1";
+}
+
+void TestManagerWin::takenTargetMovesNothing() {
+  QFETCH(QString, clicked);
+  bundle(personal(), "Clock.wdgt");
+  bundle(personal(), "Clock.wdgt1");
+  const QStringList before = Tree(personal());
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf(clicked));
+  w.EnableBox->click();
+  QCOMPARE(env_->messages.messages, QStringList{"Error code: 17 File exists"});
+  QCOMPARE(Tree(personal()), before);  // nothing moved or nested
+  QCOMPARE(w.Nametext->Text(), clicked);
+}
+
+void TestManagerWin::nameBeforeAnyClick() {
+  bundle(personal(), "Clock.wdgt");
+  const QStringList before = Tree(env_->root());
+  ManagerWin& w = open();
+  w.EnableBox->click();  // tick: "Name:" does not end in 1, nothing to rename
+  QVERIFY(env_->messages.messages.isEmpty());
+  w.EnableBox->click();  // untick: there is no entry "Name:"
+  QCOMPARE(env_->messages.messages, QStringList{"Error code: 2 No such file or directory"});
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
+  QCOMPARE(Tree(env_->root()), before);
+}
+
+void TestManagerWin::tickFromCodeFiresNothing() {
+  bundle(personal(), "Clock.wdgt");
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  QCOMPARE(w.LibraryBox->ListIndex(), 0);
+  w.EnableBox->setChecked(false);
+  w.EnableBox->setChecked(true);
+  w.EnableBox->setChecked(false);
+  QCOMPARE(Names(personal()), QStringList{"Clock.wdgt"});
+  QCOMPARE(w.LibraryBox->ListIndex(), 0);  // not relisted either
+  QVERIFY(env_->messages.messages.isEmpty());
+}
+
+// dest: where the dialog answers, "" for cancel; $P the personal library,
+// $S the sandbox, $SHM a folder on another file system, $RO a folder that
+// cannot be written.
+void TestManagerWin::saveAsAndRename_data() {
+  QTest::addColumn<bool>("rename");
+  QTest::addColumn<int>("library");
+  QTest::addColumn<QString>("dest");
+  QTest::addColumn<bool>("ok");
+  for (const bool rename : {false, true}) {
+    const char* op = rename ? "rename" : "save as";
+    QTest::addRow("%s: cancel", op) << rename << 0 << "" << false;
+    QTest::addRow("%s: new name", op) << rename << 0 << "$P/1Clock.wdgt" << true;
+    QTest::addRow("%s: sandbox into the library", op) << rename << 1 << "$P/Clock.wdgt" << true;
+    QTest::addRow("%s: existing destination", op) << rename << 0 << "$P/Other.wdgt" << false;
+    QTest::addRow("%s: inside the source", op) << rename << 0 << "$P/Clock.wdgt/Inner.wdgt" << false;
+    QTest::addRow("%s: another file system", op) << rename << 0 << "$SHM/Clock.wdgt" << true;
+    QTest::addRow("%s: read-only destination", op) << rename << 0 << "$RO/Clock.wdgt" << false;
+  }
+}
+
+void TestManagerWin::saveAsAndRename() {
+  QFETCH(bool, rename);
+  QFETCH(int, library);
+  QFETCH(QString, dest);
+  QFETCH(bool, ok);
+  const QString folder = library == 0 ? personal() : sandbox();
+  bundle(folder, "Clock.wdgt");
+  env_->writeFile(folder + "/Clock.wdgt/Images/Default.png", "png");
+  bundle(personal(), "Other.wdgt");
+  QTemporaryDir shm(QStringLiteral("/dev/shm/pellora-test-XXXXXX"));
+  QVERIFY(shm.isValid());
+  // Root writes anywhere it may; a read-only file system stops it too.
+  const QString readOnly = ::geteuid() == 0 ? QStringLiteral("/sys") : env_->makeFolder(env_->root() + "/ro");
+  if (::geteuid() != 0) QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
+  dest.replace("$P", personal()).replace("$SHM", shm.path()).replace("$RO", readOnly);
+  const QStringList sourceTree = Tree(folder + "/Clock.wdgt");
+  const QStringList before = Tree(env_->root());
+
+  ManagerWin& w = open();
+  w.PopupMenu1->SetListIndex(library);
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  if (!dest.isEmpty()) env_->dialogs.saveAnswers << FolderItem(dest);
+  if (rename) w.PushButton1->click();
+  else w.SaveButton->click();
+
+  QCOMPARE(env_->dialogs.saveRequests.size(), 1);
+  if (!ok) {
+    QCOMPARE(env_->messages.messages, dest.isEmpty() ? QStringList() : QStringList{kChange});
+    QCOMPARE(Tree(env_->root()), before);
+    QCOMPARE(w.LibraryBox->ListIndex(), rowOf("Clock.wdgt"));  // not relisted
+    QCOMPARE(Names(shm.path()), QStringList());
+    if (readOnly == "/sys") QVERIFY(!QFileInfo::exists("/sys/Clock.wdgt"));
+    return;
+  }
+  QVERIFY(env_->messages.messages.isEmpty());
+  QCOMPARE(Tree(dest), sourceTree);
+  QCOMPARE(QFileInfo::exists(folder + "/Clock.wdgt"), !rename);
+  QCOMPARE(rowOf("Clock.wdgt") >= 0, !rename);
+  QCOMPARE(w.LibraryBox->ListIndex(), -1);  // relisted
+  if (dest.startsWith(personal()) && library == 0)
+    QCOMPARE(w.LibraryBox->Cell(rowOf(QFileInfo(dest).fileName()), 2), QStringLiteral("Enabled"));
+  // Only the destination is new, nothing else appeared.
+  QStringList leftovers = Names(QFileInfo(dest).absolutePath());
+  leftovers.removeAll(QFileInfo(dest).fileName());
+  for (const QString& n : leftovers) QVERIFY2(!n.startsWith(u'.'), qPrintable(n));
+}
+
+void TestManagerWin::saveDialogAndSourceRow() {
+  bundle(personal(), "Alpha.wdgt");
+  bundle(personal(), "Beta.wdgt");
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf("Alpha.wdgt"));
+  // The selection, not the name field, picks the source.
+  w.LibraryBox->SetListIndex(rowOf("Beta.wdgt"));
+  env_->dialogs.saveAnswers << FolderItem(personal() + "/Gamma");
+  w.SaveButton->click();
+  const platform::SaveDialogOptions o = env_->dialogs.saveRequests.value(0);
+  QCOMPARE(o.title, QStringLiteral("Save your Widget"));
+  QCOMPARE(o.promptText, QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"));
+  QCOMPARE(o.initialDirectory, personal());
+  QCOMPARE(o.suggestedName, QStringLiteral("1Alpha.wdgt"));
+  QCOMPARE(Tree(personal() + "/Gamma"), QStringList{"Info.plist = Beta.wdgt"});
+  QCOMPARE(w.LibraryBox->Cell(rowOf("Gamma"), 2), QStringLiteral("Disabled"));
+
+  // After the relist no row is selected: confirming the dialog copies nothing.
+  env_->dialogs.saveAnswers << FolderItem(personal() + "/Delta.wdgt");
+  w.SaveButton->click();
+  QCOMPARE(env_->dialogs.saveRequests.value(1).suggestedName, QStringLiteral("1Alpha.wdgt"));
+  QCOMPARE(env_->messages.messages, QStringList{kChange});
+  QVERIFY(!QFileInfo::exists(personal() + "/Delta.wdgt"));
+}
+
+void TestManagerWin::showOpensTheListedLibrary() {
+  ManagerWin& w = open();
+  for (int library : {0, 1, 2}) {
+    w.PopupMenu1->SetListIndex(library);
+    w.ShowButton->click();
+  }
+  QCOMPARE(env_->opener.files, (QStringList{personal(), sandbox(), system()}));
+  QVERIFY(QDir(system()).removeRecursively());
+  w.ShowButton->click();
+  QCOMPARE(env_->messages.messages, QStringList{"Error in managerwin.ShowButton"});
+}
+
+void TestManagerWin::hostSwitch() {
+  ManagerWin& w = open();
+  w.PushButton3->click();
+  QVERIFY(platform::WidgetHostDisabled());
+  w.PushButton2->click();
+  QVERIFY(!platform::WidgetHostDisabled());
+  QCOMPARE(env_->messages.messages, (QStringList{"Dashboard disabled, now to restart the dock",
+                                                 "Dashboard enabled, now to restart the dock"}));
+}
+
+void TestManagerWin::hostSwitchUnwritable() {
+  ManagerWin& w = open();
+  // A config home that is a file cannot hold the switch.
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(env_->writeFile(env_->root() + "/config-file", "x")));
+  w.PushButton2->click();
+  w.PushButton3->click();
+  qunsetenv("XDG_CONFIG_HOME");
+  QCOMPARE(env_->messages.messages, (QStringList{"Error code: 1", "Error code: 1"}));
+}
+
+void TestManagerWin::menuAndToolbarOpenTheManager() {
+  bundle(personal(), "Clock.wdgt");
+  Main& main = app_->main();
+  QVERIFY(!platform::ExistingInstance<ManagerWin>());
+  // The File menu item, chosen by its shortcut from the main window.
+  main.show();
+  main.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QTest::keyClick(&main, Qt::Key_M, Qt::ControlModifier);
+  ManagerWin* first = platform::ExistingInstance<ManagerWin>();
+  QVERIFY(first && first->isVisible());
+  QCOMPARE(rows(), QStringList{"Clock.wdgt|Enabled"});
+  first->Hide();
+  QCOMPARE(app_->app()._FileWidgetManager_Action(), false);
+  QVERIFY(first->isVisible());
+  first->Hide();
+  // The toolbar button shows the same instance.
+  QTest::mouseClick(main.TCWinMgrButton, Qt::LeftButton);
+  QCOMPARE(platform::ExistingInstance<ManagerWin>(), first);
+  QVERIFY(first->isVisible());
+  QVERIFY(env_->messages.messages.isEmpty());
+
+  // A command that fails shows the handlers' own text.
+  const auto wired = Commands().ShowWidgetManager;
+  Commands().ShowWidgetManager = [] { throw std::runtime_error("broken"); };
+  MenuInstance()->FindItem(QStringLiteral("FileWidgetManager"))->Action()->trigger();
+  QTest::mouseClick(main.TCWinMgrButton, Qt::LeftButton);
+  Commands().ShowWidgetManager = wired;
+  QCOMPARE(env_->messages.messages,
+           (QStringList{"error in TCConfigButton.Action", "error in TCConfigButton.Action"}));
+}
+
+void TestManagerWin::commandWCloses() {
+  ManagerWin& w = open();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_W);
+  QVERIFY(platform::ExistingInstance<ManagerWin>());
+  QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
+  QTRY_VERIFY(!platform::ExistingInstance<ManagerWin>());
+}
+
+QTEST_MAIN(TestManagerWin)
+#include "tst_managerwin.moc"
