@@ -261,9 +261,9 @@ void Main::Open() {
     ToolbarControl->InitWithView(0);
     EnableAll(false);
 
-    for (int index = 0; index < platform::VolumeCount(); ++index) {
-      const FolderItem widgets = platform::Volume(index)
-                                     .Child(QStringLiteral("Library"))
+    const QList<FolderItem> volumes = platform::MountedVolumes();
+    for (const FolderItem& volume : volumes) {
+      const FolderItem widgets = volume.Child(QStringLiteral("Library"))
                                      .Child(QStringLiteral("Widgets"));
       if (widgets.Exists()) {
         AppleWidgets = widgets;
@@ -276,8 +276,7 @@ void Main::Open() {
     SandBoxFolder = library.Child(QStringLiteral("Widgets_Sandbox"));
     if (!SandBoxFolder.Exists()) SandBoxFolder.CreateWithParents();
 
-    for (int index = 0; index < platform::VolumeCount(); ++index) {
-      const FolderItem volume = platform::Volume(index);
+    for (const FolderItem& volume : volumes) {
       const FolderItem developer = volume.Child(QStringLiteral("Developer"));
       if (!developer.Exists()) continue;
       const FolderItem samples = developer.Child(QStringLiteral("Examples"))
