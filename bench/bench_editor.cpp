@@ -149,5 +149,25 @@ int main(int argc, char** argv) {
       [&] { m.Find(QStringLiteral("needle"), QStringLiteral("pin"), 2); });
   std::printf("replace all, 401 on 1 line:  %8.1f ms\n", replaceLine);
 
+  // A 31 MB text whose matches all lie in its first lines: the cost should
+  // follow the matches, not the size of the file.
+  QString big;
+  for (int i = 0; i < 401; ++i) big += QStringLiteral("var needle = %1;\n").arg(i);
+  const QString filler = QStringLiteral("if (a) { b = c + 1; } // nothing to find on this line at all\n");
+  while (big.size() < 31'000'000) big += filler;
+  field->SetText(big);
+  QApplication::processEvents();
+  const double findTop = MedianMs(
+      5, [&] { field->SetSelStart(field->Len()); }, [&] { m.Find(QStringLiteral("needle"), QString(), 0); });
+  std::printf("find near the top of 31 MB:  %8.1f ms   (goal <= 50)\n", findTop);
+  const double replaceTop = MedianMs(
+      3,
+      [&] {
+        field->SetText(big);
+        QApplication::processEvents();
+      },
+      [&] { m.Find(QStringLiteral("needle"), QStringLiteral("pin"), 2); });
+  std::printf("replace all near the top of 31 MB: %8.1f ms   (goal <= 50)\n", replaceTop);
+
   return 0;
 }
