@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
 
 #include "platform/text.h"
 
@@ -169,6 +171,8 @@ void SyntaxColorField::RebuildKeywordIndex() const {
     indexMaxLength_ = std::max(indexMaxLength_, lowered.size());
     index_.insert(std::move(lowered));
   }
+  // Entries longer than the scanner's buffer are looked up word by word.
+  if (indexAscii_ && indexMaxLength_ > kMaxIndexedKeyword) indexAscii_ = false;
   indexValid_ = true;
 }
 
@@ -188,7 +192,7 @@ bool SyntaxColorField::isKeyword(const QString& word) const {
       }
       lowered += char(c.unicode() >= 'A' && c.unicode() <= 'Z' ? c.unicode() + 32 : c.unicode());
     }
-    if (ascii) return index_.count(lowered) != 0;
+    if (ascii) return index_.find(std::string_view(lowered)) != index_.end();
   }
   for (const QString& entry : keyword_)
     if (platform::TextEquals(entry, word)) return true;
@@ -242,16 +246,20 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
   passLength_ = n;
   passPlainColor_ = palette().color(QPalette::Text);
   passRanges_.clear();
-  int k = from;
-  while (k < to) {
-    if (!isLetter(CharView(text.at(k)))) {
-      ++k;
-      continue;
+  if (OwnWordRules()) {
+    ScanOwnRules(text, from, to);
+  } else {
+    int k = from;
+    while (k < to) {
+      if (!isLetter(CharView(text.at(k)))) {
+        ++k;
+        continue;
+      }
+      int m = k + 1;
+      while (m < n && isLetter(CharView(text.at(m)))) ++m;
+      colorizeWord(passStart_ + k, m - k);
+      k = m + 1;
     }
-    int m = k + 1;
-    while (m < n && isLetter(CharView(text.at(m)))) ++m;
-    colorizeWord(passStart_ + k, m - k);
-    k = m + 1;
   }
   passText_ = nullptr;
   inPass_ = false;
@@ -259,6 +267,54 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
   if (!SameRanges(layout->formats(), passRanges_)) {
     layout->setFormats(passRanges_);
     document()->markContentsDirty(block.position(), block.length());
+  }
+}
+
+bool SyntaxColorField::OwnWordRules() const {
+  // A subclass may redefine what a letter, a keyword or colouring a word is;
+  // then every word goes through those. This field's own rules have a
+  // scanner that needs no call, copy or allocation per word.
+  return typeid(*this) == typeid(SyntaxColorField);
+}
+
+void SyntaxColorField::ScanOwnRules(const QString& text, int from, int to) {
+  if (!indexValid_) RebuildKeywordIndex();
+  const QColor& plain = normalTextColor_;
+  const bool plainNeedsRange = plain != passPlainColor_;
+  const bool keywordNeedsRange = keywordColor_ != passPlainColor_;
+  auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+  const int n = int(text.size());
+  char lowered[kMaxIndexedKeyword];
+  int k = from;
+  while (k < to) {
+    if (!letter(data[k])) {
+      ++k;
+      continue;
+    }
+    int m = k + 1;
+    while (m < n && letter(data[m])) ++m;
+    const int length = m - k;
+    bool keyword = false;
+    if (indexAscii_) {
+      // Letter runs are ASCII: fold them into a small buffer and look them up.
+      if (std::size_t(length) <= indexMaxLength_) {
+        for (int i = 0; i < length; ++i) lowered[i] = char(data[k + i] | 0x20);
+        keyword = index_.find(std::string_view(lowered, std::size_t(length))) != index_.end();
+      }
+    } else {
+      keyword = isKeyword(QString::fromRawData(text.constData() + k, length));
+    }
+    if (keyword ? keywordNeedsRange : plainNeedsRange) {
+      const QColor& color = keyword ? keywordColor_ : plain;
+      if (color != formatColor_) {
+        formatColor_ = color;
+        format_ = QTextCharFormat();
+        format_.setForeground(color);
+      }
+      passRanges_.append({k, length, format_});
+    }
+    k = m + 1;
   }
 }
 

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -113,6 +114,11 @@ class SyntaxColorField : public QPlainTextEdit {
   void ContentsChanged(int from, int charsRemoved, int charsAdded);
   void SelectionMoved();
   void RebuildKeywordIndex() const;
+  // Whether this field colours by its own letter, keyword and word rules.
+  bool OwnWordRules() const;
+  // Colours the letter runs of the pass's line between from and to by the
+  // field's own rules.
+  void ScanOwnRules(const QString& text, int from, int to);
 
   QStringList keyword_;
   QColor keywordColor_{0, 0, 255};
@@ -140,5 +146,10 @@ class SyntaxColorField : public QPlainTextEdit {
   mutable bool indexValid_ = false;
   mutable bool indexAscii_ = false;
   mutable std::size_t indexMaxLength_ = 0;
-  mutable std::unordered_set<std::string> index_;
+  struct IndexHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr std::size_t kMaxIndexedKeyword = 64;
+  mutable std::unordered_set<std::string, IndexHash, std::equal_to<>> index_;
 };
