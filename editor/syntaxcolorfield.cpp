@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -341,18 +342,50 @@ void SyntaxColorField::ColourAll() {
 }
 
 void SyntaxColorField::ColourShownPart() {
-  // Long lines carry colours only around what was shown before; follow the view.
-  const int first = cursorForPosition(QPoint(0, 0)).position();
-  const int last = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
-  for (QTextBlock block = document()->findBlock(first); block.isValid() && block.position() <= last;
-       block = block.next()) {
+  // Long lines carry colours only around what was shown before; follow the
+  // view. The shown part is read from the lines the layout has made already:
+  // asking for the character at a point would lay a long line out again.
+  const int viewHeight = viewport()->height();
+  const QPointF offset = contentOffset();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    if (!block.isVisible()) continue;
+    const QRectF box = blockBoundingGeometry(block).translated(offset);
+    if (box.top() > viewHeight) break;
     if (block.length() - 1 <= kLongBlock) continue;
-    const int from = std::max(first - block.position(), 0);
-    const int to = std::min(last - block.position(), block.length() - 1);
+    const auto [from, to] = ShownPart(block, box.top());
     const auto* window = static_cast<const ColouredWindow*>(block.userData());
     if (window && window->from <= from && to <= window->to) continue;
     ColourBlock(block, from, to);
   }
+}
+
+std::pair<int, int> SyntaxColorField::ShownPart(const QTextBlock& block, qreal top) const {
+  const QTextLayout* layout = block.layout();
+  const int n = block.length() - 1;
+  if (!layout || layout->lineCount() == 0) return {0, std::min(n, kWindowMargin)};
+  const int lines = layout->lineCount();
+  const qreal viewHeight = viewport()->height();
+  // Lines lie top to bottom: find the first that reaches into the view.
+  int lo = 0, hi = lines;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const QTextLine line = layout->lineAt(mid);
+    if (top + line.y() + line.height() <= 0) lo = mid + 1;
+    else hi = mid;
+  }
+  const int firstLine = std::min(lo, lines - 1);
+  int lastLine = firstLine;
+  while (lastLine + 1 < lines && top + layout->lineAt(lastLine + 1).y() < viewHeight) ++lastLine;
+  const QTextLine first = layout->lineAt(firstLine), last = layout->lineAt(lastLine);
+  int from = first.textStart();
+  int to = last.textStart() + last.textLength();
+  if (lineWrapMode() == QPlainTextEdit::NoWrap && firstLine == lastLine) {
+    // One unwrapped line: of it, what the horizontal scroll shows.
+    const qreal left = horizontalScrollBar()->value();
+    from = std::max(from, first.xToCursor(left));
+    to = std::min(to, first.xToCursor(left + viewport()->width()));
+  }
+  return {std::clamp(from, 0, n), std::clamp(to, 0, n)};
 }
 
 void SyntaxColorField::paintEvent(QPaintEvent* event) {

@@ -103,6 +103,9 @@ class SyntaxColorField : public QPlainTextEdit {
   std::pair<int, int> WantedPart(const QTextBlock& block, int caret) const;
   void ColourAll();
   void ColourShownPart();
+  // The part of a long line that the view shows, from its laid-out lines;
+  // top is the line's top in the viewport.
+  std::pair<int, int> ShownPart(const QTextBlock& block, qreal top) const;
   // The character at a position as the classic field sees it: "" outside the
   // text, "\n" at a line end.
   QString CharAt(int position) const;
