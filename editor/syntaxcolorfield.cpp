@@ -219,9 +219,10 @@ void SyntaxColorField::setNormalTextColor(const QColor& color) {
 
 // ---- Colouring ----
 
-void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
+void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position) {
   QTextLayout* layout = block.layout();
   if (!layout) return;
+  if (position < 0) position = block.position();
   const QString text = block.text();
   const int n = int(text.size());
   int from = 0, to = n;
@@ -243,9 +244,9 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
 
   inPass_ = true;
   passText_ = &text;
-  passStart_ = block.position();
+  passStart_ = position;
   passLength_ = n;
-  passPlainColor_ = palette().color(QPalette::Text);
+  if (!batch_) passPlainColor_ = palette().color(QPalette::Text);
   passRanges_.clear();
   if (OwnWordRules()) {
     ScanOwnRules(text, from, to);
@@ -267,8 +268,55 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
 
   if (!SameRanges(layout->formats(), passRanges_)) {
     layout->setFormats(passRanges_);
-    document()->markContentsDirty(block.position(), block.length());
+    if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
+    if (batch_) {
+      // One mark for the whole pass: marking a single line lays it out at once.
+      if (dirtyFrom_ < 0) dirtyFrom_ = position;
+      dirtyTo_ = position + block.length();
+    } else {
+      document()->markContentsDirty(position, block.length());
+    }
   }
+}
+
+const QTextCharFormat& SyntaxColorField::FormatFor(const QColor& color) {
+  for (FormatSlot& slot : formats_)
+    if (slot.color == color) return slot.format;
+  // Two colours are in use at a time; the older slot makes room.
+  FormatSlot& slot = formats_[nextFormatSlot_];
+  nextFormatSlot_ ^= 1;
+  slot.color = color;
+  slot.format = QTextCharFormat();
+  slot.format.setForeground(color);
+  slot.adopted = false;
+  return slot.format;
+}
+
+void SyntaxColorField::AdoptFormats(const QList<QTextLayout::FormatRange>& stored) {
+  // The layout keeps the document's shared copy of each format. Using that
+  // copy from now on makes comparing and storing formats a pointer check.
+  for (FormatSlot& slot : formats_) {
+    if (slot.adopted || !slot.color.isValid()) continue;
+    for (const QTextLayout::FormatRange& r : stored) {
+      if (r.format.foreground().color() == slot.color && r.format == slot.format) {
+        slot.format = r.format;
+        slot.adopted = true;
+        break;
+      }
+    }
+  }
+}
+
+void SyntaxColorField::BeginBatch() {
+  batch_ = true;
+  dirtyFrom_ = dirtyTo_ = -1;
+  passPlainColor_ = palette().color(QPalette::Text);
+}
+
+void SyntaxColorField::EndBatch() {
+  batch_ = false;
+  if (dirtyFrom_ >= 0) document()->markContentsDirty(dirtyFrom_, dirtyTo_ - dirtyFrom_);
+  dirtyFrom_ = dirtyTo_ = -1;
 }
 
 bool SyntaxColorField::OwnWordRules() const {
@@ -287,6 +335,9 @@ void SyntaxColorField::ScanOwnRules(const QString& text, int from, int to) {
   const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
   const int n = int(text.size());
   char lowered[kMaxIndexedKeyword];
+  // Copies, so that the two slots stay put while ranges are added.
+  const QTextCharFormat keywordFormat = keywordNeedsRange ? FormatFor(keywordColor_) : QTextCharFormat();
+  const QTextCharFormat plainFormat = plainNeedsRange ? FormatFor(plain) : QTextCharFormat();
   int k = from;
   while (k < to) {
     if (!letter(data[k])) {
@@ -306,22 +357,15 @@ void SyntaxColorField::ScanOwnRules(const QString& text, int from, int to) {
     } else {
       keyword = isKeyword(QString::fromRawData(text.constData() + k, length));
     }
-    if (keyword ? keywordNeedsRange : plainNeedsRange) {
-      const QColor& color = keyword ? keywordColor_ : plain;
-      if (color != formatColor_) {
-        formatColor_ = color;
-        format_ = QTextCharFormat();
-        format_.setForeground(color);
-      }
-      passRanges_.append({k, length, format_});
-    }
+    if (keyword ? keywordNeedsRange : plainNeedsRange)
+      passRanges_.append({k, length, keyword ? keywordFormat : plainFormat});
     k = m + 1;
   }
 }
 
-std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int caret) const {
+std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int caret, int position) const {
   const auto* window = static_cast<const ColouredWindow*>(block.userData());
-  const int local = caret - block.position();
+  const int local = caret - (position < 0 ? block.position() : position);
   if (local >= 0 && local < block.length()) {
     // Typing near the part shown keeps that part coloured with it.
     if (window && local >= window->wantFrom - kWindowMargin && local <= window->wantTo + kWindowMargin)
@@ -335,10 +379,15 @@ std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int ca
 void SyntaxColorField::ColourAll() {
   stale_ = false;
   const int caret = textCursor().position();
+  BeginBatch();
+  // Lines follow each other: their positions add up without asking the document.
+  int position = 0;
   for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-    const auto [from, to] = WantedPart(block, caret);
-    ColourBlock(block, from, to);
+    const auto [from, to] = WantedPart(block, caret, position);
+    ColourBlock(block, from, to, position);
+    position += block.length();
   }
+  EndBatch();
 }
 
 void SyntaxColorField::ColourShownPart() {
@@ -414,12 +463,7 @@ void SyntaxColorField::Paint(int start, int length, const QColor& color) {
   // A run in the field's own text colour needs no range of its own: it shows
   // that colour already, and fewer ranges keep long lines quick to lay out.
   if (color == passPlainColor_) return;
-  if (color != formatColor_) {
-    formatColor_ = color;
-    format_ = QTextCharFormat();
-    format_.setForeground(color);
-  }
-  passRanges_.append({start - passStart_, length, format_});
+  passRanges_.append({start - passStart_, length, FormatFor(color)});
 }
 
 void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& color) {
@@ -457,11 +501,16 @@ void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& col
 void SyntaxColorField::RecolourBlocks(int start, int length) {
   const QTextBlock last = document()->findBlock(std::max(start + length - 1, 0));
   const int caret = textCursor().position();
-  for (QTextBlock block = document()->findBlock(std::max(start, 0)); block.isValid(); block = block.next()) {
-    const auto [from, to] = WantedPart(block, caret);
-    ColourBlock(block, from, to);
+  BeginBatch();
+  QTextBlock block = document()->findBlock(std::max(start, 0));
+  int position = block.position();
+  for (; block.isValid(); block = block.next()) {
+    const auto [from, to] = WantedPart(block, caret, position);
+    ColourBlock(block, from, to, position);
+    position += block.length();
     if (block == last) break;
   }
+  EndBatch();
 }
 
 void SyntaxColorField::colorizeArea(int start, int length) {
@@ -504,11 +553,15 @@ void SyntaxColorField::ContentsChanged(int from, int charsRemoved, int charsAdde
   const int end = lastBlock.isValid() ? lastBlock.position() + lastBlock.length()
                                       : document()->lastBlock().position() + document()->lastBlock().length();
   const int caret = textCursor().position();
-  for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < end;
-       block = block.next()) {
-    const auto [wantFrom, wantTo] = WantedPart(block, caret);
-    ColourBlock(block, wantFrom, wantTo);
+  QTextBlock block = document()->findBlock(from);
+  int position = block.position();
+  BeginBatch();
+  for (; block.isValid() && position < end; block = block.next()) {
+    const auto [wantFrom, wantTo] = WantedPart(block, caret, position);
+    ColourBlock(block, wantFrom, wantTo, position);
+    position += block.length();
   }
+  EndBatch();
 }
 
 // ---- Selection ----

@@ -98,9 +98,17 @@ class SyntaxColorField : public QPlainTextEdit {
  private:
   // Colours the letter runs of one line (of a long line, those around the
   // wanted part) through colorizeWord.
-  void ColourBlock(QTextBlock block, int wantFrom, int wantTo);
+  // position is the line's position when the caller knows it (-1: ask).
+  void ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position = -1);
   // The part of a line to colour: around the caret, or what was asked before.
-  std::pair<int, int> WantedPart(const QTextBlock& block, int caret) const;
+  std::pair<int, int> WantedPart(const QTextBlock& block, int caret, int position = -1) const;
+  // The format for a colour, made once and then shared with the document.
+  const QTextCharFormat& FormatFor(const QColor& color);
+  void AdoptFormats(const QList<QTextLayout::FormatRange>& stored);
+  // Colouring several lines: the lines whose colours changed are marked for
+  // layout once, at the end.
+  void BeginBatch();
+  void EndBatch();
   void ColourAll();
   void ColourShownPart();
   // The part of a long line that the view shows, from its laid-out lines;
@@ -138,9 +146,16 @@ class SyntaxColorField : public QPlainTextEdit {
   int passStart_ = 0;
   int passLength_ = 0;
   QColor passPlainColor_;
-  // The last format made, reused while the colour repeats.
-  QColor formatColor_;
-  QTextCharFormat format_;
+  // The formats made, reused while their colours are in use.
+  struct FormatSlot {
+    QColor color;
+    QTextCharFormat format;
+    bool adopted = false;  // format is the document's own copy
+  };
+  FormatSlot formats_[2];
+  int nextFormatSlot_ = 0;
+  bool batch_ = false;
+  int dirtyFrom_ = -1, dirtyTo_ = -1;
   // The selection as last seen, to tell real moves from repeated signals.
   int seenStart_ = 0;
   int seenLength_ = 0;
