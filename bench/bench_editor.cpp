@@ -77,8 +77,9 @@ long ResidentKb() {
 // One memory figure, in a process of its own so that no earlier work weighs
 // on it: the resident size once the 20 MB file is open and painted, and its
 // growth over the idle program. kind is "plain" (read, decode, setPlainText),
-// "field" (the same into the editor) or "field+bytes" (also keeping the file's
-// bytes, as the editor does for a byte-exact save of an unedited text).
+// "field" (the same into the editor, which keeps the file's bytes only when
+// encoding the text does not give them back) or "field+bytes" (the bytes kept
+// all the same, as for a file the editor cannot write back from its text).
 int MemoryChild(const QString& kind, const QString& path) {
   EditorBench bench;
   QApplication::processEvents();
@@ -89,7 +90,10 @@ int MemoryChild(const QString& kind, const QString& path) {
     platform::TextFileContent content = platform::ReadTextFile(path);
     if (kind == QLatin1String("plain")) bench.plain.setPlainText(content.text);
     else bench.field()->SetText(content.text);
-    if (kind == QLatin1String("field+bytes")) kept = std::move(content.bytes);
+    QByteArray again;
+    const bool comesBack = platform::EncodeText(content.text, content.format, &again) && again == content.bytes;
+    if (kind == QLatin1String("field+bytes") || (kind == QLatin1String("field") && !comesBack))
+      kept = std::move(content.bytes);
   }
   QApplication::processEvents();
   (kind == QLatin1String("plain") ? static_cast<QWidget*>(&bench.plain) : bench.field())->repaint();

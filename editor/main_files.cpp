@@ -20,11 +20,25 @@ using platform::TextEquals;
 
 struct Main::OpenTextFile {
   platform::TextFileFormat format;
+  // The file's bytes as read or last written, for a byte-exact save of an
+  // unedited text; empty when encoding the text with format gives them back.
   QByteArray bytes;
   bool fromFile = false;
 };
 
 namespace {
+
+// Whether the editor's text encoded with format gives bytes back exactly, so
+// that they need not be kept. Line ends other than "\n" come back from the
+// editor as "\n", so a text holding one keeps its bytes.
+bool ComesBackExactly(const QString& text, const platform::TextFileFormat& format, const QByteArray& bytes) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) return false;
+  }
+  QByteArray again;
+  return platform::EncodeText(text, format, &again) && again == bytes;
+}
 
 const QString kRootFolder = QStringLiteral("Root Folder");
 
@@ -116,6 +130,7 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       if (const int kind = KindOfName(item.Name())) SetSyntaxWords(kind);
       Editfield1->SetText(content.text);
       Editfield1->document()->setModified(false);
+      if (ComesBackExactly(content.text, content.format, content.bytes)) content.bytes = QByteArray();
       openText_ = std::make_shared<OpenTextFile>(
           OpenTextFile{content.format, std::move(content.bytes), true});
       Editfield1->update();
@@ -230,7 +245,9 @@ void Main::SaveFileButton_Action() {
       // An edited text ends with one line end: added when missing, never doubled.
       platform::TextFileFormat saveFormat = openText_->format;
       saveFormat.finalLineEnd = true;
-      if (unchanged) {
+      const bool keptBytes = unchanged && !openText_->bytes.isEmpty();
+      if (unchanged) saveFormat = openText_->format;
+      if (keptBytes) {
         bytes = openText_->bytes;
       } else if (!platform::EncodeText(Editfield1->Text(), saveFormat, &bytes)) {
         platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
@@ -240,6 +257,11 @@ void Main::SaveFileButton_Action() {
         return;
       }
       if (platform::WriteWholeFile(target.AbsolutePath(), bytes)) {
+        // Bytes made from the text come back from it: no need to keep them.
+        if (!keptBytes) {
+          openText_->format = saveFormat;
+          bytes.clear();
+        }
         openText_->bytes = bytes;
         openText_->fromFile = true;
         Editfield1->document()->setModified(false);

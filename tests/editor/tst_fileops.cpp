@@ -384,6 +384,9 @@ void TestFileOps::roundTrip_data() {
   QTest::newRow("empty") << QByteArray() << QByteArray("\xC3\xA9\n");
   QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\r\n") << QByteArray("\xC3\xA9" "a\r\nb\r\nc\r\n");
   QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b\n") << QByteArray("\xC3\xA9" "a\xE2\x80\xA8" "b\n");
+  // Characters that the editor shows as a line end.
+  QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b\n") << QByteArray("\xC3\xA9" "a\nb\n");
+  QTest::newRow("CR in an LF file") << QByteArray("a\nb\rc\n") << QByteArray("\xC3\xA9" "a\nb\nc\n");
 }
 
 void TestFileOps::roundTrip() {
@@ -411,12 +414,16 @@ void TestFileOps::roundTrip() {
   // (A file without a final line end gets one once it has been edited.)
   const QByteArray tag = QTest::currentDataTag();
   if (tag == "no final line end") QCOMPARE(Read(path), bytes + '\n');
-  else if (tag != "mixed line ends") QCOMPARE(Read(path), bytes);
+  else if (tag != "mixed line ends" && tag != "paragraph separator" && tag != "CR in an LF file")
+    QCOMPARE(Read(path), bytes);
 
   // A typed character is stored in the file's own encoding and line ends.
   s.m->Editfield1->SetSelStart(0);
   QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
   QApplication::sendEvent(s.m->Editfield1, &press);
+  s.save();
+  QCOMPARE(Read(path), typed);
+  // Saved again unchanged: what was written last.
   s.save();
   QCOMPARE(Read(path), typed);
   QVERIFY(s.m->RememberText->isHidden());
