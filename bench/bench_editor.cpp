@@ -79,7 +79,8 @@ long ResidentKb() {
 // growth over the idle program. kind is "plain" (read, decode, setPlainText),
 // "field" (the same into the editor, which keeps the file's bytes only when
 // encoding the text does not give them back) or "field+bytes" (the bytes kept
-// all the same, as for a file the editor cannot write back from its text).
+// all the same, as for a file the editor cannot write back from its text) or
+// "no keywords" (the editor with an empty keyword list: lines without colours).
 int MemoryChild(const QString& kind, const QString& path) {
   EditorBench bench;
   QApplication::processEvents();
@@ -88,6 +89,8 @@ int MemoryChild(const QString& kind, const QString& path) {
   QByteArray kept;
   {
     platform::TextFileContent content = platform::ReadTextFile(path);
+    // Without keywords the editor still gives every line a layout, but no colours.
+    if (kind == QLatin1String("no keywords")) bench.field()->ResetKeywords();
     if (kind == QLatin1String("plain")) bench.plain.setPlainText(content.text);
     else bench.field()->SetText(content.text);
     QByteArray again;
@@ -107,7 +110,7 @@ void MemoryFigures(const QString& self, const QString& path) {
   const QFileInfo info(path);
   std::printf("memory after opening %.1f MB (resident, free heap returned):\n", double(info.size()) / 1e6);
   long plainKb = 0;
-  for (const char* kind : {"plain", "field", "field+bytes"}) {
+  for (const char* kind : {"plain", "field", "field+bytes", "no keywords"}) {
     QProcess child;
     child.start(self, {QStringLiteral("--memory-child"), QString::fromLatin1(kind), path});
     child.waitForFinished(-1);

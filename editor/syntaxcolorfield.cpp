@@ -158,6 +158,8 @@ bool SyntaxColorField::isDelimiter(const QString& text) const {
 void SyntaxColorField::RebuildKeywordIndex() const {
   index_.clear();
   indexMaxLength_ = 0;
+  indexLengths_ = 0;
+  indexFirsts_ = 0;
   indexAscii_ = true;
   for (const QString& entry : keyword_) {
     std::string lowered;
@@ -170,6 +172,8 @@ void SyntaxColorField::RebuildKeywordIndex() const {
     }
     if (!indexAscii_) break;
     indexMaxLength_ = std::max(indexMaxLength_, lowered.size());
+    if (!lowered.empty() && lowered.size() <= kMaxIndexedKeyword) indexLengths_ |= std::uint64_t(1) << (lowered.size() - 1);
+    if (!lowered.empty() && lowered[0] >= 'a' && lowered[0] <= 'z') indexFirsts_ |= std::uint32_t(1) << (lowered[0] - 'a');
     index_.insert(std::move(lowered));
   }
   // Entries longer than the scanner's buffer are looked up word by word.
@@ -223,7 +227,9 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, i
   QTextLayout* layout = block.layout();
   if (!layout) return;
   if (position < 0) position = block.position();
-  const QString text = block.text();
+  // In a pass over the whole text, the line is read in place from the
+  // document's text taken once.
+  const QString text = wholeText_ ? QString::fromRawData(wholeText_ + position, block.length() - 1) : block.text();
   const int n = int(text.size());
   int from = 0, to = n;
   if (n > kLongBlock) {
@@ -350,7 +356,9 @@ void SyntaxColorField::ScanOwnRules(const QString& text, int from, int to) {
     bool keyword = false;
     if (indexAscii_) {
       // Letter runs are ASCII: fold them into a small buffer and look them up.
-      if (std::size_t(length) <= indexMaxLength_) {
+      // Most runs fail on their length or first letter without a lookup.
+      if (std::size_t(length) <= indexMaxLength_ && ((indexLengths_ >> (length - 1)) & 1) &&
+          ((indexFirsts_ >> ((data[k] | 0x20) - u'a')) & 1)) {
         for (int i = 0; i < length; ++i) lowered[i] = char(data[k + i] | 0x20);
         keyword = index_.find(std::string_view(lowered, std::size_t(length))) != index_.end();
       }
@@ -380,6 +388,8 @@ void SyntaxColorField::ColourAll() {
   stale_ = false;
   const int caret = textCursor().position();
   BeginBatch();
+  const QString whole = document()->toRawText();
+  wholeText_ = whole.constData();
   // Lines follow each other: their positions add up without asking the document.
   int position = 0;
   for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
@@ -387,6 +397,7 @@ void SyntaxColorField::ColourAll() {
     ColourBlock(block, from, to, position);
     position += block.length();
   }
+  wholeText_ = nullptr;
   EndBatch();
 }
 

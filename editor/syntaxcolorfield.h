@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -156,6 +157,8 @@ class SyntaxColorField : public QPlainTextEdit {
   int nextFormatSlot_ = 0;
   bool batch_ = false;
   int dirtyFrom_ = -1, dirtyTo_ = -1;
+  // The document's text while a pass over all of it reads lines in place.
+  const QChar* wholeText_ = nullptr;
   // The selection as last seen, to tell real moves from repeated signals.
   int seenStart_ = 0;
   int seenLength_ = 0;
@@ -164,6 +167,8 @@ class SyntaxColorField : public QPlainTextEdit {
   mutable bool indexValid_ = false;
   mutable bool indexAscii_ = false;
   mutable std::size_t indexMaxLength_ = 0;
+  mutable std::uint64_t indexLengths_ = 0;  // bit n-1: an entry of n characters
+  mutable std::uint32_t indexFirsts_ = 0;   // bit c-'a': an entry starting with letter c
   struct IndexHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
