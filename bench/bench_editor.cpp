@@ -1,12 +1,21 @@
 // The keyword-colouring editor on large texts: opening a 5 MB JavaScript file
-// fully coloured, one keystroke at the end of it and in a 100 KB one-line
-// file, and Replace All of 401 matches over many lines and on one line. Each figure is a median, printed
-// beside the same work done by a plain QPlainTextEdit (the floor).
+// fully coloured, colouring it again (raw MB/s), one keystroke plus paint at
+// the end of it and in a 100 KB one-line file, Replace All of 401 matches over
+// many lines and on one line, Find and Replace All on 31 MB, and the memory
+// held after opening a 20 MB file. Each figure is a median, printed beside the
+// same work done by a plain QPlainTextEdit (the floor) where there is one; the
+// two take turns run by run.
+// Usage: bench_editor            all figures
+//        bench_editor --memory   the memory figures only
+//        bench_editor --colour   the open and colouring figures only
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -19,6 +28,8 @@
 #include "platform/folderitem.h"
 #include "platform/messages.h"
 #include "platform/textfile.h"
+#include <QFile>
+#include <QFileInfo>
 #include "shell/app.h"
 #include "app/startup.h"
 
@@ -54,6 +65,63 @@ QString OneLine() {
   return text;
 }
 
+// Resident memory of this process in KB.
+long ResidentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
+// One memory figure, in a process of its own so that no earlier work weighs
+// on it: the resident size once the 20 MB file is open and painted, and its
+// growth over the idle program. kind is "plain" (read, decode, setPlainText),
+// "field" (the same into the editor, which keeps the file's bytes only when
+// encoding the text does not give them back) or "field+bytes" (the bytes kept
+// all the same, as for a file the editor cannot write back from its text) or
+// "no keywords" (the editor with an empty keyword list: lines without colours).
+int MemoryChild(const QString& kind, const QString& path) {
+  EditorBench bench;
+  QApplication::processEvents();
+  malloc_trim(0);
+  const long idle = ResidentKb();
+  QByteArray kept;
+  {
+    platform::TextFileContent content = platform::ReadTextFile(path);
+    // Without keywords the editor still gives every line a layout, but no colours.
+    if (kind == QLatin1String("no keywords")) bench.field()->ResetKeywords();
+    if (kind == QLatin1String("plain")) bench.plain.setPlainText(content.text);
+    else bench.field()->SetText(content.text);
+    QByteArray again;
+    const bool comesBack = platform::EncodeText(content.text, content.format, &again) && again == content.bytes;
+    if (kind == QLatin1String("field+bytes") || (kind == QLatin1String("field") && !comesBack))
+      kept = std::move(content.bytes);
+  }
+  QApplication::processEvents();
+  (kind == QLatin1String("plain") ? static_cast<QWidget*>(&bench.plain) : bench.field())->repaint();
+  malloc_trim(0);
+  const long now = ResidentKb();
+  std::printf("%ld %ld\n", now, now - idle);
+  return 0;
+}
+
+void MemoryFigures(const QString& self, const QString& path) {
+  const QFileInfo info(path);
+  std::printf("memory after opening %.1f MB (resident, free heap returned):\n", double(info.size()) / 1e6);
+  long plainKb = 0;
+  for (const char* kind : {"plain", "field", "field+bytes", "no keywords"}) {
+    QProcess child;
+    child.start(self, {QStringLiteral("--memory-child"), QString::fromLatin1(kind), path});
+    child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    const long total = figures.value(0).toLong(), growth = figures.value(1).toLong();
+    if (plainKb == 0) plainKb = total;
+    std::printf("  %-12s %8.1f MB   grew %8.1f MB   ratio to plain %.2f\n", kind, total / 1024.0, growth / 1024.0,
+                plainKb ? double(total) / double(plainKb) : 0.0);
+  }
+}
+
 void Key(QWidget* w, char c) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
@@ -66,6 +134,19 @@ void Key(QWidget* w, char c) {
 int main(int argc, char** argv) {
   BenchHome home;
   QApplication qt(argc, argv);
+  const QStringList args = QApplication::arguments();
+  if (args.value(1) == QLatin1String("--memory-child")) return MemoryChild(args.value(2), args.value(3));
+  {
+    // 20 MB: the 5 MB text four times.
+    const QByteArray js = JavaScript().toUtf8();
+    QFile f(home.filePath("big20.js"));
+    f.open(QIODevice::WriteOnly);
+    for (int i = 0; i < 4; ++i) f.write(js);
+  }
+  if (args.value(1) == QLatin1String("--memory")) {
+    MemoryFigures(QApplication::applicationFilePath(), home.filePath("big20.js"));
+    return 0;
+  }
   EditorBench bench;
   Main& m = bench.main();
   SyntaxColorField* field = bench.field();
@@ -87,20 +168,46 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
   };
   const double readMs = MedianMs(5, [] {}, [&] { (void)platform::ReadTextFile(path); });
-  const double floorOpen = MedianMs(5, clear, [&] {
-    plain.setPlainText(js);
-    QApplication::processEvents();
-  });
-  const double fieldOpen = MedianMs(5, clear, [&] {
+  // The field and the plain edit take turns, run by run.
+  std::vector<double> opens[2];
+  for (int run = 0; run < 5; ++run) {
+    for (int i = 0; i < 2; ++i) {
+      clear();
+      QElapsedTimer t;
+      t.start();
+      if (i == 0) field->SetText(js);
+      else plain.setPlainText(js);
+      QApplication::processEvents();
+      opens[i].push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+  }
+  for (auto& o : opens) std::sort(o.begin(), o.end());
+  const double fieldOpen = opens[0][2], floorOpen = opens[1][2];
+  std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
+  std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
+              floorOpen, fieldOpen / floorOpen);
+
+  // Colouring alone: the whole text again when nothing changes, and when every
+  // keyword needs a new format (the keyword colour changed).
+  {
     field->SetText(js);
     QApplication::processEvents();
-  });
-  std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
-  std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f\n", fieldOpen, floorOpen,
-              fieldOpen / floorOpen);
+    const double megabytes = double(js.toUtf8().size()) / 1e6;
+    const double same = MedianMs(5, [] {}, [&] { field->ColorizeAll(); });
+    int turn = 0;
+    const double fresh = MedianMs(
+        5, [&] { field->setKeywordColor(++turn % 2 ? QColor(200, 0, 0) : QColor(0, 0, 255)); },
+        [&] { field->ColorizeAll(); });
+    std::printf("colour 5 MB, nothing changes: %7.1f ms   %6.1f MB/s (goal >= 60)\n", same, megabytes / same * 1e3);
+    std::printf("colour 5 MB, new formats:     %7.1f ms   %6.1f MB/s (goal >= 60)\n", fresh, megabytes / fresh * 1e3);
+    field->setKeywordColor(QColor(0, 0, 255));
+    field->ColorizeAll();
+  }
+  if (args.value(1) == QLatin1String("--colour")) return 0;
 
   // Keystrokes into the field and into the plain edit alternate, so that both
-  // medians see the same load on the machine.
+  // medians see the same load on the machine. Each is timed with the paint
+  // that follows it (a real one when a display platform is in use).
   auto keystrokes = [&](const QString& text) {
     for (QPlainTextEdit* e : {static_cast<QPlainTextEdit*>(field), &plain}) {
       e->setPlainText(text);
@@ -113,9 +220,10 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         Key(e, 'm');
+        e->viewport()->repaint();
         (e == &plain ? inPlain : inField).push_back(double(t.nsecsElapsed()) / 1e6);
       }
-      QApplication::processEvents();  // paints, as between a user's keystrokes
+      QApplication::processEvents();
     }
     std::sort(inField.begin(), inField.end());
     std::sort(inPlain.begin(), inPlain.end());
@@ -123,8 +231,8 @@ int main(int argc, char** argv) {
   };
   const auto [keyField5, keyPlain5] = keystrokes(js);
   const auto [keyField1, keyPlain1] = keystrokes(line);
-  std::printf("keystroke at end of 5 MB:    %8.2f ms   floor %8.2f ms\n", keyField5, keyPlain5);
-  std::printf("keystroke in 100 KB line:    %8.2f ms   floor %8.2f ms\n", keyField1, keyPlain1);
+  std::printf("key + paint, end of 5 MB:    %8.2f ms   floor %8.2f ms\n", keyField5, keyPlain5);
+  std::printf("key + paint, 100 KB line:    %8.2f ms   floor %8.2f ms\n", keyField1, keyPlain1);
 
   const double replaceAll = MedianMs(
       5,
@@ -149,5 +257,27 @@ int main(int argc, char** argv) {
       [&] { m.Find(QStringLiteral("needle"), QStringLiteral("pin"), 2); });
   std::printf("replace all, 401 on 1 line:  %8.1f ms\n", replaceLine);
 
+  // A 31 MB text whose matches all lie in its first lines: the cost should
+  // follow the matches, not the size of the file.
+  QString big;
+  for (int i = 0; i < 401; ++i) big += QStringLiteral("var needle = %1;\n").arg(i);
+  const QString filler = QStringLiteral("if (a) { b = c + 1; } // nothing to find on this line at all\n");
+  while (big.size() < 31'000'000) big += filler;
+  field->SetText(big);
+  QApplication::processEvents();
+  const double findTop = MedianMs(
+      5, [&] { field->SetSelStart(field->Len()); }, [&] { m.Find(QStringLiteral("needle"), QString(), 0); });
+  std::printf("find near the top of 31 MB:  %8.1f ms   (goal <= 50)\n", findTop);
+  const double replaceTop = MedianMs(
+      3,
+      [&] {
+        field->SetText(big);
+        QApplication::processEvents();
+      },
+      [&] { m.Find(QStringLiteral("needle"), QStringLiteral("pin"), 2); });
+  std::printf("replace all near the top of 31 MB: %8.1f ms   (goal <= 50)\n", replaceTop);
+
+  std::fflush(stdout);
+  MemoryFigures(QApplication::applicationFilePath(), home.filePath("big20.js"));
   return 0;
 }

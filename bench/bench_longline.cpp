@@ -1,22 +1,23 @@
 // A minified script: one line of megabytes. Opening it in the keyword-colouring
-// editor, Ctrl+End and one keystroke, beside a plain QPlainTextEdit.
-// Usage: bench_longline [kilobytes]   (default 1600)
+// editor and in a plain QPlainTextEdit (the floor), then keystrokes typed on
+// the long line itself (in its middle and at its end), each followed by a
+// real paint of the editor, and on the short line below it while the long
+// one is on the screen. The two editors take turns key by key, so both
+// medians see the same load on the machine.
+// Usage: bench_longline [kilobytes] [keys]   (defaults 1600, 15)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
+#include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
+#include <vector>
 
 #include "bench/editor_bench.h"
-#include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
-#include "platform/messages.h"
-#include "shell/app.h"
-#include "app/startup.h"
 
 namespace {
 
@@ -24,8 +25,28 @@ double Ms(const std::function<void()>& work) {
   QElapsedTimer t;
   t.start();
   work();
-  QApplication::processEvents();
   return double(t.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Key(QWidget* w, char c) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+void CaretTo(QPlainTextEdit* e, int position) {
+  QTextCursor c = e->textCursor();
+  c.setPosition(position);
+  e->setTextCursor(c);
+  e->ensureCursorVisible();
+  QApplication::processEvents();
+  e->viewport()->repaint();
 }
 
 }  // namespace
@@ -36,24 +57,48 @@ int main(int argc, char** argv) {
   EditorBench bench;
   SyntaxColorField* field = bench.field();
   QPlainTextEdit& plain = bench.plain;
+  QPlainTextEdit* editors[] = {field, &plain};
 
   const int kb = argc > 1 ? std::atoi(argv[1]) : 1600;
+  const int keys = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
   QString line;
   while (line.size() < kb * 1024) line += QStringLiteral("var a = 1; ");
-  line += u'\n';
-  for (QPlainTextEdit* e : {static_cast<QPlainTextEdit*>(&plain), static_cast<QPlainTextEdit*>(field)}) {
-    const char* who = e == &plain ? "plain " : "field ";
-    const double open = Ms([&] {
-      if (e == field) field->SetText(line);
-      else e->setPlainText(line);
+  const int lineLength = int(line.size());
+  line += QStringLiteral("\nlast line\n");
+  std::printf("%d KB line, %s, %d keys per figure\n", kb, qPrintable(QApplication::platformName()), keys);
+
+  double open[2] = {};
+  for (int i : {1, 0}) {
+    open[i] = Ms([&] {
+      if (editors[i] == field) field->SetText(line);
+      else plain.setPlainText(line);
+      QApplication::processEvents();
+      editors[i]->viewport()->repaint();
     });
-    const double end = Ms([&] {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-      QApplication::sendEvent(e, &press);
-    });
-    const double key = Ms([&] { e->textCursor().insertText(QStringLiteral("x")); });
-    std::printf("%s %d KB line: open %8.1f ms, caret to end %8.1f ms, one key %8.1f ms\n", who, kb, open, end,
-                key);
+  }
+  std::printf("open:                 field %8.1f ms   plain %8.1f ms\n", open[0], open[1]);
+
+  // Typing moves the caret on, so each place starts from its own position.
+  const struct {
+    const char* name;
+    int position;
+  } places[] = {{"key + paint, next line:", lineLength + 5},
+                {"key + paint, middle:", lineLength / 2},
+                {"key + paint, line end:", lineLength}};
+  for (const auto& place : places) {
+    std::vector<double> times[2];
+    for (QPlainTextEdit* e : editors) CaretTo(e, place.position);
+    for (int k = 0; k < keys; ++k) {
+      for (int i = 0; i < 2; ++i) {
+        times[i].push_back(Ms([&] {
+          Key(editors[i], 'm');
+          editors[i]->viewport()->repaint();
+        }));
+      }
+      QApplication::processEvents();
+    }
+    const double f = Median(times[0]), p = Median(times[1]);
+    std::printf("%-24s field %8.2f ms   plain %8.2f ms   ratio %.2f (goal <= 2)\n", place.name, f, p, f / p);
     std::fflush(stdout);
   }
   return 0;

@@ -1,5 +1,6 @@
 // The common start of the editor benchmarks: a fresh home folder, the program
-// started (offscreen unless a platform is named), the editor's page shown with
+// started (on the display when there is one, else offscreen, unless a
+// platform is named), the editor's page shown with
 // JavaScript keywords, and a plain QPlainTextEdit of the same size and font
 // beside it as the floor.
 #pragma once
@@ -23,7 +24,9 @@ class BenchHome {
   BenchHome() {
     qputenv("HOME", QFile::encodeName(dir_.path()));
     qputenv("PELLORA_VOLUMES", QFile::encodeName(dir_.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // With a display, paints go to a real window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
   }
   QString filePath(const QString& name) const { return dir_.filePath(name); }
 

@@ -1,26 +1,58 @@
 #!/usr/bin/env bash
 # Median start-up time to the first painted main window and idle memory,
-# beside a bare Qt window with one text edit. Usage: bench/startup.sh [runs]
+# beside a bare Qt window with one text edit. The two are run turn about, so
+# whatever else the machine does weighs on both alike.
+# Usage: bench/startup.sh [runs] [extra mounts]
+# With extra mounts (needs root and unshare), Pellora also starts in a private
+# mount namespace holding that many more bind mounts (real file systems, so
+# each one is a volume) beside the same run without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/bench/bench_startup
+bin="$PWD/build/bench/bench_startup"
 [ -x "$bin" ] || { echo "build first: cmake --build build --target bench_startup"; exit 1; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
 if [ "${1:-}" = "--measure" ]; then
-  runs="$2"; shift 2
+  runs="$2" mounts="$3" out="$4"
+  : > "$out/pellora.txt"; : > "$out/bare.txt"; : > "$out/mounts.txt"
   for _ in $(seq "$runs"); do
-    BENCH_T0=$(date +%s%N) "$bin" "$@"
-  done > "$HOME/runs.txt"
-  t=$(awk '{print $2}' "$HOME/runs.txt" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-  m=$(awk '{print $4}' "$HOME/runs.txt" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-  echo "$t ms  $m KiB"
+    BENCH_T0=$(date +%s%N) "$bin" >> "$out/pellora.txt"
+    BENCH_T0=$(date +%s%N) "$bin" --bare >> "$out/bare.txt"
+    if [ "$mounts" -gt 0 ]; then
+      unshare -m --propagation private bash -c '
+        mkdir -p "$2/src"
+        for i in $(seq "$1"); do mkdir -p "$2/m$i"; mount --bind "$2/src" "$2/m$i"; done
+        BENCH_T0=$(date +%s%N) "$3"' _ "$mounts" "$out/mnt" "$bin" >> "$out/mounts.txt"
+    fi
+  done
   exit 0
 fi
+
 runs="${1:-15}"
-export HOME="$(mktemp -d)"
-run() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+mounts="${2:-0}"
+if [ "$mounts" -gt 0 ] && ! unshare -m --propagation private true 2>/dev/null; then
+  echo "extra mounts skipped: no private mount namespace here (needs root and unshare)"
+  mounts=0
+fi
+work="$(mktemp -d)"
+export HOME="$work/home"
+mkdir -p "$HOME"
+if [ -n "${DISPLAY:-}" ]; then
+  bash "$0" --measure "$runs" "$mounts" "$work"
+else
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --measure "$runs" "$mounts" "$work"
+fi
+report() {
+  local f="$1"
+  echo "$(awk '{print $2}' "$f" | median) ms  $(awk '{print $4}' "$f" | median) KiB"
 }
-echo "median of $runs runs: time to first paint, resident memory when idle"
-echo "  Pellora main window: $(run bash "$0" --measure "$runs")"
-echo "  bare Qt window:      $(run bash "$0" --measure "$runs" --bare)"
-rm -rf "$HOME"
+echo "median of $runs interleaved runs: time to first paint, resident memory when idle"
+echo "  Pellora main window: $(report "$work/pellora.txt")"
+echo "  bare Qt window:      $(report "$work/bare.txt")"
+if [ "$mounts" -gt 0 ]; then
+  echo "  Pellora, $mounts more mounts: $(report "$work/mounts.txt")"
+fi
+p=$(awk '{print $2}' "$work/pellora.txt" | median)
+b=$(awk '{print $2}' "$work/bare.txt" | median)
+awk -v p="$p" -v b="$b" 'BEGIN {printf "  ratio: %.2f (goal <= 1.1)\n", p / b}'
+rm -rf "$work"

@@ -20,6 +20,8 @@ using platform::TextEquals;
 
 struct Main::OpenTextFile {
   platform::TextFileFormat format;
+  // The file's bytes as read or last written, for a byte-exact save of an
+  // unedited text.
   QByteArray bytes;
   bool fromFile = false;
   // The text as last read or saved, line by line with the break after

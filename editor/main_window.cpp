@@ -262,8 +262,7 @@ void Main::Open() {
     SandBoxFolder = library.Child(QStringLiteral("Widgets_Sandbox"));
     if (!SandBoxFolder.Exists()) SandBoxFolder.CreateWithParents();
 
-    for (int index = 0; index < platform::VolumeCount(); ++index) {
-      const FolderItem volume = platform::Volume(index);
+    for (const FolderItem& volume : platform::MountedVolumes()) {
       const FolderItem developer = volume.Child(QStringLiteral("Developer"));
       if (!developer.Exists()) continue;
       const FolderItem samples = developer.Child(QStringLiteral("Examples"))

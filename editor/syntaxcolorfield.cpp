@@ -3,10 +3,13 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
 
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -134,6 +137,8 @@ bool SyntaxColorField::isDelimiter(const QString& text) const {
 void SyntaxColorField::RebuildKeywordIndex() const {
   index_.clear();
   indexMaxLength_ = 0;
+  indexLengths_ = 0;
+  indexFirsts_ = 0;
   indexAscii_ = true;
   for (const QString& entry : keyword_) {
     std::string lowered;
@@ -146,8 +151,12 @@ void SyntaxColorField::RebuildKeywordIndex() const {
     }
     if (!indexAscii_) break;
     indexMaxLength_ = std::max(indexMaxLength_, lowered.size());
+    if (!lowered.empty() && lowered.size() <= kMaxIndexedKeyword) indexLengths_ |= std::uint64_t(1) << (lowered.size() - 1);
+    if (!lowered.empty() && lowered[0] >= 'a' && lowered[0] <= 'z') indexFirsts_ |= std::uint32_t(1) << (lowered[0] - 'a');
     index_.insert(std::move(lowered));
   }
+  // Entries longer than the scanner's buffer are looked up word by word.
+  if (indexAscii_ && indexMaxLength_ > kMaxIndexedKeyword) indexAscii_ = false;
   indexValid_ = true;
 }
 
@@ -167,7 +176,7 @@ bool SyntaxColorField::isKeyword(const QString& word) const {
       }
       lowered += char(c.unicode() >= 'A' && c.unicode() <= 'Z' ? c.unicode() + 32 : c.unicode());
     }
-    if (ascii) return index_.count(lowered) != 0;
+    if (ascii) return index_.find(std::string_view(lowered)) != index_.end();
   }
   for (const QString& entry : keyword_)
     if (platform::TextEquals(entry, word)) return true;
@@ -193,10 +202,13 @@ void SyntaxColorField::setNormalTextColor(const QColor& color) {
 
 // ---- Colouring ----
 
-void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
+void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position) {
   QTextLayout* layout = block.layout();
   if (!layout) return;
-  const QString text = block.text();
+  if (position < 0) position = block.position();
+  // In a pass over the whole text, the line is read in place from the
+  // document's text taken once.
+  const QString text = wholeText_ ? QString::fromRawData(wholeText_ + position, block.length() - 1) : block.text();
   const int n = int(text.size());
   int from = 0, to = n;
   if (n > kLongBlock) {
@@ -217,33 +229,130 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo) {
 
   inPass_ = true;
   passText_ = &text;
-  passStart_ = block.position();
+  passStart_ = position;
   passLength_ = n;
-  passPlainColor_ = palette().color(QPalette::Text);
+  if (!batch_) passPlainColor_ = palette().color(QPalette::Text);
   passRanges_.clear();
-  int k = from;
-  while (k < to) {
-    if (!isLetter(CharView(text.at(k)))) {
-      ++k;
-      continue;
+  if (OwnWordRules()) {
+    ScanOwnRules(text, from, to);
+  } else {
+    int k = from;
+    while (k < to) {
+      if (!isLetter(CharView(text.at(k)))) {
+        ++k;
+        continue;
+      }
+      int m = k + 1;
+      while (m < n && isLetter(CharView(text.at(m)))) ++m;
+      colorizeWord(passStart_ + k, m - k);
+      k = m + 1;
     }
-    int m = k + 1;
-    while (m < n && isLetter(CharView(text.at(m)))) ++m;
-    colorizeWord(passStart_ + k, m - k);
-    k = m + 1;
   }
   passText_ = nullptr;
   inPass_ = false;
 
   if (!SameRanges(layout->formats(), passRanges_)) {
     layout->setFormats(passRanges_);
-    document()->markContentsDirty(block.position(), block.length());
+    if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
+    if (batch_) {
+      // One mark for the whole pass: marking a single line lays it out at once.
+      if (dirtyFrom_ < 0) dirtyFrom_ = position;
+      dirtyTo_ = position + block.length();
+    } else {
+      document()->markContentsDirty(position, block.length());
+    }
   }
 }
 
-std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int caret) const {
+const QTextCharFormat& SyntaxColorField::FormatFor(const QColor& color) {
+  for (FormatSlot& slot : formats_)
+    if (slot.color == color) return slot.format;
+  // Two colours are in use at a time; the older slot makes room.
+  FormatSlot& slot = formats_[nextFormatSlot_];
+  nextFormatSlot_ ^= 1;
+  slot.color = color;
+  slot.format = QTextCharFormat();
+  slot.format.setForeground(color);
+  slot.adopted = false;
+  return slot.format;
+}
+
+void SyntaxColorField::AdoptFormats(const QList<QTextLayout::FormatRange>& stored) {
+  // The layout keeps the document's shared copy of each format. Using that
+  // copy from now on makes comparing and storing formats a pointer check.
+  for (FormatSlot& slot : formats_) {
+    if (slot.adopted || !slot.color.isValid()) continue;
+    for (const QTextLayout::FormatRange& r : stored) {
+      if (r.format.foreground().color() == slot.color && r.format == slot.format) {
+        slot.format = r.format;
+        slot.adopted = true;
+        break;
+      }
+    }
+  }
+}
+
+void SyntaxColorField::BeginBatch() {
+  batch_ = true;
+  dirtyFrom_ = dirtyTo_ = -1;
+  passPlainColor_ = palette().color(QPalette::Text);
+}
+
+void SyntaxColorField::EndBatch() {
+  batch_ = false;
+  if (dirtyFrom_ >= 0) document()->markContentsDirty(dirtyFrom_, dirtyTo_ - dirtyFrom_);
+  dirtyFrom_ = dirtyTo_ = -1;
+}
+
+bool SyntaxColorField::OwnWordRules() const {
+  // A subclass may redefine what a letter, a keyword or colouring a word is;
+  // then every word goes through those. This field's own rules have a
+  // scanner that needs no call, copy or allocation per word.
+  return typeid(*this) == typeid(SyntaxColorField);
+}
+
+void SyntaxColorField::ScanOwnRules(const QString& text, int from, int to) {
+  if (!indexValid_) RebuildKeywordIndex();
+  const QColor& plain = normalTextColor_;
+  const bool plainNeedsRange = plain != passPlainColor_;
+  const bool keywordNeedsRange = keywordColor_ != passPlainColor_;
+  auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+  const int n = int(text.size());
+  char lowered[kMaxIndexedKeyword];
+  // Copies, so that the two slots stay put while ranges are added.
+  const QTextCharFormat keywordFormat = keywordNeedsRange ? FormatFor(keywordColor_) : QTextCharFormat();
+  const QTextCharFormat plainFormat = plainNeedsRange ? FormatFor(plain) : QTextCharFormat();
+  int k = from;
+  while (k < to) {
+    if (!letter(data[k])) {
+      ++k;
+      continue;
+    }
+    int m = k + 1;
+    while (m < n && letter(data[m])) ++m;
+    const int length = m - k;
+    bool keyword = false;
+    if (indexAscii_) {
+      // Letter runs are ASCII: fold them into a small buffer and look them up.
+      // Most runs fail on their length or first letter without a lookup.
+      if (std::size_t(length) <= indexMaxLength_ && ((indexLengths_ >> (length - 1)) & 1) &&
+          ((indexFirsts_ >> ((data[k] | 0x20) - u'a')) & 1)) {
+        for (int i = 0; i < length; ++i) lowered[i] = char(data[k + i] | 0x20);
+        keyword = index_.find(std::string_view(lowered, std::size_t(length))) != index_.end();
+      }
+    } else {
+      keyword = isKeyword(QString::fromRawData(text.constData() + k, length));
+    }
+    if (keyword ? keywordNeedsRange : plainNeedsRange)
+      passRanges_.append({k, length, keyword ? keywordFormat : plainFormat});
+    k = m + 1;
+  }
+}
+
+std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int caret, int position) const {
   const auto* window = static_cast<const ColouredWindow*>(block.userData());
-  const int local = caret - block.position();
+  const int local = caret - (position < 0 ? block.position() : position);
   if (local >= 0 && local < block.length()) {
     // Typing near the part shown keeps that part coloured with it.
     if (window && local >= window->wantFrom - kWindowMargin && local <= window->wantTo + kWindowMargin)
@@ -257,25 +366,65 @@ std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int ca
 void SyntaxColorField::ColourAll() {
   stale_ = false;
   const int caret = textCursor().position();
+  BeginBatch();
+  const QString whole = document()->toRawText();
+  wholeText_ = whole.constData();
+  // Lines follow each other: their positions add up without asking the document.
+  int position = 0;
   for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-    const auto [from, to] = WantedPart(block, caret);
-    ColourBlock(block, from, to);
+    const auto [from, to] = WantedPart(block, caret, position);
+    ColourBlock(block, from, to, position);
+    position += block.length();
   }
+  wholeText_ = nullptr;
+  EndBatch();
 }
 
 void SyntaxColorField::ColourShownPart() {
-  // Long lines carry colours only around what was shown before; follow the view.
-  const int first = cursorForPosition(QPoint(0, 0)).position();
-  const int last = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
-  for (QTextBlock block = document()->findBlock(first); block.isValid() && block.position() <= last;
-       block = block.next()) {
+  // Long lines carry colours only around what was shown before; follow the
+  // view. The shown part is read from the lines the layout has made already:
+  // asking for the character at a point would lay a long line out again.
+  const int viewHeight = viewport()->height();
+  const QPointF offset = contentOffset();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    if (!block.isVisible()) continue;
+    const QRectF box = blockBoundingGeometry(block).translated(offset);
+    if (box.top() > viewHeight) break;
     if (block.length() - 1 <= kLongBlock) continue;
-    const int from = std::max(first - block.position(), 0);
-    const int to = std::min(last - block.position(), block.length() - 1);
+    const auto [from, to] = ShownPart(block, box.top());
     const auto* window = static_cast<const ColouredWindow*>(block.userData());
     if (window && window->from <= from && to <= window->to) continue;
     ColourBlock(block, from, to);
   }
+}
+
+std::pair<int, int> SyntaxColorField::ShownPart(const QTextBlock& block, qreal top) const {
+  const QTextLayout* layout = block.layout();
+  const int n = block.length() - 1;
+  if (!layout || layout->lineCount() == 0) return {0, std::min(n, kWindowMargin)};
+  const int lines = layout->lineCount();
+  const qreal viewHeight = viewport()->height();
+  // Lines lie top to bottom: find the first that reaches into the view.
+  int lo = 0, hi = lines;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const QTextLine line = layout->lineAt(mid);
+    if (top + line.y() + line.height() <= 0) lo = mid + 1;
+    else hi = mid;
+  }
+  const int firstLine = std::min(lo, lines - 1);
+  int lastLine = firstLine;
+  while (lastLine + 1 < lines && top + layout->lineAt(lastLine + 1).y() < viewHeight) ++lastLine;
+  const QTextLine first = layout->lineAt(firstLine), last = layout->lineAt(lastLine);
+  int from = first.textStart();
+  int to = last.textStart() + last.textLength();
+  if (lineWrapMode() == QPlainTextEdit::NoWrap && firstLine == lastLine) {
+    // One unwrapped line: of it, what the horizontal scroll shows.
+    const qreal left = horizontalScrollBar()->value();
+    from = std::max(from, first.xToCursor(left));
+    to = std::min(to, first.xToCursor(left + viewport()->width()));
+  }
+  return {std::clamp(from, 0, n), std::clamp(to, 0, n)};
 }
 
 void SyntaxColorField::paintEvent(QPaintEvent* event) {
@@ -304,12 +453,7 @@ void SyntaxColorField::Paint(int start, int length, const QColor& color) {
   // A run in the field's own text colour needs no range of its own: it shows
   // that colour already, and fewer ranges keep long lines quick to lay out.
   if (color == passPlainColor_) return;
-  if (color != formatColor_) {
-    formatColor_ = color;
-    format_ = QTextCharFormat();
-    format_.setForeground(color);
-  }
-  passRanges_.append({start - passStart_, length, format_});
+  passRanges_.append({start - passStart_, length, FormatFor(color)});
 }
 
 void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& color) {
@@ -347,11 +491,16 @@ void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& col
 void SyntaxColorField::RecolourBlocks(int start, int length) {
   const QTextBlock last = document()->findBlock(std::max(start + length - 1, 0));
   const int caret = textCursor().position();
-  for (QTextBlock block = document()->findBlock(std::max(start, 0)); block.isValid(); block = block.next()) {
-    const auto [from, to] = WantedPart(block, caret);
-    ColourBlock(block, from, to);
+  BeginBatch();
+  QTextBlock block = document()->findBlock(std::max(start, 0));
+  int position = block.position();
+  for (; block.isValid(); block = block.next()) {
+    const auto [from, to] = WantedPart(block, caret, position);
+    ColourBlock(block, from, to, position);
+    position += block.length();
     if (block == last) break;
   }
+  EndBatch();
 }
 
 void SyntaxColorField::colorizeArea(int start, int length) {
@@ -394,11 +543,15 @@ void SyntaxColorField::ContentsChanged(int from, int charsRemoved, int charsAdde
   const int end = lastBlock.isValid() ? lastBlock.position() + lastBlock.length()
                                       : document()->lastBlock().position() + document()->lastBlock().length();
   const int caret = textCursor().position();
-  for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < end;
-       block = block.next()) {
-    const auto [wantFrom, wantTo] = WantedPart(block, caret);
-    ColourBlock(block, wantFrom, wantTo);
+  QTextBlock block = document()->findBlock(from);
+  int position = block.position();
+  BeginBatch();
+  for (; block.isValid() && position < end; block = block.next()) {
+    const auto [wantFrom, wantTo] = WantedPart(block, caret, position);
+    ColourBlock(block, wantFrom, wantTo, position);
+    position += block.length();
   }
+  EndBatch();
 }
 
 // ---- Selection ----

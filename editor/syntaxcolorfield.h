@@ -15,8 +15,10 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -98,11 +100,22 @@ class SyntaxColorField : public QPlainTextEdit {
  private:
   // Colours the letter runs of one line (of a long line, those around the
   // wanted part) through colorizeWord.
-  void ColourBlock(QTextBlock block, int wantFrom, int wantTo);
+  // position is the line's position when the caller knows it (-1: ask).
+  void ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position = -1);
   // The part of a line to colour: around the caret, or what was asked before.
-  std::pair<int, int> WantedPart(const QTextBlock& block, int caret) const;
+  std::pair<int, int> WantedPart(const QTextBlock& block, int caret, int position = -1) const;
+  // The format for a colour, made once and then shared with the document.
+  const QTextCharFormat& FormatFor(const QColor& color);
+  void AdoptFormats(const QList<QTextLayout::FormatRange>& stored);
+  // Colouring several lines: the lines whose colours changed are marked for
+  // layout once, at the end.
+  void BeginBatch();
+  void EndBatch();
   void ColourAll();
   void ColourShownPart();
+  // The part of a long line that the view shows, from its laid-out lines;
+  // top is the line's top in the viewport.
+  std::pair<int, int> ShownPart(const QTextBlock& block, qreal top) const;
   // The character at a position as the field's own operations see it: "" outside the
   // text, "\n" at a line end.
   QString CharAt(int position) const;
@@ -114,6 +127,11 @@ class SyntaxColorField : public QPlainTextEdit {
   void ContentsChanged(int from, int charsRemoved, int charsAdded);
   void SelectionMoved();
   void RebuildKeywordIndex() const;
+  // Whether this field colours by its own letter, keyword and word rules.
+  bool OwnWordRules() const;
+  // Colours the letter runs of the pass's line between from and to by the
+  // field's own rules.
+  void ScanOwnRules(const QString& text, int from, int to);
 
   QStringList keyword_;
   QColor keywordColor_{0, 0, 255};
@@ -130,9 +148,18 @@ class SyntaxColorField : public QPlainTextEdit {
   int passStart_ = 0;
   int passLength_ = 0;
   QColor passPlainColor_;
-  // The last format made, reused while the colour repeats.
-  QColor formatColor_;
-  QTextCharFormat format_;
+  // The formats made, reused while their colours are in use.
+  struct FormatSlot {
+    QColor color;
+    QTextCharFormat format;
+    bool adopted = false;  // format is the document's own copy
+  };
+  FormatSlot formats_[2];
+  int nextFormatSlot_ = 0;
+  bool batch_ = false;
+  int dirtyFrom_ = -1, dirtyTo_ = -1;
+  // The document's text while a pass over all of it reads lines in place.
+  const QChar* wholeText_ = nullptr;
   // The selection as last seen, to tell real moves from repeated signals.
   int seenStart_ = 0;
   int seenLength_ = 0;
@@ -141,5 +168,12 @@ class SyntaxColorField : public QPlainTextEdit {
   mutable bool indexValid_ = false;
   mutable bool indexAscii_ = false;
   mutable std::size_t indexMaxLength_ = 0;
-  mutable std::unordered_set<std::string> index_;
+  mutable std::uint64_t indexLengths_ = 0;  // bit n-1: an entry of n characters
+  mutable std::uint32_t indexFirsts_ = 0;   // bit c-'a': an entry starting with letter c
+  struct IndexHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr std::size_t kMaxIndexedKeyword = 64;
+  mutable std::unordered_set<std::string, IndexHash, std::equal_to<>> index_;
 };

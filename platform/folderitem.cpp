@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
@@ -193,31 +194,41 @@ QStringList Volumes() {
     for (const QString& v : QString::fromLocal8Bit(env).split(u':', Qt::SkipEmptyParts)) out << v;
     return out;
   }
-  QStringList out{QStringLiteral("/")};
-  static const QStringList pseudo = {
-      "proc", "sysfs", "cgroup", "cgroup2", "tmpfs", "devtmpfs", "devpts", "mqueue",
-      "debugfs", "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl",
-      "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs", "efivarfs", "ramfs",
-      "fuse.gvfsd-fuse", "fuse.portal", "squashfs", "overlay", "nfsd", "selinuxfs"};
   QFile mounts(QStringLiteral("/proc/self/mounts"));
-  if (mounts.open(QIODevice::ReadOnly)) {
-    const QList<QByteArray> lines = mounts.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-      const QList<QByteArray> f = line.split(' ');
-      if (f.size() < 3) continue;
-      const QString type = QString::fromLatin1(f[2]);
-      QString where = QString::fromLocal8Bit(f[1]);
-      where.replace(QLatin1String("\\040"), QLatin1String(" "));
-      if (pseudo.contains(type) || out.contains(where)) continue;
-      out << where;
-    }
-  }
-  return out;
+  return VolumesFromMountTable(mounts.open(QIODevice::ReadOnly) ? mounts.readAll() : QByteArray());
 }
 
 }  // namespace
 
+QStringList VolumesFromMountTable(const QByteArray& table) {
+  QStringList out{QStringLiteral("/")};
+  static const QSet<QByteArray> pseudo = {
+      "proc", "sysfs", "cgroup", "cgroup2", "tmpfs", "devtmpfs", "devpts", "mqueue",
+      "debugfs", "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl",
+      "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs", "efivarfs", "ramfs",
+      "fuse.gvfsd-fuse", "fuse.portal", "squashfs", "overlay", "nfsd", "selinuxfs"};
+  // A set keeps the first place of each mount point: hundreds of mounts cost
+  // one pass over the table, not one search of the list per line.
+  QSet<QString> seen{out.first()};
+  for (const QByteArray& line : table.split('\n')) {
+    const QList<QByteArray> f = line.split(' ');
+    if (f.size() < 3 || pseudo.contains(f[2])) continue;
+    QString where = QString::fromLocal8Bit(f[1]);
+    where.replace(QLatin1String("\\040"), QLatin1String(" "));
+    if (seen.contains(where)) continue;
+    seen.insert(where);
+    out << where;
+  }
+  return out;
+}
+
 int VolumeCount() { return int(Volumes().size()); }
+
+QList<FolderItem> MountedVolumes() {
+  QList<FolderItem> out;
+  for (const QString& v : Volumes()) out << FolderItem(v);
+  return out;
+}
 
 FolderItem Volume(int index) {
   const QStringList v = Volumes();

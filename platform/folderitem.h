@@ -71,6 +71,12 @@ FolderItem HomeFolder();
 FolderItem DesktopFolder();  // home/"Desktop"; its Parent is home
 FolderItem TrashFolder();    // the user's freedesktop Trash ("files" below it)
 int VolumeCount();
+// The volumes in order, from one reading of the mount table: callers that go
+// through them all take this once instead of Volume(i) in a loop.
+QList<FolderItem> MountedVolumes();
+// The volumes a mount table (as in /proc/self/mounts) gives: "/" first, then
+// each real file system's mount point once, in table order.
+QStringList VolumesFromMountTable(const QByteArray& table);
 FolderItem Volume(int index);  // raises when out of range
 FolderItem ApplicationFolder();
 // "" gives the application's folder; otherwise the item for that path.

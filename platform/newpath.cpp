@@ -95,7 +95,9 @@ NewPathResult CopyToNewPath(const QString& source, const QString& dest) {
       if (errno != EEXIST || attempt == 8) return Fail(errno);
     }
     const FolderCopyResult copied = CopyFolderContents(source, QFile::decodeName(QByteArray::fromStdString(tmp.native())));
-    if (!copied.Ok()) {
+    // A special file left behind makes the copy incomplete: a move would
+    // remove the source with it.
+    if (!copied.Ok() || !copied.skipped.isEmpty()) {
       RemoveTree(tmp);
       return Fail(copied.refused ? EINVAL : EIO);
     }

@@ -1,9 +1,9 @@
 #include "shell/libraries.h"
 
 platform::FolderItem SystemWidgetLibrary() {
-  for (int index = 0; index < platform::VolumeCount(); ++index) {
-    const platform::FolderItem widgets =
-        platform::Volume(index).Child(QStringLiteral("Library")).Child(QStringLiteral("Widgets"));
+  // One reading of the mount table for the whole walk.
+  for (const platform::FolderItem& volume : platform::MountedVolumes()) {
+    const platform::FolderItem widgets = volume.Child(QStringLiteral("Library")).Child(QStringLiteral("Widgets"));
     if (widgets.Exists()) return widgets;
   }
   return platform::FolderItem();

@@ -182,7 +182,7 @@ void WidgetWizardWin::CreateControls() {
   RadioButton1->setChecked(true);
   for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) r->hide();
   QGroupBox* g0 = group(0, 3, QRect(kMargin, 300, kPageWidth, 140), QStringLiteral("Create Basic Widget"));
-  auto* l13 = label(13, g0, QRect(12, 24, kPageWidth - 24, 64),
+  label(13, g0, QRect(12, 24, kPageWidth - 24, 64),
                     QStringLiteral("Create a basic widget that will show my background image, flip front to back (and "
                                    "back to front), and save preferences\r(To create an intermediate or advanced "
                                    "widget, click on Next)"));
@@ -212,9 +212,9 @@ void WidgetWizardWin::CreateControls() {
                         QStringLiteral("Front Side Image *required and must be a png"));
   fDefaultBackground = edit(g1, "fDefaultBackground", QStringLiteral("none selected"), QRect(10, 24, 410, 20), 11);
   PushButton6 = button(g1, "PushButton6", QStringLiteral("Select"), QRect(430, 22, 90, 24));
-  auto* l20 = label(20, g1, QRect(10, 56, 80, 18), QStringLiteral("Image Height"), 11);
+  label(20, g1, QRect(10, 56, 80, 18), QStringLiteral("Image Height"), 11);
   fHeight = edit(g1, "fHeight", QStringLiteral("100"), QRect(92, 54, 50, 22));
-  auto* l21 = label(21, g1, QRect(160, 56, 80, 18), QStringLiteral("Image Width"), 11);
+  label(21, g1, QRect(160, 56, 80, 18), QStringLiteral("Image Width"), 11);
   fWidth = edit(g1, "fWidth", QStringLiteral("100"), QRect(242, 54, 50, 22));
   QGroupBox* g2 = group(2, 6, QRect(kMargin, 196, kPageWidth, 56), QStringLiteral("Back Side Image"));
   fDefaultBackground1 = edit(g2, "fDefaultBackground1", QStringLiteral("none selected"), QRect(10, 24, 410, 20), 11);
@@ -246,7 +246,7 @@ void WidgetWizardWin::CreateControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{l28, fSupportFolder, PushButton7, l29, fCssfile, PushButton8})
     w->hide();
   QGroupBox* g3 = group(3, 7, QRect(kMargin, 300, kPageWidth, 140), QStringLiteral("Create intermediate Widget"));
-  auto* l30 = label(30, g3, QRect(12, 24, kPageWidth - 24, 64),
+  label(30, g3, QRect(12, 24, kPageWidth - 24, 64),
                     QStringLiteral("Create an intermediate widget that will show my background image, flip front to "
                                    "back (and back to front), and save preferences\r(To create an advanced widget, "
                                    "click on Next)"));

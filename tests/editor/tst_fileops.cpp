@@ -497,6 +497,9 @@ void TestFileOps::roundTrip() {
   QApplication::sendEvent(s.m->Editfield1, &press);
   s.save();
   QCOMPARE(Read(path), typed);
+  // Saved again unchanged: what was written last.
+  s.save();
+  QCOMPARE(Read(path), typed);
   QVERIFY(s.m->RememberText->isHidden());
   QVERIFY(env.messages.messages.isEmpty());
 }

@@ -81,6 +81,10 @@ void TestFind::find_data() {
   QTest::newRow("find the last character") << "xyz" << 0 << "z" << "" << 0 << 1 << "xyz" << 2 << 1 << 0 << "";
   QTest::newRow("find across a line end") << "ab\ncd" << 0 << "b\nc" << "" << 0 << 1 << "ab\ncd" << 1 << 3 << 0
                                           << "";
+  QTest::newRow("find on a later line") << "one\ntwo\nthree" << 0 << "THREE" << "" << 0 << 1 << "one\ntwo\nthree"
+                                       << 8 << 5 << 0 << "";
+  QTest::newRow("find keeps a no-break space") << QString("a\nx\u00a0y") << 0 << QString("x\u00a0y") << "" << 0 << 1
+                                               << QString("a\nx\u00a0y") << 2 << 3 << 0 << "";
   QTest::newRow("find absent") << "abc" << 1 << "q" << "" << 0 << 1 << "abc" << 1 << 0 << 1
                                << "The text \"q\" could not be found.";
   QTest::newRow("find shows the text as typed") << "abc" << 0 << "<b>x</b>" << "" << 0 << 1 << "abc" << 0 << 0
@@ -111,6 +115,8 @@ void TestFind::find_data() {
                                                  << "X X\nX\n\nX X X" << 12 << 0 << 1 << "";
   QTest::newRow("replace all across line ends") << "ab\nab\nab" << 0 << "b\na" << "-" << 2 << 1 << "a--b" << 3 << 0
                                                 << 1 << "";
+  QTest::newRow("replace all, several matches on later lines")
+      << "x\nab ab\n\nab" << 0 << "AB" << "c" << 2 << 1 << "x\nc c\n\nc" << 8 << 0 << 1 << "";
   QTest::newRow("replace all absent") << "abc" << 1 << "q" << "X" << 2 << 1 << "abc" << 1 << 0 << 1 << "";
   QTest::newRow("replace all with empty search") << "abc" << 1 << "" << "X" << 2 << 1 << "abc" << 1 << 0 << 1
                                                  << "There is nothing to find: type the text to find first.";

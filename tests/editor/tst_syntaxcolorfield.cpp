@@ -127,6 +127,9 @@ class TestSyntaxColorField : public QObject {
   void characterClasses_data();
   void characterClasses();
   void keywordMatchEqualsTheOneComparison();
+  void scannerAgreesWithWordByWordColouring_data();
+  void scannerAgreesWithWordByWordColouring();
+  void subclassRulesAreStillUsed();
   void colorizeOperationsOnRequest();
   void openSetsColoursBeforeTellingTheOwner();
   void textKeepsEveryCharacter();
@@ -563,6 +566,108 @@ void TestSyntaxColorField::keywordMatchEqualsTheOneComparison() {
   f.ResetKeywords();
   QVERIFY(f.keyword().isEmpty());
   QVERIFY(!f.isKeyword("a"));
+}
+
+namespace {
+
+// The same field with nothing redefined, yet a type of its own: it colours
+// word by word through the overridable operations.
+class WordByWordField : public SyntaxColorField {};
+
+// A field whose digits are letters and "x2" is a keyword besides its list.
+class DigitWordsField : public SyntaxColorField {
+ public:
+  bool isLetter(const QString& text) const override {
+    const int code = platform::Asc(text);
+    return SyntaxColorField::isLetter(text) || (code >= 48 && code <= 57);
+  }
+  bool isKeyword(const QString& word) const override {
+    return word == QLatin1String("x2") || SyntaxColorField::isKeyword(word);
+  }
+};
+
+void Prepare(SyntaxColorField& f, const QStringList& keywords) {
+  f.Open();
+  f.setNormalTextColor(kNormal);
+  for (const QString& w : keywords) f.addKeyword(w);
+  f.resize(400, 300);
+}
+
+// The reference mask with the field's own comparison of a run and an entry.
+QString TextEqualsMask(const QString& text, const QStringList& keywords) {
+  QString mask(text.size(), u'.');
+  for (qsizetype i = 0; i < text.size();) {
+    if (!IsLetter(text.at(i))) {
+      ++i;
+      continue;
+    }
+    qsizetype j = i;
+    while (j < text.size() && IsLetter(text.at(j))) ++j;
+    bool keyword = false;
+    for (const QString& k : keywords) keyword = keyword || platform::TextEquals(k, text.mid(i, j - i));
+    for (qsizetype p = i; p < j; ++p) mask[p] = keyword ? u'k' : u'n';
+    i = j;
+  }
+  return mask;
+}
+
+}  // namespace
+
+void TestSyntaxColorField::scannerAgreesWithWordByWordColouring_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QStringList>("keywords");
+  const QStringList ascii = {"for", "if", "dim"};
+  QTest::newRow("letters beyond ASCII next to keywords")
+      << QString::fromUtf8("Ã©" "for forÃ© Å¿" "if ifÅ¿ dÃ¯" "m âª" "dim")
+      << ascii;
+  QTest::newRow("keywords at line and text ends") << "x for\nif\n\nDIM\nfor" << ascii;
+  QTest::newRow("one-letter text") << "d" << QStringList{"d"};
+  QTest::newRow("keyword alone") << "IF" << ascii;
+  // A list with an entry beyond ASCII is compared entry by entry.
+  QTest::newRow("list entry beyond ASCII")
+      << QString::fromUtf8("sif SIF if Å¿" "if for strasse STRASSE")
+      << QStringList{"for", QString::fromUtf8("Å¿" "if"), QString::fromUtf8("straÃ" "e")};
+  QTest::newRow("entry longer than the lookup takes")
+      << QString(70, u'a') + " if " + QString(70, u'A') << QStringList{"if", QString(70, u'a')};
+  QString longLine;
+  while (longLine.size() < 10'000) longLine += QStringLiteral("if (a) { for b; } ");
+  QTest::newRow("line over the long-line size") << longLine + "for" << ascii;
+}
+
+void TestSyntaxColorField::scannerAgreesWithWordByWordColouring() {
+  QFETCH(QString, text);
+  QFETCH(QStringList, keywords);
+  SyntaxColorField own;
+  WordByWordField byWord;
+  for (SyntaxColorField* f : {&own, static_cast<SyntaxColorField*>(&byWord)}) {
+    Prepare(*f, keywords);
+    f->SetText(text);
+  }
+  const QString reference = TextEqualsMask(text, keywords);
+  if (text.size() <= 4096) {
+    QCOMPARE(ShownMask(own, kNormal), reference);
+    QCOMPARE(ShownMask(byWord, kNormal), reference);
+    return;
+  }
+  // Of a long line, the part around the caret: its start, then its end
+  // after typing a keyword there.
+  QCOMPARE(ShownMask(own, kNormal, 0, 1000), reference.left(1000));
+  QCOMPARE(ShownMask(byWord, kNormal, 0, 1000), reference.left(1000));
+  for (SyntaxColorField* f : {&own, static_cast<SyntaxColorField*>(&byWord)}) {
+    f->SetSelStart(f->Len());
+    Type(*f, " if");
+  }
+  const QString typed = TextEqualsMask(own.Text(), keywords);
+  const int from = own.Len() - 1000;
+  QCOMPARE(ShownMask(own, kNormal, from, own.Len()), typed.mid(from));
+  QCOMPARE(ShownMask(byWord, kNormal, from, byWord.Len()), typed.mid(from));
+}
+
+void TestSyntaxColorField::subclassRulesAreStillUsed() {
+  DigitWordsField f;
+  Prepare(f, {"dim"});
+  f.SetText("x2dim dim x2 X2");
+  QCOMPARE(ShownMask(f, kNormal), QStringLiteral("nnnnn.kkk.kk.nn"));
 }
 
 void TestSyntaxColorField::colorizeOperationsOnRequest() {
