@@ -24,10 +24,6 @@ struct Main::OpenTextFile {
   // unedited text.
   QByteArray bytes;
   bool fromFile = false;
-  // The text as last read or saved, line by line with the break after
-  // each, so that an edit rewrites only the lines it touched.
-  QStringList lines;
-  QList<platform::LineBreak> breaks;
 };
 
 bool NameIsUsable(const QString& name) {
@@ -132,8 +128,7 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       if (const int kind = KindOfName(item.Name())) SetSyntaxWords(kind);
       Editfield1->SetText(content.text);
       Editfield1->document()->setModified(false);
-      openText_ = std::make_shared<OpenTextFile>(OpenTextFile{content.format, std::move(content.bytes), true,
-                                                              content.text.split(u'\n'), content.breaks});
+      openText_ = std::make_shared<OpenTextFile>(OpenTextFile{content.format, std::move(content.bytes), true});
       Editfield1->update();
     }
     // The notice follows the text, which a folder or a picture leaves as it is.
@@ -256,7 +251,17 @@ void Main::SaveFileButton_Action() {
       QList<platform::LineBreak> breaks;
       QString text;
       if (!unchanged) {
-        text = platform::JoinWithOwnBreaks(openText_->lines, openText_->breaks, lines, style, &breaks);
+        // The lines as last read or saved, with the break after each, come
+        // from the bytes kept for them: one copy of the file, not two.
+        QString readText;
+        platform::TextFileFormat readFormat;
+        QList<platform::LineBreak> readBreaks;
+        QStringList readLines;
+        if (openText_->fromFile && platform::DecodeText(openText_->bytes, &readText, &readFormat, &readBreaks))
+          readLines = readText.split(u'\n');
+        else
+          readBreaks.clear();
+        text = platform::JoinWithOwnBreaks(readLines, readBreaks, lines, style, &breaks);
         if (!lines.last().isEmpty()) text += platform::LineBreakText(style), breaks.append(style);
       }
       if (unchanged) {
@@ -269,11 +274,6 @@ void Main::SaveFileButton_Action() {
         return;
       }
       if (platform::WriteWholeFile(target.AbsolutePath(), bytes)) {
-        if (!unchanged) {
-          openText_->lines = lines;
-          if (!lines.last().isEmpty()) openText_->lines.append(QString());
-          openText_->breaks = breaks;
-        }
         openText_->bytes = bytes;
         openText_->fromFile = true;
         Editfield1->document()->setModified(false);
