@@ -32,21 +32,12 @@
 #include <QFileInfo>
 #include "shell/app.h"
 #include "app/startup.h"
+#include "bench/benchkit.h"
 
 namespace {
 
-double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    QElapsedTimer t;
-    t.start();
-    work();
-    ms.push_back(double(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
+using benchkit::MedianMs;
+using benchkit::ResidentKb;
 
 // 100,000 lines of about 50 characters; every 249th line holds "needle".
 QString JavaScript() {
@@ -63,15 +54,6 @@ QString OneLine() {
   QString text;
   while (text.size() < 100'000) text += QStringLiteral("if (a) { dim b = c + 1; } ");
   return text;
-}
-
-// Resident memory of this process in KB.
-long ResidentKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
 }
 
 // One memory figure, in a process of its own so that no earlier work weighs

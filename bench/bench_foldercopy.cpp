@@ -22,44 +22,13 @@
 #include "shell/app.h"
 #include "shell/prefs.h"
 #include "app/startup.h"
+#include "bench/benchkit.h"
 
 namespace {
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void Sync() {
-  QProcess::execute(QStringLiteral("sync"), {});
-}
-
-// files spread over folders of 100, sizes drawn around the average so the
-// total is about totalBytes; random bytes, so nothing compresses or dedups.
-void MakeTree(const QString& root, int files, qint64 totalBytes) {
-  std::mt19937_64 rng(42);
-  const qint64 average = std::max<qint64>(1, totalBytes / files);
-  std::uniform_int_distribution<qint64> size(std::max<qint64>(1, average / 8), 2 * average - average / 8);
-  // Files are written from one block of random bytes, a piece at a time, so a
-  // file of a gigabyte needs no gigabyte of memory (and no size overflows an int).
-  constexpr qint64 kBlock = 64 << 20;
-  QByteArray block(int(kBlock), Qt::Uninitialized);
-  for (char& c : block) c = char(rng());
-  for (int i = 0; i < files; ++i) {
-    const QString folder = root + QStringLiteral("/group%1/sub%2").arg(i / 500).arg((i / 100) % 5);
-    if (i % 100 == 0) QDir().mkpath(folder);
-    QFile f(folder + QStringLiteral("/file%1.dat").arg(i));
-    if (!f.open(QIODevice::WriteOnly)) std::exit(2);
-    qint64 left = files == 1 ? totalBytes : size(rng);
-    while (left > 0) {
-      const qint64 n = std::min(left, kBlock / 2);
-      const qint64 offset = qint64(rng() % quint64(kBlock - n + 1));
-      if (f.write(block.constData() + offset, n) != n) std::exit(2);
-      left -= n;
-    }
-  }
-}
+using benchkit::Median;
+using benchkit::MakeTree;
+using benchkit::Sync;
 
 void Remove(const QString& path) { QDir(path).removeRecursively(); }
 

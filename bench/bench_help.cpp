@@ -15,8 +15,11 @@
 #include "help/assistant.h"
 #include "help/helpwin.h"
 #include "platform/windows.h"
+#include "bench/benchkit.h"
 
 namespace {
+
+using benchkit::Median;
 
 // Shows a window made from nothing and waits until it has painted.
 template <class W>
@@ -34,11 +37,6 @@ template <class W>
 void Destroy() {
   delete platform::ExistingInstance<W>();
   QApplication::processEvents();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 template <class W>

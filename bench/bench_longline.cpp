@@ -18,19 +18,17 @@
 
 #include "bench/editor_bench.h"
 #include "editor/syntaxcolorfield.h"
+#include "bench/benchkit.h"
 
 namespace {
+
+using benchkit::Median;
 
 double Ms(const std::function<void()>& work) {
   QElapsedTimer t;
   t.start();
   work();
   return double(t.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void Key(QWidget* w, char c) {

@@ -25,37 +25,15 @@
 #include "support/doubles/dialogs.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
+#include "bench/benchkit.h"
 
 namespace {
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void Sync() { QProcess::execute(QStringLiteral("sync"), {}); }
+using benchkit::Median;
+using benchkit::MakeTree;
+using benchkit::Sync;
 
 double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-// The folder-copy benchmark's tree: files in folders of 100, random bytes,
-// about totalBytes in all.
-void MakeTree(const QString& root, int files, qint64 totalBytes) {
-  std::mt19937_64 rng(42);
-  const qint64 average = totalBytes / files;
-  std::uniform_int_distribution<qint64> size(average / 8, 2 * average - average / 8);
-  QByteArray block(int(4 * average), Qt::Uninitialized);
-  for (char& c : block) c = char(rng());
-  for (int i = 0; i < files; ++i) {
-    const QString folder = root + QStringLiteral("/group%1/sub%2").arg(i / 500).arg((i / 100) % 5);
-    if (i % 100 == 0) QDir().mkpath(folder);
-    QFile f(folder + QStringLiteral("/file%1.dat").arg(i));
-    if (!f.open(QIODevice::WriteOnly)) std::exit(2);
-    const qint64 n = size(rng);
-    const qint64 offset = qint64(rng() % quint64(block.size() - n));
-    f.write(block.constData() + offset, n);
-  }
-}
 
 int RowOf(const ManagerWin& w, const QString& name) {
   for (int r = 0; r < w.LibraryBox->ListCount(); ++r)

@@ -13,6 +13,7 @@
 #include "editor/main_window.h"
 #include "shell/app.h"
 #include "app/startup.h"
+#include "bench/benchkit.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ long long NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-long RssKb() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
 }
 
 class FirstPaint : public QObject {
@@ -38,7 +31,7 @@ class FirstPaint : public QObject {
       done_ = true;
       const double ms = double(NowNs() - t0_) / 1e6;
       QTimer::singleShot(1000, [ms] {
-        std::printf("first_paint_ms %.1f rss_kb %ld\n", ms, RssKb());
+        std::printf("first_paint_ms %.1f rss_kb %ld\n", ms, benchkit::ResidentKb());
         std::fflush(stdout);
         QCoreApplication::exit(0);
       });

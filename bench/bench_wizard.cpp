@@ -28,21 +28,11 @@
 #include "platform/override.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
+#include "bench/benchkit.h"
 
 namespace {
 
-double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    QElapsedTimer t;
-    t.start();
-    work();
-    ms.push_back(double(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
+using benchkit::MedianMs;
 
 // The starting page with filler before and after the front section and a
 // front section of many lines: about 5 MB as UTF-8.

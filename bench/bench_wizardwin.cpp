@@ -21,13 +21,11 @@
 #include "wizard/widgetwizardwin.h"
 #include "platform/override.h"
 #include "support/doubles/messages.h"
+#include "bench/benchkit.h"
 
 namespace {
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchkit::Median;
 
 class PaintProbe : public QObject {
  public:
