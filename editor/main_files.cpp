@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/filewriter.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -218,7 +219,8 @@ void Main::BevelButton3_Action() {
       return;
     }
     if (!target.IsInside(Widget)) Fail("the file would land outside the widget");
-    if (!platform::WriteWholeFile(target.AbsolutePath(), QByteArray())) Fail("the file cannot be created");
+    if (const platform::WriteResult made = platform::WriteWholeFile(target.AbsolutePath(), QByteArray()); !made)
+      throw platform::WriteError("the file cannot be created", made.error);
     reloadFilePop();
   });
 }
@@ -273,13 +275,15 @@ void Main::SaveFileButton_Action() {
         reloadFilePop();
         return;
       }
-      if (platform::WriteWholeFile(target.AbsolutePath(), bytes)) {
+      const platform::WriteResult written = platform::WriteWholeFile(target.AbsolutePath(), bytes);
+      if (written) {
         openText_->bytes = bytes;
         openText_->fromFile = true;
         Editfield1->document()->setModified(false);
         RememberText->setVisible(false);
       } else {
-        platform::MsgBox(QStringLiteral("unable to save file"));
+        // The old file is whole and the text is still unsaved: the notice stays.
+        platform::MsgBox(platform::WithCause(QStringLiteral("unable to save file"), written.error));
       }
     }
     reloadFilePop();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +76,8 @@ QByteArray EncodePath(const QString& path) {
   return out;
 }
 
-bool QtCanName(const QString& path) { return QFile::encodeName(path) == EncodePath(path); }
+fs::path ToPath(const QString& path) { return fs::path(EncodePath(path).toStdString()); }
+QString FromPath(const fs::path& path) { return DecodePath(QByteArray::fromStdString(path.native())); }
 
 bool IsCopyTemporaryName(const QString& name) {
   // ".pellora-" + 16 hex digits + ".tmp"
@@ -89,16 +91,71 @@ bool IsCopyTemporaryName(const QString& name) {
   return true;
 }
 
+namespace {
+
+bool IsHexRun(const QString& text, qsizetype from, qsizetype length) {
+  for (qsizetype i = from; i < from + length; ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsNewPathTemporaryName(const QString& name) {
+  // ".pellora-new-" + 16 hex digits, with or without ".tmp"
+  const QLatin1String prefix(".pellora-new-");
+  if (!name.startsWith(prefix)) return false;
+  if (name.size() == prefix.size() + 16) return IsHexRun(name, prefix.size(), 16);
+  return name.size() == prefix.size() + 16 + 4 && name.endsWith(QLatin1String(".tmp")) &&
+         IsHexRun(name, prefix.size(), 16);
+}
+
+int HoldTemporary(const QString& path) {
+  const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void RemoveLeftovers(const QString& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(ToPath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path path = it->path();
+    const QString name = FromPath(path.filename());
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (IsCopyTemporaryName(name)) {
+      if (!S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    } else if (IsNewPathTemporaryName(name)) {
+      if (S_ISLNK(st.st_mode)) {
+        ::unlink(path.c_str());
+        continue;
+      }
+      // Held while it is being built, by this process or another one.
+      const int held = HoldTemporary(FromPath(path));
+      if (held < 0) continue;
+      std::error_code removeError;
+      fs::remove_all(path, removeError);
+      ::close(held);
+    }
+  }
+}
+
 QStringList ListFolderNames(const QString& folder) {
   std::error_code ec;
-  fs::directory_iterator it(fs::path(EncodePath(folder).toStdString()), ec);
+  fs::directory_iterator it(ToPath(folder), ec);
   if (ec) throw RuntimeError("cannot list folder: " + folder.toStdString());
   QStringList names;
   for (const auto& entry : it) {
-    const QString name = DecodePath(QByteArray::fromStdString(entry.path().filename().native()));
+    const QString name = FromPath(entry.path().filename());
     // A copy that was killed half-way leaves its temporary file behind; it
     // is no part of the widget.
-    if (IsCopyTemporaryName(name)) continue;
+    if (IsTemporaryName(name)) continue;
     names << name;
   }
   std::sort(names.begin(), names.end(), NameLess);
@@ -188,8 +245,9 @@ bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteA
       if (errno == EEXIST) continue;
       return false;
     }
-    const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
-    ::close(fd);
+    bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+    // A full disk may show only when the file is closed.
+    if (::close(fd) != 0) written = false;
     if (written && RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) return true;
     const int err = errno;
     ::unlink(infoPath.constData());

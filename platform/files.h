@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 
 namespace platform {
 
@@ -12,17 +13,37 @@ namespace platform {
 // (QFile::encodeName would turn those bytes into U+FFFD and lose them.)
 QString DecodePath(const QByteArray& bytes);
 QByteArray EncodePath(const QString& path);
-// True when Qt's own file classes reach the same bytes as EncodePath.
-bool QtCanName(const QString& path);
+// The same bytes as a std::filesystem path, and back.
+std::filesystem::path ToPath(const QString& path);
+QString FromPath(const std::filesystem::path& path);
 
 // Entry names of a folder, sorted by NameLess, hidden ones included, "." and
-// ".." left out, and so are the folder copy's temporary files. Raises when
-// the folder cannot be read.
+// ".." left out, and so are the temporary names above. Raises when the
+// folder cannot be read.
 QStringList ListFolderNames(const QString& folder);
 
-// The name the folder copy gives a file while it is being written
-// (".pellora-" sixteen hex digits ".tmp"). A copy that was killed leaves one.
+// The name the folder copy and the file writer give a file while it is
+// being written (".pellora-" sixteen hex digits ".tmp"). A copy or a save
+// that was killed leaves one.
 bool IsCopyTemporaryName(const QString& name);
+
+// The names under which a copy to a new path (".pellora-new-" sixteen hex
+// digits ".tmp") and a staging folder (the same without ".tmp") are built.
+// An operation that was killed leaves one.
+bool IsNewPathTemporaryName(const QString& name);
+
+// Either kind: no part of any widget, never listed.
+inline bool IsTemporaryName(const QString& name) { return IsCopyTemporaryName(name) || IsNewPathTemporaryName(name); }
+
+// Marks a new-path temporary (a folder or file being built under such a
+// name) as in use for as long as the returned descriptor is open, also for
+// other processes; -1 when it cannot be opened.
+int HoldTemporary(const QString& path);
+
+// Removes what killed operations left in folder: copy temporaries (files
+// and links) and new-path temporaries of any kind, whole, unless a running
+// operation holds them.
+void RemoveLeftovers(const QString& folder);
 
 // True when path is a regular file; a symbolic link counts only when it
 // leads to one.

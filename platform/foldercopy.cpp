@@ -1,6 +1,7 @@
 #include "platform/foldercopy.h"
 
 #include "platform/files.h"
+#include "platform/filewriter.h"
 
 #include <QFile>
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,35 +19,17 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-fs::path ToPath(const QString& s) { return fs::path(EncodePath(s).toStdString()); }
-QString FromPath(const fs::path& p) { return DecodePath(QByteArray::fromStdString(p.native())); }
 
-bool IsTemporary(const fs::path& name) { return IsCopyTemporaryName(FromPath(name)); }
+bool IsTemporary(const fs::path& name) { return IsTemporaryName(FromPath(name)); }
 
-// A copy that was killed leaves its temporary files behind; a later copy
-// into the same folder takes them away (files and links only).
-void RemoveStaleTemporaries(const fs::path& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (!IsTemporary(it->path().filename())) continue;
-    struct stat st;
-    if (::lstat(it->path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(it->path().c_str());
-  }
-}
+// A copy, save or move that was killed leaves its temporaries behind; a
+// later copy into the same folder takes them away.
+void RemoveStaleTemporaries(const fs::path& folder) { RemoveLeftovers(FromPath(folder)); }
 
 mode_t Umask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
-}
-
-// A short fixed-length name, so that even a source name of the maximum
-// length gets a temporary sibling.
-fs::path TempBeside(const fs::path& target) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  char buf[40];
-  std::snprintf(buf, sizeof buf, ".pellora-%016llx.tmp", static_cast<unsigned long long>(rng()));
-  return target.parent_path() / buf;
 }
 
 bool WriteAll(int fd, const char* data, ssize_t size) {
@@ -106,31 +88,26 @@ bool CopyFileInto(const fs::path& source, const fs::path& target) {
     ::close(in);
     return false;
   }
-  const fs::path tmp = TempBeside(target);
-  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = CopyBytes(in, out, st.st_size);
+  // The source's mode less the umask, as cp gives it; no sync per file.
+  FileWriter out(FromPath(target), FileWriter::Options{int(st.st_mode & 0777), false});
+  if (out.Open() && !CopyBytes(in, out.Handle(), st.st_size)) out.Fail(errno);
   ::close(in);
-  if (::close(out) != 0) ok = false;
   // rename() refuses to put a file over a folder, so a folder is never replaced.
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  const bool ok = out.Commit();
+  errno = out.Error();
+  return ok;
 }
 
 bool CopyLinkInto(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   const fs::path link = fs::read_symlink(source, ec);
   if (ec) return false;
-  const fs::path tmp = TempBeside(target);
+  const fs::path tmp(TemporaryBeside(QByteArray::fromStdString(target.native())).toStdString());
   if (::symlink(link.c_str(), tmp.c_str()) != 0) return false;
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
     ::unlink(tmp.c_str());
+    errno = e;
     return false;
   }
   return true;
@@ -206,7 +183,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
     }
     ++result.foldersCreated;
     modes.emplace_back(dst, folderMode(src) & ~umaskBits);
-    ::chmod(dst.c_str(), (folderMode(src) & ~umaskBits) | S_IRWXU);
+    if (::chmod(dst.c_str(), (folderMode(src) & ~umaskBits) | S_IRWXU) != 0) result.failures << source;
   }
 
   // Each folder is read whole before anything is written, so what the copy
@@ -246,7 +223,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
           if (fs::create_directory(d, mk)) {
             ++result.foldersCreated;
             const mode_t mode = folderMode(s) & ~umaskBits;
-            ::chmod(d.c_str(), mode | S_IRWXU);
+            if (::chmod(d.c_str(), mode | S_IRWXU) != 0) result.failures << FromPath(s);
             modes.emplace_back(d, mode);
           } else if (mk || !fs::is_directory(fs::symlink_status(d, mk))) {
             // A file or a link of that name is in the way; a link is never
@@ -272,7 +249,8 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
     }
   }
   // Innermost first, so that a folder made read-only is already filled.
-  for (auto it = modes.rbegin(); it != modes.rend(); ++it) ::chmod(it->first.c_str(), it->second);
+  for (auto it = modes.rbegin(); it != modes.rend(); ++it)
+    if (::chmod(it->first.c_str(), it->second) != 0) result.failures << FromPath(it->first);
   return result;
 }
 

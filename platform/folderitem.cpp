@@ -24,7 +24,6 @@ namespace platform {
 namespace {
 
 // Through EncodePath: a name that is not UTF-8 keeps its own bytes.
-fs::path ToPath(const QString& s) { return fs::path(EncodePath(s).toStdString()); }
 
 QString Clean(const QString& path) {
   QString p = QDir::cleanPath(path);

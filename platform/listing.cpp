@@ -1,6 +1,5 @@
 #include "platform/listing.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -10,12 +9,13 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace platform {
 
 std::vector<FolderEntry> ListFolderEntries(const QString& folder) {
-  const QByteArray encoded = QFile::encodeName(folder);
+  const QByteArray encoded = EncodePath(folder);
   const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw RuntimeError("cannot list folder: " + folder.toStdString());
   DIR* dir = ::fdopendir(fd);
@@ -33,7 +33,9 @@ std::vector<FolderEntry> ListFolderEntries(const QString& folder) {
     // Relative to the open folder: one path lookup per entry, not one per level.
     const bool known = ::fstatat(fd, n, &st, 0) == 0 || ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0;
     FolderEntry entry;
-    entry.name = QFile::decodeName(n);
+    entry.name = DecodePath(QByteArray(n));
+    // Left-overs of a copy, a save or a move that was killed are no widgets.
+    if (IsTemporaryName(entry.name)) continue;
     entry.path = prefix + entry.name;
     struct tm local;
     if (known && ::localtime_r(&st.st_mtime, &local)) {

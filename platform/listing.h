@@ -15,8 +15,9 @@ struct FolderEntry {
   QString modified;
 };
 
-// Every entry of folder (hidden ones included, "." and ".." left out) in
-// the order of FolderItem::Entries. Raises when the folder cannot be read.
+// Every entry of folder (hidden ones included, "." and ".." and the
+// temporary names of platform/files.h left out) in the order of
+// FolderItem::Entries. Raises when the folder cannot be read.
 std::vector<FolderEntry> ListFolderEntries(const QString& folder);
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/newpath.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +8,9 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/foldercopy.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +19,6 @@ namespace platform {
 namespace {
 
 NewPathResult Fail(int error) { return NewPathResult{error != 0 ? error : EIO}; }
-
-fs::path ToPath(const QString& s) { return fs::path(QFile::encodeName(s).toStdString()); }
 
 // A hidden sibling of target with a short random name.
 fs::path TempBeside(const fs::path& target) {
@@ -53,6 +52,11 @@ void RemoveTree(const fs::path& p) {
   fs::remove_all(p, ec);
 }
 
+fs::path ParentOf(const fs::path& p) {
+  const fs::path parent = p.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
 // Checks shared by copy and move: the source is there, the destination is
 // free, and a folder is not put inside itself.
 int Precheck(const fs::path& src, const fs::path& dst, struct stat& st) {
@@ -64,12 +68,131 @@ int Precheck(const fs::path& src, const fs::path& dst, struct stat& st) {
   return 0;
 }
 
+// What a rename keeps and a copy must carry over: each entry's mode and
+// times, taken before the copy reads anything (reading may touch the
+// access times).
+struct Kept {
+  fs::path relative;  // empty for the top entry
+  struct stat st;
+};
+
+// Walks source and notes what has to be kept; fails (with the reason) when
+// the source could not be removed after its copy: its folder, and every
+// folder inside it, must let entries be removed.
+int CheckRemovable(const fs::path& src, std::vector<Kept>* kept) {
+  const fs::path parent = ParentOf(src);
+  if (::access(parent.c_str(), W_OK | X_OK) != 0) return errno;
+  struct stat top, folder;
+  if (::lstat(src.c_str(), &top) != 0 || ::stat(parent.c_str(), &folder) != 0) return errno;
+  // In a sticky folder only the owner of the entry or of the folder may
+  // remove it.
+  const uid_t me = ::geteuid();
+  if ((folder.st_mode & S_ISVTX) && me != 0 && me != top.st_uid && me != folder.st_uid) return EPERM;
+  kept->push_back({fs::path(), top});
+  if (!S_ISDIR(top.st_mode)) return 0;
+
+  std::vector<fs::path> pending{fs::path()};
+  while (!pending.empty()) {
+    const fs::path relative = pending.back();
+    pending.pop_back();
+    const fs::path dir = relative.empty() ? src : src / relative;
+    if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) return errno;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::path rel = relative / it->path().filename();
+      struct stat st;
+      if (::lstat(it->path().c_str(), &st) != 0) return errno;
+      kept->push_back({rel, st});
+      if (S_ISDIR(st.st_mode)) pending.push_back(rel);
+    }
+    if (ec) return ec.value();
+  }
+  return 0;
+}
+
+// Gives each entry below root the mode and times noted for it.
+int Restore(const fs::path& root, const std::vector<Kept>& kept, bool stopAtError) {
+  int error = 0;
+  for (const Kept& k : kept) {
+    const fs::path p = k.relative.empty() ? root : root / k.relative;
+    if (!S_ISLNK(k.st.st_mode) && ::chmod(p.c_str(), k.st.st_mode & 07777) != 0 && error == 0) error = errno;
+    const struct timespec times[2] = {k.st.st_atim, k.st.st_mtim};
+    if (::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 && error == 0) error = errno;
+    if (error != 0 && stopAtError) return error;
+  }
+  return error;
+}
+
+// Copies source to a temporary name beside dest and gives it dest's name
+// when complete; with kept, the copy also gets the source's modes and times.
+NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QString& dest, const fs::path& dst,
+                          const std::vector<Kept>* kept) {
+  // What a killed copy or move left beside dest goes first.
+  RemoveLeftovers(FromPath(ParentOf(dst)));
+  fs::path tmp;
+  int hold = -1;
+  if (S_ISDIR(st.st_mode)) {
+    for (int attempt = 0;; ++attempt) {
+      tmp = TempBeside(dst);
+      if (::mkdir(tmp.c_str(), 0777) == 0) break;
+      if (errno != EEXIST || attempt == 8) return Fail(errno);
+    }
+    // Held while it is built, so that no clean-up takes it away meanwhile.
+    hold = HoldTemporary(FromPath(tmp));
+    const FolderCopyResult copied = CopyFolderContents(source, FromPath(tmp));
+    // A special file left behind makes the copy incomplete: a move would
+    // remove the source with it.
+    if (!copied.Ok() || !copied.skipped.isEmpty()) {
+      RemoveTree(tmp);
+      if (hold >= 0) ::close(hold);
+      return Fail(copied.refused ? EINVAL : EIO);
+    }
+  } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+    tmp = TempBeside(dst);
+    errno = 0;
+    if (!CopyOneEntry(source, FromPath(tmp))) {
+      const int e = errno;
+      RemoveTree(tmp);
+      return Fail(e);
+    }
+  } else {
+    return Fail(EINVAL);  // sockets, FIFOs and devices are not copied
+  }
+
+  NewPathResult placed;
+  if (kept) {
+    if (const int e = Restore(tmp, *kept, true)) placed = Fail(e);
+  }
+  if (placed.Ok()) placed = RenameNoReplaceErr(FromPath(tmp), dest);
+  if (!placed.Ok()) RemoveTree(tmp);
+  if (hold >= 0) ::close(hold);
+  return placed;
+}
+
+// Copies back into original whatever of it is missing and copy still has,
+// after a removal that stopped half-way. False when something could not
+// come back.
+bool CopyBackMissing(const fs::path& copy, const fs::path& original) {
+  struct stat st;
+  if (::lstat(original.c_str(), &st) != 0) {
+    if (::lstat(copy.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return CopyOneEntry(FromPath(copy), FromPath(original));
+    return CopyFolderContents(FromPath(copy), FromPath(original)).Ok();
+  }
+  if (!S_ISDIR(st.st_mode)) return true;
+  bool ok = true;
+  std::error_code ec;
+  for (fs::directory_iterator it(copy, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    ok = CopyBackMissing(it->path(), original / it->path().filename()) && ok;
+  return ok && !ec;
+}
+
 }  // namespace
 
 QString NewPathResult::Text() const { return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error)); }
 
 NewPathResult RenameNoReplaceErr(const QString& from, const QString& to) {
-  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  const QByteArray f = EncodePath(from), t = EncodePath(to);
   if (f.isEmpty() || t.isEmpty()) return Fail(ENOENT);
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return {};
@@ -86,36 +209,7 @@ NewPathResult CopyToNewPath(const QString& source, const QString& dest) {
   const fs::path src = ToPath(source), dst = ToPath(dest);
   struct stat st;
   if (const int e = Precheck(src, dst, st)) return Fail(e);
-
-  fs::path tmp;
-  if (S_ISDIR(st.st_mode)) {
-    for (int attempt = 0;; ++attempt) {
-      tmp = TempBeside(dst);
-      if (::mkdir(tmp.c_str(), 0777) == 0) break;
-      if (errno != EEXIST || attempt == 8) return Fail(errno);
-    }
-    const FolderCopyResult copied = CopyFolderContents(source, QFile::decodeName(QByteArray::fromStdString(tmp.native())));
-    // A special file left behind makes the copy incomplete: a move would
-    // remove the source with it.
-    if (!copied.Ok() || !copied.skipped.isEmpty()) {
-      RemoveTree(tmp);
-      return Fail(copied.refused ? EINVAL : EIO);
-    }
-  } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-    tmp = TempBeside(dst);
-    errno = 0;
-    if (!CopyOneEntry(source, QFile::decodeName(QByteArray::fromStdString(tmp.native())))) {
-      const int e = errno;
-      RemoveTree(tmp);
-      return Fail(e);
-    }
-  } else {
-    return Fail(EINVAL);  // sockets, FIFOs and devices are not copied
-  }
-
-  const NewPathResult placed = RenameNoReplaceErr(QFile::decodeName(QByteArray::fromStdString(tmp.native())), dest);
-  if (!placed.Ok()) RemoveTree(tmp);
-  return placed;
+  return CopyInPlace(source, st, dest, dst, nullptr);
 }
 
 NewPathResult MoveToNewPath(const QString& source, const QString& dest) {
@@ -125,13 +219,26 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest) {
   const NewPathResult renamed = RenameNoReplaceErr(source, dest);
   if (renamed.error != EXDEV) return renamed;
 
-  // Another file system: the source goes only once its copy is complete.
-  const NewPathResult copied = CopyToNewPath(source, dest);
+  // Another file system: a copy, then the source goes. Whatever would keep
+  // the source from going is found before anything is copied, so the move
+  // happens whole or not at all; the copy keeps modes and times as a rename
+  // does.
+  std::vector<Kept> kept;
+  if (const int e = CheckRemovable(src, &kept)) return Fail(e);
+  const NewPathResult copied = CopyInPlace(source, st, dest, dst, &kept);
   if (!copied.Ok()) return copied;
   std::error_code ec;
   fs::remove_all(src, ec);
-  if (ec) return Fail(ec.value());
-  return {};
+  if (!ec) return {};
+  // The source could not go after all: what was removed of it comes back
+  // from the copy, and the copy goes. Should that fail too, both stay, so
+  // that nothing is lost.
+  const int error = ec.value();
+  if (CopyBackMissing(dst, src)) {
+    Restore(src, kept, false);
+    RemoveTree(dst);
+  }
+  return Fail(error);
 }
 
 }  // namespace platform

@@ -18,13 +18,17 @@ NewPathResult RenameNoReplaceErr(const QString& from, const QString& to);
 
 // Copies source (a folder with everything in it, a file, or a link as a
 // link) to dest, which must not exist. The copy is built under a temporary
-// name beside dest and put in place only when complete; a failed copy leaves
-// nothing behind. Refuses (EINVAL) a dest that is source or lies inside it.
+// name beside dest (".pellora-new-….tmp", see IsNewPathTemporaryName) and
+// put in place only when complete; a failed copy leaves nothing behind, and
+// one that was killed is cleaned away by the next copy or move beside it. Refuses (EINVAL) a dest that is source or lies inside it.
 NewPathResult CopyToNewPath(const QString& source, const QString& dest);
 
 // Moves source to dest, which must not exist, also into another folder.
-// Across file systems it copies (as above) and removes the source only after
-// the copy is complete. Refuses (EINVAL) a dest inside the source.
+// Across file systems it copies (as above, keeping every entry's mode and
+// times as a rename does) and removes the source only after the copy is
+// complete; a source that could not be removed (a read-only folder in it) is
+// refused before anything is copied, so the move happens whole or not at
+// all. Refuses (EINVAL) a dest inside the source.
 NewPathResult MoveToNewPath(const QString& source, const QString& dest);
 
 }  // namespace platform

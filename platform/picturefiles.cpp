@@ -1,9 +1,9 @@
 #include "platform/picturefiles.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,35 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files.h"
+#include "platform/filewriter.h"
+
 namespace platform {
 namespace {
-
-QString ErrnoText(const char* what) {
-  return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
-}
 
 bool Fail(QString* error, const QString& text) {
   if (error) *error = text;
   return false;
-}
-
-// Opens a new file with a name of its own beside the target; 0666 less the
-// umask, as any new file gets.
-int CreateTemporaryBeside(const QString& folder, const QString& name, QByteArray* tempPath) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString candidate = QStringLiteral("%1/.%2.%3.tmp")
-                                  .arg(folder, name)
-                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const QByteArray path = QFile::encodeName(candidate);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-      *tempPath = path;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 }  // namespace
@@ -48,46 +28,22 @@ int CreateTemporaryBeside(const QString& folder, const QString& name, QByteArray
 bool SavePicturePNG(const FolderItem& file, const QImage& image, QString* error) {
   if (file.IsNil()) return Fail(error, QStringLiteral("no file"));
   if (image.isNull()) return Fail(error, QStringLiteral("no picture"));
-  const QString target = file.AbsolutePath();
-  const FolderItem parent = file.Parent();
-  if (parent.IsNil()) return Fail(error, QStringLiteral("no folder"));
+  if (file.Parent().IsNil()) return Fail(error, QStringLiteral("no folder"));
 
-  QByteArray tempPath;
-  const int fd = CreateTemporaryBeside(parent.AbsolutePath(), file.Name(), &tempPath);
-  if (fd < 0) return Fail(error, ErrnoText("cannot create a file in the folder"));
-
-  bool written = false;
-  QString why;
+  QByteArray png;
   {
-    QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-      why = out.errorString();
-    } else {
-      QImageWriter writer(&out, "png");
-      if (!writer.write(image)) why = writer.errorString();
-      else if (!out.flush()) why = out.errorString();
-      else written = true;
-      out.close();
-    }
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) return Fail(error, writer.errorString());
   }
-  // The picture reaches the disk before it takes the name.
-  if (written && ::fdatasync(fd) != 0) {
-    written = false;
-    why = ErrnoText("cannot write to the disk");
-  }
-  if (::close(fd) != 0 && written) {
-    written = false;
-    why = ErrnoText("cannot finish the file");
-  }
-  // rename() replaces a link at the target by the new file and never writes
-  // through it.
-  if (written && ::rename(tempPath.constData(), QFile::encodeName(target).constData()) != 0) {
-    written = false;
-    why = ErrnoText("cannot replace the file");
-  }
+  // The writer renames over the target, so a link there is replaced and the
+  // file it points to is never written.
+  const WriteResult written = WriteFileWhole(file.AbsolutePath(), png);
   if (!written) {
-    ::unlink(tempPath.constData());
-    return Fail(error, why);
+    const QString cause = written.Cause();
+    return Fail(error, QStringLiteral("cannot write the picture: ") +
+                           (cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(written.error)) : cause));
   }
   return true;
 }
@@ -95,7 +51,7 @@ bool SavePicturePNG(const FolderItem& file, const QImage& image, QString* error)
 QImage OpenPictureScaled(const FolderItem& file, const std::function<QSize(QSize)>& scaledSizeFor, QSize* fullSize) {
   if (fullSize) *fullSize = QSize();
   if (file.IsNil()) return QImage();
-  const QByteArray path = QFile::encodeName(file.AbsolutePath());
+  const QByteArray path = EncodePath(file.AbsolutePath());
   // Only a regular file, and the one that was checked: no link, no FIFO.
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return QImage();

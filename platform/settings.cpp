@@ -11,16 +11,18 @@ QSettings Store() { return QSettings(QStringLiteral("Brenvik Design"), QStringLi
 
 QVariant Setting(const QString& key, const QVariant& fallback) { return Store().value(key, fallback); }
 
-void SetSetting(const QString& key, const QVariant& value) {
+bool SetSetting(const QString& key, const QVariant& value) {
   QSettings s = Store();
   s.setValue(key, value);
   s.sync();
+  return s.status() == QSettings::NoError;
 }
 
-void RemoveSetting(const QString& key) {
+bool RemoveSetting(const QString& key) {
   QSettings s = Store();
   s.remove(key);
   s.sync();
+  return s.status() == QSettings::NoError;
 }
 
 }  // namespace platform

@@ -9,7 +9,9 @@
 namespace platform {
 
 QVariant Setting(const QString& key, const QVariant& fallback = QVariant());
-void SetSetting(const QString& key, const QVariant& value);
-void RemoveSetting(const QString& key);
+// Both write the settings file at once; false when it could not be written
+// (the change then holds only for this run).
+bool SetSetting(const QString& key, const QVariant& value);
+bool RemoveSetting(const QString& key);
 
 }  // namespace platform

@@ -1,8 +1,6 @@
 #include "platform/textfile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QDir>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/filewriter.h"
 
 namespace platform {
 namespace {
@@ -265,57 +264,41 @@ TextFileContent ReadTextFile(const QString& path) {
 
 namespace {
 
-// QSaveFile's way for a name Qt cannot spell: a temporary file beside the
-// target, then a rename over it. The old file's mode is kept.
-bool WriteByBytes(const QString& path, const QByteArray& bytes) {
-  const QByteArray target = EncodePath(path);
-  struct stat old;
-  const bool exists = ::lstat(target.constData(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) return false;
-  const qsizetype slash = target.lastIndexOf('/');
-  QByteArray tmp = (slash < 0 ? QByteArray() : target.left(slash + 1)) + ".pellora-save-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~[] {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-  }())) == 0;
-  qsizetype done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += n;
+QByteArray ReadLink(const QByteArray& path, bool* isLink) {
+  QByteArray buffer(4096, Qt::Uninitialized);
+  for (;;) {
+    const ssize_t n = ::readlink(path.constData(), buffer.data(), size_t(buffer.size()));
+    if (n < 0) {
+      *isLink = false;
+      return QByteArray();
+    }
+    if (n < buffer.size()) {
+      *isLink = true;
+      return buffer.left(n);
+    }
+    buffer.resize(buffer.size() * 2);
   }
-  if (::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.constData(), target.constData()) != 0) {
-    ::unlink(tmp.constData());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-  if (!QtCanName(path)) return WriteByBytes(path, bytes);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+WriteResult WriteWholeFile(const QString& path, const QByteArray& bytes) {
+  return WriteFileWhole(WholeFileTarget(path), bytes);
 }
 
 QString WholeFileTarget(const QString& path) {
-  // The same walk as QSaveFile's: up to 127 links, else the path itself.
-  QFileInfo info(path);
-  int maxDepth = 128;
-  while (--maxDepth && info.isSymLink()) info.setFile(info.symLinkTarget());
-  return maxDepth > 0 ? info.absoluteFilePath() : QFileInfo(path).absoluteFilePath();
+  // Up to 127 links, each relative one counted from its own folder; a
+  // chain that goes on longer (a loop) leaves the path itself.
+  const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+  QString current = absolute;
+  for (int depth = 0; depth < 127; ++depth) {
+    bool isLink = false;
+    const QByteArray link = ReadLink(EncodePath(current), &isLink);
+    if (!isLink) return current;
+    const QString next = DecodePath(link);
+    current = QDir::cleanPath(next.startsWith(u'/') ? next : current.left(current.lastIndexOf(u'/') + 1) + next);
+  }
+  return absolute;
 }
 
 }  // namespace platform

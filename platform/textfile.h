@@ -1,11 +1,13 @@
 #pragma once
 // Whole text files for the editor: read so that saving the text unchanged
-// writes the same bytes, written through QSaveFile so that a failed save
-// leaves the old file whole.
+// writes the same bytes, written whole or not at all (platform/filewriter.h)
+// so that a failed save leaves the old file whole.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "platform/filewriter.h"
 
 namespace platform {
 
@@ -66,13 +68,13 @@ bool EncodeText(const QString& text, const TextFileFormat& format, QByteArray* b
 
 TextFileContent ReadTextFile(const QString& path);
 
-// Replaces the file's whole content through QSaveFile (a name Qt cannot
-// spell, one that is not UTF-8, through a temporary file and a rename of
-// its own; a link there is then refused).
-bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+// Replaces the whole content of the file that path leads to (see
+// WholeFileTarget) through a temporary file and a rename; a failed write
+// leaves the old file whole and says why.
+WriteResult WriteWholeFile(const QString& path, const QByteArray& bytes);
 
-// The file that WriteWholeFile(path, ...) really writes: QSaveFile follows
-// symbolic links, dangling ones too, so a link may send the write anywhere.
+// The file that WriteWholeFile(path, ...) really writes: symbolic links are
+// followed, dangling ones too, so a link may send the write anywhere.
 QString WholeFileTarget(const QString& path);
 
 }  // namespace platform

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/filewriter.h"
 #include "platform/opener.h"
 #include "platform/text.h"
 
@@ -97,10 +97,8 @@ bool WidgetHostDisabled() {
 bool SetWidgetHostDisabled(bool disabled) {
   const QString path = WidgetHostPreferencesPath();
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write((kMcxKey + (disabled ? QStringLiteral("=YES\n") : QStringLiteral("=NO\n"))).toUtf8());
-  return file.commit();
+  return WriteFileWhole(path, (kMcxKey + (disabled ? QStringLiteral("=YES\n") : QStringLiteral("=NO\n"))).toUtf8())
+      .Ok();
 }
 
 }  // namespace platform

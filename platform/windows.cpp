@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/filewriter.h"
 #include "platform/keys.h"
 #include "platform/text.h"
 
@@ -21,6 +22,16 @@ void ReportCaughtException(const QString& where) {
   }
   std::fprintf(stderr, "Pellora: %s: %s\n", qPrintable(DisplayText(where)), qPrintable(what));
   std::fflush(stderr);
+}
+
+QString TextWithCaughtCause(const QString& text) {
+  try {
+    throw;
+  } catch (const WriteError& e) {
+    return WithCause(text, e.Error());
+  } catch (...) {
+    return text;
+  }
 }
 
 void ShowWindow(QWidget* window) {

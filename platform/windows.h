@@ -22,10 +22,16 @@ void RunModal(QWidget* window);
 // failure the user sees only as a fixed text can still be diagnosed. Call it
 // inside a catch block.
 void ReportCaughtException(const QString& where);
+// text, with the cause of the exception being handled after it when it is
+// a WriteError (platform/filewriter.h) with a known cause. Call it inside a
+// catch block.
+QString TextWithCaughtCause(const QString& text);
 
 // Runs a handler; any exception becomes a message box with the handler's fixed
 // text, so nothing crosses the event loop, and its own text goes to stderr.
 // True when the handler ran through.
+// A failed write whose cause the user can act on (a full disk, a read-only
+// folder) shows that cause after the fixed text.
 template <class F>
 bool Guard(const QString& text, F&& handler) {
   try {
@@ -33,7 +39,7 @@ bool Guard(const QString& text, F&& handler) {
     return true;
   } catch (...) {
     ReportCaughtException(text);
-    MsgBox(text);
+    MsgBox(TextWithCaughtCause(text));
     return false;
   }
 }
@@ -45,7 +51,7 @@ R GuardOr(const QString& text, R fallback, F&& handler) {
     return std::forward<F>(handler)();
   } catch (...) {
     ReportCaughtException(text);
-    MsgBox(text);
+    MsgBox(TextWithCaughtCause(text));
     return fallback;
   }
 }

@@ -5,8 +5,9 @@
 namespace Prefs {
 
 bool CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest) {
-  // A source that vanished is copied as nothing, silently.
-  if (source.IsNil() || !source.Exists() || dest.IsNil()) return true;
+  // A source that vanished is copied as nothing, silently; but nothing was
+  // copied, which the caller must not take for a copy.
+  if (source.IsNil() || !source.Exists() || dest.IsNil()) return false;
   const platform::FolderCopyResult result =
       platform::CopyFolderContents(source.AbsolutePath(), dest.AbsolutePath());
   if (!result.Ok() || !result.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));

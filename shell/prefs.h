@@ -12,7 +12,8 @@ namespace Prefs {
 // (or a dest inside source or a link in dest's place, which are refused
 // before anything is written) shows "Error in CopyEntireFolder" once, and
 // so do skipped sockets, FIFOs and devices; the rest is still copied. True
-// when nothing failed (skipped entries aside).
+// when the copy was made and nothing failed (skipped entries aside); a nil
+// or missing source gives false, without a message.
 bool CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest);
 
 // The same copy without a message, for callers that say themselves what

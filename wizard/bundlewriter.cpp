@@ -2,6 +2,7 @@
 // widget folder, which is then handed to the editor.
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/filewriter.h"
 #include "platform/folderitem.h"
 #include "platform/messages.h"
 #include "platform/opener.h"
@@ -20,8 +21,9 @@ const QString kCreateError = QStringLiteral("Error in create new widget");
 
 void WriteText(const FolderItem& folder, const QString& name, const QString& text) {
   const FolderItem file = folder.Child(name);
-  if (file.IsNil() || !platform::WriteWholeFile(file.AbsolutePath(), text.toUtf8()))
-    throw platform::RuntimeError("cannot write " + name.toStdString());
+  if (file.IsNil()) throw platform::RuntimeError("cannot write " + name.toStdString());
+  if (const platform::WriteResult written = platform::WriteWholeFile(file.AbsolutePath(), text.toUtf8()); !written)
+    throw platform::WriteError("cannot write " + name.toStdString(), written.error);
 }
 
 // Copies the image named by a field straight to its name in the bundle,

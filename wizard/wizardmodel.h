@@ -138,9 +138,10 @@ QString DisplayNameProblem(const QString& displayName);
 //   bundle and only given the bundle's name when all are there.
 bool CreateNewWidget(WizardModel& m);
 
-// The writers that CreateNewWidget uses, each into the given folder through
-// QSaveFile, the field's text as UTF-8 with nothing added. They raise
-// platform::RuntimeError when the file cannot be written.
+// The writers that CreateNewWidget uses, each into the given folder, whole
+// or not at all, the field's text as UTF-8 with nothing added. They raise
+// platform::RuntimeError when the file cannot be written (a WriteError,
+// whose cause the message shows, when the write itself failed).
 void CreatePlist(WizardModel& m, const platform::FolderItem& folder);  // fills a blank fMainPLIST
 void CreateVersionPlist(const WizardModel& m, const platform::FolderItem& folder);
 void CreateMainHTML(const WizardModel& m, const platform::FolderItem& folder);

@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/folderitem.h"
 #include "platform/textfile.h"
+#include "support/doubles/smalldisk.h"
 #include "support/fixture.h"
 
 using platform::DialogButton;
@@ -174,6 +175,8 @@ class TestFileOps : public QObject {
   void saveWritesWhereAndWhatItShould();
   void pleaseSaveFollowsTheText_data();
   void pleaseSaveFollowsTheText();
+  void failedSaveKeepsTheFileAndTheNotice_data();
+  void failedSaveKeepsTheFileAndTheNotice();
   void linksOutOfTheBundleAreRefused();
   void names_data();
   void names();
@@ -610,6 +613,55 @@ void TestFileOps::pleaseSaveFollowsTheText() {
   }
   QCOMPARE(!m.RememberText->isHidden(), shown);
   QCOMPARE(m.Editfield1->document()->isModified(), shown);
+}
+
+// A save that cannot be written leaves the file on disk as it was, keeps
+// "Please Save" and says why when the cause is known.
+void TestFileOps::failedSaveKeepsTheFileAndTheNotice_data() {
+  QTest::addColumn<QString>("failure");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("disk full") << "full" << "unable to save file: the disk is full";
+  QTest::newRow("read-only disk") << "read-only" << "unable to save file: the disk is read-only";
+  QTest::newRow("name too long") << "long name" << "unable to save file: the name is too long for the file system";
+}
+
+void TestFileOps::failedSaveKeepsTheFileAndTheNotice() {
+  QFETCH(QString, failure);
+  QFETCH(QString, message);
+  TestEnvironment env;
+  // The sandbox on a small disk of its own.
+  QVERIFY(QDir().mkpath(env.sandbox()));
+  SmallDisk disk(env.sandbox(), "64k");
+  if (!disk.valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  Session s(env);
+  Main& m = *s.m;
+  const QByteArray old = "div { width: 1px; }\n" + QByteArray(1004, ' ') + "\n";
+  env.writeFile(s.bundle + "/style.css", old);
+  s.open("style.css");
+  QCOMPARE(Read(s.bundle + "/style.css"), old);
+  s.typeInEditor("p { }");
+  QVERIFY(!m.RememberText->isHidden());
+  if (failure == "full") disk.fill();
+  if (failure == "read-only") QVERIFY(disk.setReadOnly(true));
+  if (failure == "long name") m.FileNameText->setText(QString(256, u'n'));
+  s.save();
+
+  QCOMPARE(env.messages.messages, QStringList{message});
+  QCOMPARE(Read(s.bundle + "/style.css"), old);
+  QVERIFY(!m.RememberText->isHidden());
+  QVERIFY(m.Editfield1->document()->isModified());
+  const QStringList names = QDir(s.bundle).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString& name : names) QVERIFY2(!platform::IsTemporaryName(name), qPrintable(name));
+
+  // Once there is room again the same save goes through.
+  if (failure == "full") QVERIFY(QFile::remove(env.sandbox() + "/filler"));
+  if (failure == "read-only") QVERIFY(disk.setReadOnly(false));
+  if (failure == "long name") m.FileNameText->setText("style.css");
+  env.messages.messages.clear();
+  s.save();
+  QVERIFY(env.messages.messages.isEmpty());
+  QVERIFY(Read(s.bundle + "/style.css").startsWith("p { }div"));
+  QVERIFY(m.RememberText->isHidden());
 }
 
 void TestFileOps::linksOutOfTheBundleAreRefused() {

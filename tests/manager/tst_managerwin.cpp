@@ -14,6 +14,7 @@
 
 #include "editor/main_window.h"
 #include "manager/managerwin.h"
+#include "platform/files.h"
 #include "platform/widgethost.h"
 #include "platform/windows.h"
 #include "shell/app.h"
@@ -70,6 +71,7 @@ class TestManagerWin : public QObject {
   void changeOfLibraryClearsTheDetails();
   void disableThenEnable_data();
   void disableThenEnable();
+  void nameThatIsNotUtf8();
   void takenTargetMovesNothing_data();
   void takenTargetMovesNothing();
   void nameBeforeAnyClick();
@@ -297,6 +299,33 @@ void TestManagerWin::disableThenEnable() {
   QVERIFY(env_->messages.messages.isEmpty());
   QCOMPARE(Tree(env_->root(), folder), outsideBefore);
   QCOMPARE(Names(QDir::tempPath()).filter(QStringLiteral("pwned")), tmpBefore);
+}
+
+// A bundle whose name is not UTF-8 is disabled, enabled and saved under its
+// own bytes, not under a name with U+FFFD that does not exist.
+void TestManagerWin::nameThatIsNotUtf8() {
+  const QByteArray folder = platform::EncodePath(personal());
+  QVERIFY(::mkdir((folder + "/bad\xff.wdgt").constData(), 0755) == 0);
+  const QString name = platform::DecodePath("bad\xff.wdgt");
+  struct stat st;
+  auto exists = [&](const QByteArray& raw) { return ::lstat((folder + '/' + raw).constData(), &st) == 0; };
+
+  ManagerWin& w = open();
+  w.PopupMenu1->SetListIndex(0);
+  QVERIFY(rowOf(name) >= 0);
+  w.LibraryBox->ClickRow(rowOf(name));
+  w.EnableBox->click();  // untick: disable
+  QCOMPARE(env_->messages.messages, QStringList());
+  QVERIFY(exists("bad\xff.wdgt1") && !exists("bad\xff.wdgt"));
+  w.EnableBox->click();  // tick: enable
+  QVERIFY(exists("bad\xff.wdgt") && !exists("bad\xff.wdgt1"));
+
+  w.LibraryBox->ClickRow(rowOf(name));
+  env_->dialogs.saveAnswers << FolderItem(platform::DecodePath(folder + "/1bad\xff.wdgt"));
+  w.SaveButton->click();
+  QCOMPARE(env_->messages.messages, QStringList());
+  QVERIFY(exists("1bad\xff.wdgt") && exists("bad\xff.wdgt"));
+  QVERIFY(rowOf(platform::DecodePath("1bad\xff.wdgt")) >= 0);
 }
 
 void TestManagerWin::takenTargetMovesNothing_data() {

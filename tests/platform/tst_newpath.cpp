@@ -8,9 +8,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <map>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/newpath.h"
+#include "support/doubles/smalldisk.h"
 
 using platform::CopyToNewPath;
 using platform::MoveToNewPath;
@@ -73,6 +80,10 @@ class TestNewPath : public QObject {
   void failedCopyLeavesNothing();
   void movesAcrossFileSystems();
   void failedMoveAcrossFileSystemsKeepsTheSource();
+  void moveThatCannotRemoveItsSourceChangesNothing_data();
+  void moveThatCannotRemoveItsSourceChangesNothing();
+  void moveAcrossFileSystemsKeepsTimesAndModes();
+  void killedCopyIsCleanedByTheNext();
 };
 
 void TestNewPath::refusals_data() {
@@ -187,6 +198,137 @@ void TestNewPath::failedMoveAcrossFileSystemsKeepsTheSource() {
   QVERIFY(!r.Ok());
   QCOMPARE(Tree(local.path() + "/Clock.wdgt"), tree);
   QVERIFY(Names(shm.path()).isEmpty());
+}
+
+namespace {
+
+// Mode and times of every entry below root (root itself included), by
+// relative path; links by their own times.
+std::map<QString, QString> Stamps(const QString& root) {
+  std::map<QString, QString> out;
+  QStringList paths{root};
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) paths << it.next();
+  for (const QString& path : paths) {
+    struct stat st;
+    if (::lstat(platform::EncodePath(path).constData(), &st) != 0) continue;
+    out[QDir(root).relativeFilePath(path)] =
+        QStringLiteral("%1 a%2.%3 m%4.%5")
+            .arg(st.st_mode & 07777, 0, 8)
+            .arg(st.st_atim.tv_sec)
+            .arg(st.st_atim.tv_nsec)
+            .arg(st.st_mtim.tv_sec)
+            .arg(st.st_mtim.tv_nsec);
+  }
+  return out;
+}
+
+void SetTimes(const QString& path, time_t atime, time_t mtime) {
+  const struct timespec times[2] = {{atime, 111}, {mtime, 222}};
+  QVERIFY(::utimensat(AT_FDCWD, platform::EncodePath(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+// Sets or clears the immutable flag; false where the file system or the
+// rights do not allow it.
+bool SetImmutable(const QString& path, bool on) {
+  const int fd = ::open(platform::EncodePath(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+// A move to another disk that could copy but not remove its source would
+// leave two copies: it is refused before anything is copied, and should the
+// removal still fail half-way, the source is made whole again and the copy
+// goes.
+void TestNewPath::moveThatCannotRemoveItsSourceChangesNothing_data() {
+  QTest::addColumn<QString>("obstacle");
+  QTest::addColumn<int>("error");
+  QTest::newRow("source on a read-only disk") << "read-only disk" << int(EROFS);
+  QTest::newRow("file inside that cannot be removed") << "immutable file" << int(EPERM);
+}
+
+void TestNewPath::moveThatCannotRemoveItsSourceChangesNothing() {
+  QFETCH(QString, obstacle);
+  QFETCH(int, error);
+  QTemporaryDir dir;
+  const QString diskPath = dir.path() + "/disk", lib = dir.path() + "/Lib";
+  QVERIFY(QDir().mkpath(diskPath) && QDir().mkpath(lib));
+  // Without access times, the test's own reading leaves the times alone.
+  SmallDisk disk(diskPath, "1m", true);
+  if (!disk.valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  const QString source = diskPath + "/Clock.wdgt";
+  MakeBundle(source);
+  Write(source + "/Deep/Deeper/z.js", "z");
+  Write(source + "/Deep/a.js", "a");
+  if (obstacle == "immutable file" && !SetImmutable(source + "/Deep/Deeper/z.js", true))
+    QSKIP("cannot make a file immutable here");
+  if (obstacle == "read-only disk") QVERIFY(disk.setReadOnly(true));
+  const QStringList tree = Tree(source);
+  const std::map<QString, QString> stamps = Stamps(source);
+
+  const NewPathResult r = MoveToNewPath(source, lib + "/Clock.wdgt");
+  if (obstacle == "immutable file") SetImmutable(source + "/Deep/Deeper/z.js", false);
+  QCOMPARE(r.error, error);
+  QCOMPARE(Tree(source), tree);
+  QVERIFY(Names(lib).isEmpty());
+  QCOMPARE(Names(diskPath), QStringList{"Clock.wdgt"});
+  // What had gone came back as it was, with its times.
+  QCOMPARE(Stamps(source), stamps);
+}
+
+void TestNewPath::moveAcrossFileSystemsKeepsTimesAndModes() {
+  QTemporaryDir dir;
+  const QString diskPath = dir.path() + "/disk", otherPath = dir.path() + "/other";
+  QVERIFY(QDir().mkpath(diskPath) && QDir().mkpath(otherPath));
+  // Two disks without access times: the test's own reading changes none.
+  SmallDisk disk(diskPath, "1m", true), other(otherPath, "1m", true);
+  if (!disk.valid() || !other.valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  const QString source = otherPath + "/Clock.wdgt";
+  MakeBundle(source);
+  Write(source + "/Images/Old/old.txt", "o");
+  QVERIFY(::chmod(platform::EncodePath(source + "/Info.plist").constData(), 0604) == 0);
+  QVERIFY(::chmod(platform::EncodePath(source + "/Images/Old/old.txt").constData(), 04751) == 0);
+  QVERIFY(::chmod(platform::EncodePath(source + "/Images").constData(), 0705) == 0);
+  QVERIFY(::chmod(platform::EncodePath(source + "/Images/Old").constData(), 0555) == 0);
+  QVERIFY(::chmod(platform::EncodePath(source).constData(), 0750) == 0);
+  // Times long past, each its own, folders and links too, set innermost first.
+  time_t t = 1000000000;
+  for (const QString& rel : {"Images/Old/old.txt", "Images/Old", "Images/Default.png", "Images", "Info.plist",
+                             ".hidden", "Link.plist", ""}) {
+    t += 1000;
+    SetTimes(rel.isEmpty() ? source : source + '/' + rel, t, t + 500000);
+  }
+  const std::map<QString, QString> stamps = Stamps(source);
+  const QStringList tree = Tree(source);
+
+  QVERIFY(MoveToNewPath(source, diskPath + "/Clock.wdgt").Ok());
+  QVERIFY(!QFileInfo::exists(source));
+  QCOMPARE(Tree(diskPath + "/Clock.wdgt"), tree);
+  QCOMPARE(Stamps(diskPath + "/Clock.wdgt"), stamps);
+}
+
+void TestNewPath::killedCopyIsCleanedByTheNext() {
+  // A copy or move that was killed leaves its half-built tree beside the
+  // destination; it is never listed, and the next one there takes it away.
+  QTemporaryDir dir;
+  const QString root = dir.path();
+  MakeBundle(root + "/Clock.wdgt");
+  Write(root + "/Lib/.pellora-new-00112233445566aa.tmp/Info.plist", "half");
+  Write(root + "/Lib/.pellora-new-00112233445566bb/Info.plist", "half");
+  Write(root + "/Lib/Keep.wdgt/Info.plist", "k");
+  QCOMPARE(platform::ListFolderNames(root + "/Lib"), QStringList{"Keep.wdgt"});
+  QVERIFY(CopyToNewPath(root + "/Clock.wdgt", root + "/Lib/Copy.wdgt").Ok());
+  QCOMPARE(Names(root + "/Lib"), (QStringList{"Copy.wdgt", "Keep.wdgt"}));
 }
 
 QTEST_MAIN(TestNewPath)

@@ -131,7 +131,8 @@ void TestFolderCopy::emptyOrMissingReferences() {
   const QString src = missingSource ? env.root() + "/gone" : env.makeFolder(env.root() + "/src");
   if (!missingSource) env.writeFile(src + "/f", "f");
   const QString dst = env.root() + "/dst";
-  Prefs::CopyEntireFolder(nilSource ? FolderItem() : FolderItem(src), nilDest ? FolderItem() : FolderItem(dst));
+  // Nothing is copied and nothing is said, but no copy is reported either.
+  QVERIFY(!Prefs::CopyEntireFolder(nilSource ? FolderItem() : FolderItem(src), nilDest ? FolderItem() : FolderItem(dst)));
   QVERIFY(!QFileInfo::exists(dst));
   QVERIFY(env.messages.messages.isEmpty());
 }

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <cstdio>
+
+#include "platform/filewriter.h"
 
 QString GoldenPath(const QString& name) {
   const QString root = qEnvironmentVariable("PELLORA_TEST_DATA");
@@ -22,8 +23,7 @@ bool CompareWithGolden(const QString& name, const QByteArray& bytes) {
   const QString path = GoldenPath(name);
   if (qEnvironmentVariable("PELLORA_REFRESH_GOLDEN") == QLatin1String("1")) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!platform::WriteFileWhole(path, bytes)) {
       Say(QStringLiteral("golden file %1 could not be written").arg(path));
       return false;
     }
