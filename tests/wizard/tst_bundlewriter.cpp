@@ -516,7 +516,9 @@ void TestBundleWriter::failedRunLeavesNothing() {
   }
 
   QCOMPARE(CreateNewWidget(m), false);
-  QCOMPARE(env.messages.messages, QStringList{"Error in create new widget"});
+  // A page that cannot be written says why.
+  const QString cause = kind.startsWith("long") ? ": the name is too long for the file system" : "";
+  QCOMPARE(env.messages.messages, QStringList{"Error in create new widget" + cause});
   if (kind != "file") {
     QCOMPARE(Entries(env.userWidgets()), QStringList());
   }
