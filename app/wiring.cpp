@@ -21,6 +21,10 @@ void WireCommands(Main&) {
   c.LoadWidget = [](const platform::FolderItem& item) { Main::Get().commands.LoadWidget(item); };
   c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
+  c.SettleUnsavedChanges = [](const platform::FolderItem& bundle) {
+    Main* main = Main::Existing();
+    return !main || main->AskToSaveChangesInside(bundle);
+  };
   // Windows of the widget tools, the help and the online services: one line each.
   c.ShowWidgetManager = [] { platform::Instance<ManagerWin>().Show(); };
   c.ShowWidgetWizard = [] { platform::Instance<WidgetWizardWin>().Show(); };

@@ -30,3 +30,11 @@ bool Main::AskToSaveChanges() {
   }
   return false;
 }
+
+bool Main::AskToSaveChangesInside(const platform::FolderItem& folder) {
+  if (!Editfield1->document()->isModified() || Widget.IsNil() || !Widget.IsInside(folder)) return true;
+  // Asked while the folder is still there, so Save writes into it.
+  if (!AskToSaveChanges()) return false;
+  if (Editfield1->document()->isModified()) ClearEditor();  // Don't Save
+  return true;
+}

@@ -163,6 +163,11 @@ class Main : public platform::Window<QMainWindow> {
   // Don't Save (true) or Cancel (false: the caller leaves everything as it
   // was). True at once when there is nothing unsaved (main_unsaved.cpp).
   bool AskToSaveChanges();
+  // The same question, but only when the widget being edited lies inside
+  // folder, which is about to go away: Don't Save then drops the changes
+  // from the editor, so nothing asks about them again or saves them into
+  // the folder's successor. True when the folder may go.
+  bool AskToSaveChangesInside(const platform::FolderItem& folder);
 
  protected:
   // SaveWidget's work; false (after saying why) when the widget could not be

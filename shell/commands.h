@@ -12,6 +12,10 @@ struct AppCommands {
   std::function<void(const platform::FolderItem&)> LoadWidget;  // Main.LoadWidget
   std::function<platform::FolderItem()> ThirdPartyWidgets;       // Main.ThirdPartyWidgets
   std::function<platform::FolderItem()> SandBoxFolder;           // Main.SandBoxFolder
+  // Before a bundle folder goes away: when the editor holds unsaved changes
+  // to a file inside it, asks Save / Don't Save / Cancel as on quitting.
+  // False when the user cancelled (or the save failed): leave the folder be.
+  std::function<bool(const platform::FolderItem&)> SettleUnsavedChanges;
 
   // Windows of the second half, each shown modeless (made on first use).
   std::function<void()> ShowWidgetWizard;

@@ -26,16 +26,53 @@ void WriteText(const FolderItem& folder, const QString& name, const QString& tex
     throw platform::WriteError("cannot write " + name.toStdString(), written.error);
 }
 
+enum class ImageCopy { Copied, SourceUnusable };
+
 // Copies the image named by a field straight to its name in the bundle,
 // through a temporary file beside it. Only a regular file is copied; a link
-// is followed to the file it names.
-bool CopyImage(const QString& field, const FolderItem& folder, const QString& targetName) {
-  if (!field.startsWith(u'/')) return false;
+// is followed to the file it names. A source that cannot be used is the
+// user's to mend (the step's message, and the run goes on); a readable file
+// that still did not arrive means the bundle cannot be written whole.
+ImageCopy CopyImage(const QString& field, const FolderItem& folder, const QString& targetName) {
+  if (!field.startsWith(u'/')) return ImageCopy::SourceUnusable;
   const FolderItem source(field);
   const FolderItem target = folder.Child(targetName);
-  if (!source.Exists() || target.IsNil()) return false;
-  if (source.CanonicalPath() == target.CanonicalPath()) return true;  // already in place
-  return platform::CopyEntry(source.CanonicalPath(), target.AbsolutePath());
+  if (!source.Exists() || target.IsNil()) return ImageCopy::SourceUnusable;
+  if (source.CanonicalPath() == target.CanonicalPath()) return ImageCopy::Copied;  // already in place
+  if (platform::CopyEntry(source.CanonicalPath(), target.AbsolutePath())) return ImageCopy::Copied;
+  QByteArray nothing;
+  const platform::ReadStatus readable = platform::ReadRegularFile(source.CanonicalPath(), 0, &nothing);
+  if (readable == platform::ReadStatus::Ok || readable == platform::ReadStatus::TooLarge)
+    throw platform::RuntimeError("cannot write " + targetName.toStdString());
+  return ImageCopy::SourceUnusable;
+}
+
+void PlaceImage(const QString& field, const FolderItem& folder, const QString& targetName, const QString& message) {
+  if (CopyImage(field, folder, targetName) != ImageCopy::Copied) platform::MsgBox(message);
+}
+
+// Gives a name that may be very long a size fit for a message.
+QString Shortened(const QString& name) {
+  return name.size() <= 60 ? name : name.left(30) + QChar(0x2026) + name.right(20);
+}
+
+// What a failed run can tell the user beyond its fixed text, when it is
+// plain: the widget folder cannot take the bundle, or a name is longer than
+// a file system takes (255 bytes). Empty when nothing is known.
+QString KnownCause(const WizardModel& m, const FolderItem& installed) {
+  const FolderItem widgets = installed.IsNil() ? FolderItem() : installed.Parent();
+  if (!widgets.IsNil() && widgets.Exists()) {
+    if (!widgets.Directory())
+      return QStringLiteral("\"") + widgets.AbsolutePath() + QStringLiteral("\" is a file, not a folder");
+    if (!widgets.IsWriteable())
+      return QStringLiteral("the widget folder \"") + widgets.AbsolutePath() + QStringLiteral("\" is read-only");
+  }
+  constexpr qsizetype kLongestName = 255;
+  for (const QString& name : {installed.IsNil() ? QString() : installed.Name(), m.htmlpageNameText,
+                              m.CSSpageNameText, m.JSpageNameText})
+    if (platform::EncodePath(name).size() > kLongestName)
+      return QStringLiteral("the name \"") + Shortened(name) + QStringLiteral("\" is too long for the file system");
+  return QString();
 }
 
 FolderItem SupportFile(const QString& name) {
@@ -75,11 +112,7 @@ void CreateMainJS(const WizardModel& m, const FolderItem& folder) {
 }
 
 bool CreateNewWidget(WizardModel& m) {
-  const QString problem = DisplayNameProblem(m.fDisplayName);
-  if (!problem.isEmpty()) {
-    platform::MsgBox(problem);
-    return false;
-  }
+  if (!DisplayNameAccepted(m)) return false;
   const QString bundleName = m.fDisplayName + QStringLiteral(".wdgt");
 
   FolderItem installed, sandboxCopy;
@@ -100,7 +133,9 @@ bool CreateNewWidget(WizardModel& m) {
   if (replacing && !ConfirmReplaceBundle(m.fDisplayName)) return false;
 
   QString staging;
-  const bool ok = platform::Guard(kCreateError, [&] {
+  bool cancelled = false;
+  bool ok = true;
+  try {
     m.NewWidget = installed;
     const FolderItem widgets = installed.Parent();
     if (!widgets.CreateWithParents()) throw platform::RuntimeError("cannot make the widget folder");
@@ -117,12 +152,11 @@ bool CreateNewWidget(WizardModel& m) {
       m.fDefaultBackground1 = SupportFile(QStringLiteral("Default.png")).AbsolutePath();
     if (ImageFieldUnset(m.fDefaultIcon)) m.fDefaultIcon = SupportFile(QStringLiteral("Icon.png")).AbsolutePath();
 
-    if (!CopyImage(m.fDefaultBackground1, bundle, QStringLiteral("Default_reverse.png")))
-      platform::MsgBox(QStringLiteral("Unable to rename back background image"));
-    if (!CopyImage(m.fDefaultBackground, bundle, QStringLiteral("Default.png")))
-      platform::MsgBox(QStringLiteral("Unable to rename front background image"));
-    if (!CopyImage(m.fDefaultIcon, bundle, QStringLiteral("Icon.png")))
-      platform::MsgBox(QStringLiteral("Unable to rename icon image"));
+    PlaceImage(m.fDefaultBackground1, bundle, QStringLiteral("Default_reverse.png"),
+               QStringLiteral("Unable to rename back background image"));
+    PlaceImage(m.fDefaultBackground, bundle, QStringLiteral("Default.png"),
+               QStringLiteral("Unable to rename front background image"));
+    PlaceImage(m.fDefaultIcon, bundle, QStringLiteral("Icon.png"), QStringLiteral("Unable to rename icon image"));
     CreatePlist(m, bundle);
     CreateVersionPlist(m, bundle);
     CreateMainHTML(m, bundle);
@@ -130,20 +164,37 @@ bool CreateNewWidget(WizardModel& m) {
     CreateMainJS(m, bundle);
 
     if (replacing) {
-      if (installed.Exists() && !platform::MoveToTrash(installed.AbsolutePath()))
-        throw platform::RuntimeError("cannot move the old bundle to the Trash");
-      if (sandboxCopy.Exists() && !platform::MoveToTrash(sandboxCopy.AbsolutePath()))
-        throw platform::RuntimeError("cannot move the old sandbox copy to the Trash");
+      // Edits to the old bundle that the editor still holds are saved into
+      // it, or given up, before it goes to the Trash; Cancel keeps it all.
+      for (const FolderItem& old : {sandboxCopy, installed}) {
+        if (cancelled || old.IsNil() || !old.Exists() || !Commands().SettleUnsavedChanges) continue;
+        if (!Commands().SettleUnsavedChanges(old)) cancelled = true;
+      }
     }
-    if (!platform::RenameNoReplace(staging, installed.AbsolutePath()))
-      throw platform::RuntimeError("cannot name the bundle");
-    staging.clear();
+    if (!cancelled) {
+      if (replacing) {
+        if (installed.Exists() && !platform::MoveToTrash(installed.AbsolutePath()))
+          throw platform::RuntimeError("cannot move the old bundle to the Trash");
+        if (sandboxCopy.Exists() && !platform::MoveToTrash(sandboxCopy.AbsolutePath()))
+          throw platform::RuntimeError("cannot move the old sandbox copy to the Trash");
+      }
+      if (!platform::RenameNoReplace(staging, installed.AbsolutePath()))
+        throw platform::RuntimeError("cannot name the bundle");
+      staging.clear();
 
-    widgets.Launch();
-    Commands().LoadWidget(installed);
-  });
+      widgets.Launch();
+      Commands().LoadWidget(installed);
+    }
+  } catch (...) {
+    platform::ReportCaughtException(kCreateError);
+    ok = false;
+  }
   if (!staging.isEmpty()) platform::RemoveFolderTree(staging);
-  return ok;
+  if (!ok) {
+    const QString cause = KnownCause(m, installed);
+    platform::MsgBox(cause.isEmpty() ? kCreateError : kCreateError + QStringLiteral(": ") + cause);
+  }
+  return ok && !cancelled;
 }
 
 }  // namespace wizard

@@ -12,6 +12,7 @@
 #include "platform/folderitem.h"
 #include "platform/opener.h"
 #include "platform/text.h"
+#include "platform/textfile.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
 #include "wizard/pagetexts.h"
@@ -51,14 +52,57 @@ QPlainTextEdit* BigField(QWidget* page, const char* name, QRect rect, int pixelS
   return field;
 }
 
-QString FieldText(QWidget* control) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-  if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
-    // Lines the user typed end with a carriage return, as the starting texts do.
-    QString s = text->toPlainText();
-    s.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    return s;
+// Splits a text where an edit field starts a new paragraph (line feed,
+// carriage return, both, the paragraph separator, a frame mark), keeping
+// each break.
+void SplitAtBreaks(const QString& text, QStringList* lines, QList<platform::LineBreak>* breaks) {
+  QString line;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    platform::LineBreak kind;
+    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') kind = platform::LineBreak::CRLF, ++i;
+    else if (c == u'\n') kind = platform::LineBreak::LF;
+    else if (c == u'\r') kind = platform::LineBreak::CR;
+    else if (c == QChar::ParagraphSeparator) kind = platform::LineBreak::ParagraphSeparator;
+    else if (c.unicode() == 0xFDD0) kind = platform::LineBreak::FrameStart;
+    else if (c.unicode() == 0xFDD1) kind = platform::LineBreak::FrameEnd;
+    else {
+      line += c;
+      continue;
+    }
+    lines->append(line);
+    breaks->append(kind);
+    line.clear();
   }
+  lines->append(line);
+}
+
+// The text of a big field after an edit. The field knows lines, not line
+// ends: each line that was there before keeps the break it had (the
+// property list's line feeds, the starting texts' carriage returns), and a
+// break the user typed follows the text's own first one, or is a carriage
+// return in a text that had none. No-break spaces stay as they are.
+QString EditedText(const QPlainTextEdit* field, const QString& before) {
+  QStringList readLines;
+  QList<platform::LineBreak> readBreaks;
+  SplitAtBreaks(before, &readLines, &readBreaks);
+  platform::LineBreak style = platform::LineBreak::CR;
+  for (const platform::LineBreak b : readBreaks)
+    if (int(b) <= int(platform::LineBreak::CR)) {
+      style = b;
+      break;
+    }
+  QStringList lines = field->document()->toRawText().split(QChar::ParagraphSeparator);
+  // Shift+Return breaks a line inside its paragraph.
+  for (QString& line : lines)
+    if (line.contains(QChar::LineSeparator) && !readLines.contains(line))
+      line.replace(QChar::LineSeparator, platform::LineBreakText(style));
+  return platform::JoinWithOwnBreaks(readLines, readBreaks, lines, style);
+}
+
+QString FieldText(QWidget* control, const QString& before) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(control)) return EditedText(text, before);
   if (auto* label = qobject_cast<StaticText*>(control)) return label->Text();
   return QString();
 }
@@ -320,7 +364,7 @@ void WidgetWizardWin::Pull() {
   if (edited_.isEmpty()) return;
   for (Binding& b : bindings_) {
     if (!edited_.contains(b.control)) continue;
-    b.shown = FieldText(b.control);
+    b.shown = FieldText(b.control, b.shown);
     b.stale = false;
     model.*(b.field) = b.shown;
   }
@@ -431,6 +475,8 @@ void WidgetWizardWin::FillPlist() { wizard::PropertyListFill(model); }
 void WidgetWizardWin::Rename() { wizard::RenameBaseName(model); }
 
 bool WidgetWizardWin::Create() {
+  // A refused name changes nothing that a later create would use.
+  if (!wizard::DisplayNameAccepted(model)) return false;
   // The links always name the files that are written.
   Rename();
   Push();
@@ -492,6 +538,8 @@ void WidgetWizardWin::PushButton4_Action() {
     creating_ = true;
     bool written = false;
     Operate([&] {
+      // Checked before the property list is filled with the refused name.
+      if (!wizard::DisplayNameAccepted(model)) return;
       FillPlist();
       wizard::SetFrontHtml(model);
       wizard::GetBackHtml(model);

@@ -79,4 +79,10 @@ QString DisplayNameProblem(const QString& displayName) {
   return QString();
 }
 
+bool DisplayNameAccepted(const WizardModel& m) {
+  const QString problem = DisplayNameProblem(m.fDisplayName);
+  if (!problem.isEmpty()) platform::MsgBox(problem);
+  return problem.isEmpty();
+}
+
 }  // namespace wizard

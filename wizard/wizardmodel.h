@@ -115,6 +115,8 @@ bool ImageFieldUnset(const QString& field);
 // is refused when it is empty or blank, holds a control character (tab, line
 // break, ...) or "/", or is "." or "..".
 QString DisplayNameProblem(const QString& displayName);
+// Shows the problem of m's display name, if any; true when there is none.
+bool DisplayNameAccepted(const WizardModel& m);
 
 // Writes the bundle "<fDisplayName>.wdgt" into the user's widget folder
 // (Commands().ThirdPartyWidgets(), created with its parents when missing):
@@ -127,15 +129,21 @@ QString DisplayNameProblem(const QString& displayName);
 //   is written.
 // - When the widget folder or the editor's sandbox already holds an entry of
 //   that name, the user is asked first. Cancel writes nothing; Replace moves
-//   the old bundle(s) to the Trash once the new one is complete.
+//   the old bundle(s) to the Trash once the new one is complete, after the
+//   editor's unsaved changes to them are settled through
+//   Commands().SettleUnsavedChanges (Save writes them into the old copy;
+//   Cancel there writes nothing either and returns false, without a message).
 // - Blank fMainPLIST is filled with CreatepListText; unset image fields get
 //   the support folder's "Default.png" (both backgrounds) and "Icon.png".
-// - An image that cannot be copied (missing, not a regular file, unreadable)
-//   gives "Unable to rename back background image", "... front ..." or
-//   "Unable to rename icon image"; the rest is still written.
-// - Any other failure shows "Error in create new widget" and leaves no
-//   bundle behind: the files are written into a hidden folder beside the
-//   bundle and only given the bundle's name when all are there.
+// - An image whose source cannot be used (missing, not a regular file,
+//   unreadable) gives "Unable to rename back background image", "... front
+//   ..." or "Unable to rename icon image"; the rest is still written. A
+//   readable image that cannot be written (a full disk) fails the run.
+// - Any other failure shows "Error in create new widget" (followed by ": "
+//   and the cause when it is plain: a widget folder that is read-only or a
+//   file, a name too long for the file system) and leaves no bundle behind:
+//   the files are written into a hidden folder beside the bundle and only
+//   given the bundle's name when every one was written whole.
 bool CreateNewWidget(WizardModel& m);
 
 // The writers that CreateNewWidget uses, each into the given folder, whole

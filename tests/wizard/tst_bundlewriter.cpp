@@ -473,18 +473,27 @@ void TestBundleWriter::replaceQuestion() {
   QCOMPARE(trashed, expected);
 }
 
-// A run that cannot finish shows "Error in create new widget" and leaves no
-// bundle that could pass for a finished one; the editor is not touched.
+// A run that cannot finish shows "Error in create new widget", followed by
+// the cause where it is plain, and leaves no bundle that could pass for a
+// finished one; the editor is not touched.
 void TestBundleWriter::failedRunLeavesNothing_data() {
   QTest::addColumn<QString>("kind");
-  QTest::newRow("widget folder read-only") << "read-only";
-  QTest::newRow("widget folder is a file") << "file";
-  QTest::newRow("bundle name too long") << "long name";
-  QTest::newRow("page name too long") << "long page";
+  QTest::addColumn<QString>("cause");  // "%1" stands for the widget folder
+  QTest::newRow("widget folder read-only") << "read-only" << ": the widget folder \"%1\" is read-only";
+  QTest::newRow("widget folder is a file") << "file" << ": \"%1\" is a file, not a folder";
+  QTest::newRow("bundle name too long")
+      << "long name"
+      << QString(": the name \"") + QString(30, 'n') + QChar(0x2026) + QString(15, 'n') +
+             ".wdgt\" is too long for the file system";
+  QTest::newRow("page name too long")
+      << "long page"
+      << QString(": the name \"") + QString(30, 'h') + QChar(0x2026) + QString(15, 'h') +
+             ".html\" is too long for the file system";
 }
 
 void TestBundleWriter::failedRunLeavesNothing() {
   QFETCH(QString, kind);
+  QFETCH(QString, cause);
   TestEnvironment env;
   // Root writes through permissions; an immutable folder stops root too.
   struct Immutable {
@@ -516,9 +525,7 @@ void TestBundleWriter::failedRunLeavesNothing() {
   }
 
   QCOMPARE(CreateNewWidget(m), false);
-  // A page that cannot be written says why.
-  const QString cause = kind.startsWith("long") ? ": the name is too long for the file system" : "";
-  QCOMPARE(env.messages.messages, QStringList{"Error in create new widget" + cause});
+  QCOMPARE(env.messages.messages, QStringList{"Error in create new widget" + cause.arg(env.userWidgets())});
   if (kind != "file") {
     QCOMPARE(Entries(env.userWidgets()), QStringList());
   }

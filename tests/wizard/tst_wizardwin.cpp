@@ -7,10 +7,16 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtTest>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "background/backgroundwin.h"
+#include "controls/editselectallfield.h"
 #include "editor/main_window.h"
+#include "editor/syntaxcolorfield.h"
 #include "platform/windows.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -41,6 +47,48 @@ void Leave(QWidget* field, QWidget* next) {
 void TypeInto(QPlainTextEdit* field, const QString& text) {
   field->moveCursor(QTextCursor::End);
   QTest::keyClicks(field, text);
+}
+
+// Types at the end of a line (counted from 0; -1 for the end of the text),
+// "\n" pressing Return.
+void TypeAfterLine(QPlainTextEdit* field, int line, const QString& text) {
+  QTextCursor cursor(line < 0 ? field->document()->lastBlock() : field->document()->findBlockByNumber(line));
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  field->setTextCursor(cursor);
+  const QStringList parts = text.split(u'\n');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, parts[i]);
+  }
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Opens a file of the editor's file list as the user does.
+void OpenInEditor(Main& m, const QString& name) {
+  for (int row = 0; row < m.FileBox->ListCount(); ++row) {
+    if (m.FileBox->Cell(row, 0) != name) continue;
+    m.FileBox_CellClick(row, 0, 0, 0);
+    if (m.FileBox->ListIndex() == row) m.FileBox_CellClick(row, 0, 0, 0);
+    return;
+  }
+  QFAIL(qPrintable(name + " is not listed"));
+}
+
+// Fills a file system until only the given number of pages is left.
+bool LeaveFree(const QString& folder, int pages) {
+  const QByteArray filler = QFile::encodeName(folder + "/filler");
+  const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  const QByteArray page(4096, 'f');
+  off_t size = 0;
+  while (::write(fd, page.constData(), size_t(page.size())) == page.size()) size += page.size();
+  const bool full = errno == ENOSPC;
+  const bool cut = ::ftruncate(fd, size > pages * 4096 ? size - pages * 4096 : 0) == 0;
+  ::close(fd);
+  return full && cut;
 }
 
 }  // namespace
@@ -318,6 +366,189 @@ class TestWizardWin : public QObject {
     QCOMPARE(w.fDefaultBackground->text(), QStringLiteral("none selected"));
     QCOMPARE(env_->dialogs.openRequests.last().title,
              QStringLiteral("Select a front side background file called Default.png (png)"));
+  }
+
+  // A disk too full for the bundle: nothing half-written appears, neither
+  // in the widget folder nor in the sandbox, and the wizard keeps what the
+  // user typed.
+  void fullDiskWritesNothing_data() {
+    QTest::addColumn<int>("freePages");
+    QTest::addColumn<bool>("smallImages");
+    QTest::newRow("no room for the images") << 0 << false;
+    QTest::newRow("room for the images, not for the texts") << 3 << true;
+  }
+  void fullDiskWritesNothing() {
+    QFETCH(int, freePages);
+    QFETCH(bool, smallImages);
+    app_.reset();
+    // The home folder, with the widget folder and the sandbox, on a small disk of its own.
+    const QByteArray home = QFile::encodeName(env_->home());
+    if (::mount("tmpfs", home.constData(), "tmpfs", 0, "size=512k") != 0)
+      QSKIP("cannot mount a small file system here (needs root and mount rights)");
+    struct Unmount {
+      QByteArray at;
+      ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{home};
+    app_ = std::make_unique<RunningApp>();
+    WidgetWizardWin& w = Wizard();
+    GoTo(w, 7);
+    if (smallImages) {
+      w.fDefaultBackground->setText(env_->writeFile(env_->root() + "/pick/front.png", "front"));
+      w.fDefaultBackground1->setText(env_->writeFile(env_->root() + "/pick/back.png", "back"));
+      w.fDefaultIcon->setText(env_->writeFile(env_->root() + "/pick/icon.png", "icon"));
+    }
+    GoTo(w, 12);
+    w.fMainJS->setPlainText("// typed by the user");
+    w.fDisplayName->setText("Full Disk");
+    QVERIFY(LeaveFree(env_->home(), freePages));
+    Click(w.nextbutton);
+
+    QCOMPARE(env_->messages.messages, QStringList{"Error in create new widget"});
+    QVERIFY(platform::ExistingInstance<WidgetWizardWin>());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.fMainJS->toPlainText(), QStringLiteral("// typed by the user"));
+    QCOMPARE(w.fDisplayName->text(), QStringLiteral("Full Disk"));
+    QCOMPARE(Entries(env_->userWidgets()), QStringList());
+    QCOMPARE(Entries(env_->sandbox()), QStringList());
+    QVERIFY(app_->main().Widget.IsNil());
+    QCOMPARE(env_->opener.files, QStringList());
+    delete &w;
+    app_.reset();
+  }
+
+  // Replacing a bundle whose copy in the editor holds unsaved edits: the
+  // editor asks first, as on quitting, while the old copy is still there.
+  void replacingAnEditedBundleAsksFirst_data() {
+    QTest::addColumn<platform::DialogButton>("answer");
+    QTest::newRow("save") << platform::DialogButton::Action;
+    QTest::newRow("don't save") << platform::DialogButton::AlternateAction;
+    QTest::newRow("cancel") << platform::DialogButton::Cancel;
+  }
+  void replacingAnEditedBundleAsksFirst() {
+    QFETCH(platform::DialogButton, answer);
+    Main& m = app_->main();
+    WidgetWizardWin& w = Wizard();
+    GoTo(w, 4);
+    w.fDisplayName->setText("Edit Me");
+    Click(w.PushButton4);
+    const QString installed = env_->userWidgets() + "/Edit Me.wdgt";
+    const QString copy = env_->sandbox() + "/Edit Me.wdgt";
+    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    OpenInEditor(m, "EditMe.js");
+    const QByteArray original = Read(copy + "/EditMe.js");
+    m.Editfield1->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(m.Editfield1, "edited ");
+    QVERIFY(m.Editfield1->document()->isModified());
+    const QString edited = m.Editfield1->Text();
+
+    env_->messages.answers << platform::DialogButton::Action << answer;  // Replace, then the editor's question
+    Wizard();
+    Click(w.PushButton4);
+
+    QCOMPARE(env_->messages.dialogs.size(), 2);
+    QCOMPARE(env_->messages.dialogs[0].actionButtonCaption, QStringLiteral("Replace"));
+    QCOMPARE(env_->messages.dialogs[1].message, QStringLiteral("Do you want to save the changes you made to \"EditMe.js\"?"));
+    QCOMPARE(env_->messages.dialogs[1].alternateActionButtonCaption, QStringLiteral("Don't Save"));
+    QCOMPARE(env_->messages.messages, QStringList());
+    const QString trash = env_->home() + "/.local/share/Trash/files";
+    QStringList trashedScripts;
+    for (const QString& name : Entries(trash)) trashedScripts << Read(trash + "/" + name + "/EditMe.js");
+
+    if (answer == platform::DialogButton::Cancel) {
+      // Nothing happened: both old copies where they were, the edit still in the editor.
+      QCOMPARE(Entries(trash), QStringList());
+      QCOMPARE(Entries(env_->userWidgets()), QStringList{"Edit Me.wdgt"});
+      QCOMPARE(Read(copy + "/EditMe.js"), original);
+      QCOMPARE(m.Widget.AbsolutePath(), copy);
+      QCOMPARE(m.Editfield1->Text(), edited);
+      QVERIFY(m.Editfield1->document()->isModified());
+      QVERIFY(w.isVisible());
+      return;
+    }
+    // Both old copies went to the Trash, the sandbox's with the edit saved
+    // into it when Save was chosen; the new bundle is the one being edited.
+    QCOMPARE(trashedScripts.size(), 2);
+    // (The editor ends a saved text with a line end of its own.)
+    const QString savedEdit = QString::fromUtf8("edited " + original);
+    QCOMPARE(trashedScripts.filter(QRegularExpression("^" + QRegularExpression::escape(savedEdit))).size(),
+             answer == platform::DialogButton::Action ? 1 : 0);
+    QCOMPARE(trashedScripts.count(QString::fromUtf8(original)), answer == platform::DialogButton::Action ? 1 : 2);
+    QCOMPARE(Read(installed + "/EditMe.js"), original);
+    QCOMPARE(Read(copy + "/EditMe.js"), original);
+    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    QVERIFY(!m.Editfield1->document()->isModified());
+    QVERIFY(!w.isVisible());
+  }
+
+  // A create refused for its name leaves nothing behind that the next
+  // create would use: the property list follows the name that was written.
+  void refusedNameLeavesThePropertyListBlank_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("create basic") << 4;
+    QTest::newRow("create intermediate") << 8;
+  }
+  void refusedNameLeavesThePropertyListBlank() {
+    QFETCH(int, page);
+    WidgetWizardWin& w = Wizard();
+    GoTo(w, page);
+    QPushButton* create = page == 4 ? w.PushButton4 : w.PushButton5;
+    w.fDisplayName->setText("a/b");
+    Click(create);
+    QCOMPARE(env_->messages.messages.size(), 1);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.model.fMainPLIST, QStringLiteral(" "));
+    QCOMPARE(Entries(env_->userWidgets()), QStringList());
+    w.fDisplayName->setText("Fixed Later");
+    Click(create);
+    const QByteArray plist = Read(env_->userWidgets() + "/Fixed Later.wdgt/Info.plist");
+    QVERIFY2(!plist.contains("a/b"), plist.constData());
+    QVERIFY(plist.contains("<string>Fixed Later</string>"));
+    QVERIFY(plist.contains("<string>com.myCompany.FixedLater</string>"));
+    QVERIFY(plist.contains("<string>FixedLater.html</string>"));
+  }
+
+  // What the user typed into a big field is written as it stands: the lines
+  // that were there keep their own line ends, and a line typed anew ends as
+  // the text's other lines do.
+  void editedFieldsKeepTheirLineEnds_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("afterLine");
+    QTest::addColumn<QString>("typed");  // "\n" is Return
+    QTest::addColumn<QString>("file");
+    QTest::newRow("property list, appended") << 9 << -1 << "<!-- mine -->" << "Info.plist";
+    QTest::newRow("property list, line inserted") << 9 << 3 << "\n<!-- mine -->" << "Info.plist";
+    QTest::newRow("property list, line split") << 9 << 0 << "\n" << "Info.plist";
+    QTest::newRow("script, line added") << 10 << 1 << "\n// mine" << "Typed.js";
+    QTest::newRow("style sheet, appended") << 11 << -1 << "\np {}" << "Typed.css";
+  }
+  void editedFieldsKeepTheirLineEnds() {
+    QFETCH(int, page);
+    QFETCH(int, afterLine);
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    WidgetWizardWin& w = Wizard();
+    GoTo(w, 4);
+    w.fDisplayName->setText("Typed");
+    Leave(w.fDisplayName, w.CompanyText);
+    GoTo(w, page);
+    QPlainTextEdit* field = page == 9 ? w.fMainPLIST : page == 10 ? w.fMainJS : w.fMainCSS;
+    const QString before = page == 9 ? w.model.fMainPLIST : page == 10 ? w.model.fMainJS : w.model.fMainCSS;
+    // Where the typing lands, and the text's own line end.
+    qsizetype at = before.size();
+    if (afterLine >= 0) {
+      at = 0;
+      for (int line = 0; line <= afterLine; ++line) {
+        at = before.indexOf(QRegularExpression("\r\n|\r|\n"), at);
+        if (line < afterLine) at += before.at(at) == '\r' && before.mid(at, 2) == "\r\n" ? 2 : 1;
+      }
+    }
+    const QString ownEnd = before.contains("\r") ? "\r" : "\n";
+    QString expected = before;
+    expected.insert(at, QString(typed).replace("\n", ownEnd));
+    TypeAfterLine(field, afterLine, typed);
+    GoTo(w, 12);
+    Click(w.nextbutton);
+    QCOMPARE(QString::fromUtf8(Read(env_->userWidgets() + "/Typed.wdgt/" + file)), expected);
   }
 
   void menuAndToolbarOpenTheWizard() {
