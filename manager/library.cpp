@@ -44,6 +44,30 @@ QString EnabledName(const QString& name) {
   return platform::NthField(name, QStringLiteral("."), 1) + QStringLiteral(".wdgt");
 }
 
+bool IsBundle(const platform::FolderItem& item) {
+  if (item.IsNil() || !item.Directory()) return false;
+  const QString name = item.Name();
+  if (name.endsWith(QLatin1String(".wdgt"), Qt::CaseInsensitive) ||
+      name.endsWith(QLatin1String(".wdgt1"), Qt::CaseInsensitive))
+    return true;
+  const platform::FolderItem plist = item.Child(QStringLiteral("Info.plist"));
+  return !plist.IsNil() && plist.Exists();
+}
+
+platform::FolderItem EnclosingBundle(const platform::FolderItem& item) {
+  if (item.IsNil()) return {};
+  const platform::FolderItem parent = item.Parent();
+  if (parent.IsNil()) return {};
+  platform::FolderItem outer;
+  // As written, then with the links in its folders resolved.
+  for (const platform::FolderItem& start : {parent, platform::FolderItem(parent.CanonicalPath())}) {
+    for (platform::FolderItem f = start; !f.IsNil(); f = f.Parent())
+      if (IsBundle(f)) outer = f;
+    if (!outer.IsNil()) break;
+  }
+  return outer;
+}
+
 std::vector<LibraryRow> ListLibrary(const platform::FolderItem& folder) {
   if (folder.IsNil()) throw platform::RuntimeError("no library folder");
   std::vector<LibraryRow> rows;

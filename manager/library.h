@@ -32,6 +32,16 @@ QString DisabledName(const QString& name);
 // becomes the text before its first "." followed by ".wdgt".
 QString EnabledName(const QString& name);
 
+// A widget bundle: a folder whose name ends in ".wdgt" (or ".wdgt1", the same
+// bundle disabled), or any folder holding an "Info.plist", which is what a
+// copy saved under another name still is.
+bool IsBundle(const platform::FolderItem& item);
+
+// The outermost bundle that item lies in (item itself not counted), looking
+// through links in its folders; nil when it lies in none. Nothing may be
+// copied or moved to such a place: one bundle never goes inside another.
+platform::FolderItem EnclosingBundle(const platform::FolderItem& item);
+
 struct LibraryRow {
   QString name;
   QString modified;  // yyyy-MM-dd HH:mm:ss, local time (a dangling link: its own)

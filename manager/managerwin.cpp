@@ -155,8 +155,13 @@ void ManagerWin::PopupMenu1_Change() {
   });
 }
 
+void ManagerWin::ShowRealState() {
+  // Nothing was renamed: the widget is still in the state its name says.
+  EnableBox->setChecked(manager::StateWord(Nametext->Text()) == QLatin1String("Enabled"));
+}
+
 void ManagerWin::EnableBox_Action() {
-  Guard(QStringLiteral("Error in managerwin.enablebox"), [&] {
+  const bool done = Guard(QStringLiteral("Error in managerwin.enablebox"), [&] {
     const int index = PopupMenu1->ListIndex();
     if (index >= manager::kSystemLibrary || index < 0) return;
     const FolderItem folder = manager::LibraryFolder(index);
@@ -168,6 +173,7 @@ void ManagerWin::EnableBox_Action() {
       // In-process and never over an existing entry: a taken name is an error.
       const platform::NewPathResult renamed = platform::RenameNoReplaceErr(from.AbsolutePath(), to.AbsolutePath());
       if (!renamed.Ok()) {
+        ShowRealState();
         platform::MsgBox(QStringLiteral("Error code: ") + platform::Str(renamed.error) + u' ' + renamed.Text());
         return;
       }
@@ -175,6 +181,7 @@ void ManagerWin::EnableBox_Action() {
     }
     loadLibrary(index);
   });
+  if (!done) ShowRealState();
 }
 
 void ManagerWin::SwitchWidgetHost(bool disabled, const QString& success) {
@@ -195,19 +202,32 @@ void ManagerWin::PushButton3_Action() {
 }
 
 void ManagerWin::ChangeBundle(Change change) {
-  Guard(QStringLiteral("Error in managerwin.ChangeButton"), [&] {
-    const FolderItem destination = platform::ShowSaveDialog(platform::SaveDialogOptions{
+  const QString failed = QStringLiteral("Error in managerwin.ChangeButton");
+  Guard(failed, [&] {
+    platform::SaveDialogOptions options{
         QStringLiteral("Save your Widget"), QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"),
-        manager::LibraryFolder(manager::kPersonalLibrary).AbsolutePath(), QStringLiteral("1") + Nametext->Text()});
+        manager::LibraryFolder(manager::kPersonalLibrary).AbsolutePath(), QStringLiteral("1") + Nametext->Text()};
+    options.isBundle = manager::IsBundle;
+    const FolderItem destination = platform::ShowSaveDialog(options);
     if (destination.IsNil()) return;
     const int row = LibraryBox->ListIndex();
     if (row < 0) throw platform::RuntimeError("no row selected");
     const QString source = LibraryBox->Cell(row, 3);
     if (source.isEmpty()) throw platform::RuntimeError("no source bundle");
+    // The fixed text first, then what went wrong, when it is known.
+    const FolderItem holder = manager::EnclosingBundle(destination);
+    if (!holder.IsNil()) {
+      platform::MsgBox(failed + u'\n' + u'"' + holder.Name() +
+                       QStringLiteral("\" is a widget, not a folder to save into."));
+      return;
+    }
     const platform::NewPathResult done = change == Change::Copy
                                              ? platform::CopyToNewPath(source, destination.AbsolutePath())
                                              : platform::MoveToNewPath(source, destination.AbsolutePath());
-    if (!done.Ok()) throw platform::RuntimeError("copy or move failed");
+    if (!done.Ok()) {
+      platform::MsgBox(failed + u'\n' + done.Text());
+      return;
+    }
     loadLibrary(PopupMenu1->ListIndex());
   });
 }

@@ -61,6 +61,9 @@ class ManagerWin : public platform::Window<QWidget> {
   void ChangeBundle(Change change);
   // The widget host's switch and its message.
   void SwitchWidgetHost(bool disabled, const QString& success);
+  // Ticks the box when the widget in the name field is enabled: after a
+  // failed rename it shows what is on disk, not the click.
+  void ShowRealState();
   // Back to the initial texts, the box unticked.
   void ClearDetails();
 

@@ -2,12 +2,109 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLineEdit>
 
 #include "platform/override.h"
 
 namespace platform {
 namespace {
+
+using BundleTest = std::function<bool(const FolderItem&)>;
+
+// The outermost bundle that path is or lies in; nil when none. Links in the
+// path are looked through as well, so a link to a bundle counts as one.
+FolderItem OutermostBundle(const BundleTest& isBundle, const QString& path) {
+  FolderItem outer;
+  const QString cleaned = QDir::cleanPath(path);
+  for (const QString& p : {cleaned, FolderItem(cleaned).CanonicalPath()}) {
+    for (FolderItem f(p); !f.IsNil(); f = f.Parent())
+      if (isBundle(f)) outer = f;
+    if (!outer.IsNil()) return outer;
+  }
+  return outer;
+}
+
+// Draws bundles with a file's icon: they are chosen, not opened.
+class BundlesAsItems : public QIdentityProxyModel {
+ public:
+  BundlesAsItems(BundleTest isBundle, QObject* parent) : QIdentityProxyModel(parent), isBundle_(std::move(isBundle)) {}
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DecorationRole && index.column() == 0) {
+      const QString path = QIdentityProxyModel::data(index, QFileSystemModel::FilePathRole).toString();
+      if (!path.isEmpty() && isBundle_(FolderItem(path))) return icons_.icon(QAbstractFileIconProvider::File);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  BundleTest isBundle_;
+  QFileIconProvider icons_;
+};
+
+// Qt's save dialog, with bundles as items when the caller names them. The
+// desktop's native dialog would open a bundle like any folder, so Qt's own
+// dialog is used then.
+class SaveDialog : public QFileDialog {
+ public:
+  SaveDialog(QWidget* parent, const SaveDialogOptions& options)
+      : QFileDialog(parent, options.title, options.initialDirectory), isBundle_(options.isBundle) {
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setLabelText(QFileDialog::FileName, options.promptText);
+    if (isBundle_) {
+      setOption(QFileDialog::DontUseNativeDialog);
+      setProxyModel(new BundlesAsItems(isBundle_, this));
+      // A double click, the sidebar, the look-in list or "up" all enter through here.
+      connect(this, &QFileDialog::directoryEntered, this, [this](const QString& dir) { StepOutOfBundle(dir); });
+      StepOutOfBundle(directory().absolutePath());
+    }
+    selectFile(options.suggestedName);
+  }
+
+  // The path chosen; empty when cancelled.
+  QString Chosen() const {
+    if (!chosen_.isEmpty()) return chosen_;
+    return selectedFiles().isEmpty() ? QString() : selectedFiles().first();
+  }
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (isBundle_ && !files.isEmpty()) {
+      // Qt opens a chosen folder instead of returning it; a bundle, or a
+      // folder inside one, is returned as it is, for the caller to refuse.
+      const QString path = QDir::cleanPath(files.first());
+      if (FolderItem(path).Directory() && !OutermostBundle(isBundle_, path).IsNil()) {
+        chosen_ = path;
+        QDialog::accept();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  // Shows the folder holding the bundle that dir is or lies in, with the
+  // bundle selected.
+  void StepOutOfBundle(const QString& dir) {
+    const FolderItem bundle = OutermostBundle(isBundle_, dir);
+    if (bundle.IsNil()) return;
+    const FolderItem parent = bundle.Parent();
+    if (parent.IsNil()) return;
+    setDirectory(parent.AbsolutePath());
+    selectFile(bundle.Name());
+    // Qt leaves a selected folder's name out of the name field; a bundle is
+    // an item, so its name goes there as a file's would.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(bundle.Name());
+  }
+
+  BundleTest isBundle_;
+  QString chosen_;
+};
 
 class QtDialogs : public DialogProvider {
  public:
@@ -24,13 +121,10 @@ class QtDialogs : public DialogProvider {
     return FolderItem(dialog.selectedFiles().first());
   }
   FolderItem SaveFile(const SaveDialogOptions& options) override {
-    QFileDialog dialog(QApplication::activeWindow(), options.title, options.initialDirectory);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setLabelText(QFileDialog::FileName, options.promptText);
-    dialog.selectFile(options.suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FolderItem();
-    return FolderItem(dialog.selectedFiles().first());
+    SaveDialog dialog(QApplication::activeWindow(), options);
+    if (dialog.exec() != QDialog::Accepted) return FolderItem();
+    const QString chosen = dialog.Chosen();
+    return chosen.isEmpty() ? FolderItem() : FolderItem(chosen);
   }
   QColor ChooseColor(const QString& title, const QColor& initial) override {
     return QColorDialog::getColor(initial, QApplication::activeWindow(), title);

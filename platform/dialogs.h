@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/folderitem.h"
 
@@ -21,6 +22,10 @@ struct SaveDialogOptions {
   QString promptText;
   QString initialDirectory;
   QString suggestedName;
+  // Folders for which this answers true are items, not places: the dialog
+  // never opens one (a double click or a typed name selects it, Return
+  // chooses it) and never shows what is inside. Empty: every folder opens.
+  std::function<bool(const FolderItem&)> isBundle = {};
 };
 
 class DialogProvider {

@@ -1,20 +1,26 @@
 // The widget manager on its real window: listing the three libraries,
 // enabling and disabling by renaming in-process, Save As, Rename and Show,
 // the widget host's switch, and how the menu and the toolbar open it.
+#include <QAbstractItemView>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/main_window.h"
 #include "manager/managerwin.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/override.h"
 #include "platform/widgethost.h"
 #include "platform/windows.h"
 #include "shell/app.h"
@@ -79,6 +85,10 @@ class TestManagerWin : public QObject {
   void saveAsAndRename_data();
   void saveAsAndRename();
   void saveDialogAndSourceRow();
+  void realSaveDialogKeepsBundlesWhole_data();
+  void realSaveDialogKeepsBundlesWhole();
+  void readOnlyLibrary_data();
+  void readOnlyLibrary();
   void showOpensTheListedLibrary();
   void hostSwitch();
   void hostSwitchUnwritable();
@@ -330,21 +340,32 @@ void TestManagerWin::nameThatIsNotUtf8() {
 
 void TestManagerWin::takenTargetMovesNothing_data() {
   QTest::addColumn<QString>("clicked");
-  QTest::newRow("disable onto a taken name") << "Clock.wdgt";
-  QTest::newRow("enable onto a taken name") << "Clock.wdgt1";
+  QTest::addColumn<bool>("enabled");
+  QTest::newRow("disable onto a taken name") << "Clock.wdgt" << true;
+  QTest::newRow("enable onto a taken name") << "Clock.wdgt1" << false;
 }
 
 void TestManagerWin::takenTargetMovesNothing() {
   QFETCH(QString, clicked);
+  QFETCH(bool, enabled);
   bundle(personal(), "Clock.wdgt");
   bundle(personal(), "Clock.wdgt1");
   const QStringList before = Tree(personal());
   ManagerWin& w = open();
   w.LibraryBox->ClickRow(rowOf(clicked));
+  QCOMPARE(w.EnableBox->isChecked(), enabled);
   w.EnableBox->click();
   QCOMPARE(env_->messages.messages, QStringList{"Error code: 17 File exists"});
   QCOMPARE(Tree(personal()), before);  // nothing moved or nested
   QCOMPARE(w.Nametext->Text(), clicked);
+  // The box goes back to what the row says: nothing was renamed.
+  QCOMPARE(w.EnableBox->isChecked(), enabled);
+  QCOMPARE(w.LibraryBox->Cell(rowOf(clicked), 2), QString(enabled ? "Enabled" : "Disabled"));
+  // And it acts from there: the same click fails the same way, not the other rename.
+  w.EnableBox->click();
+  QCOMPARE(env_->messages.messages.size(), 2);
+  QCOMPARE(w.EnableBox->isChecked(), enabled);
+  QCOMPARE(Tree(personal()), before);
 }
 
 void TestManagerWin::nameBeforeAnyClick() {
@@ -374,21 +395,41 @@ void TestManagerWin::tickFromCodeFiresNothing() {
 
 // dest: where the dialog answers, "" for cancel; $P the personal library,
 // $S the sandbox, $SHM a folder on another file system, $RO a folder that
-// cannot be written.
+// cannot be written. The personal library also holds the bundle Other.wdgt
+// with a bundle Inner.wdgt inside, a disabled bundle Old.wdgt1, a bundle
+// Gamma saved without the ending, and a link Shortcut to Other.wdgt.
+// cause: what the message says after the fixed text; "*" any cause.
 void TestManagerWin::saveAsAndRename_data() {
   QTest::addColumn<bool>("rename");
   QTest::addColumn<int>("library");
   QTest::addColumn<QString>("dest");
   QTest::addColumn<bool>("ok");
+  QTest::addColumn<QString>("cause");
+  const QString longName = QString(300, u'x') + ".wdgt";
+  const auto inside = [](const QString& bundle) { return u'"' + bundle + "\" is a widget, not a folder to save into."; };
   for (const bool rename : {false, true}) {
     const char* op = rename ? "rename" : "save as";
-    QTest::addRow("%s: cancel", op) << rename << 0 << "" << false;
-    QTest::addRow("%s: new name", op) << rename << 0 << "$P/1Clock.wdgt" << true;
-    QTest::addRow("%s: sandbox into the library", op) << rename << 1 << "$P/Clock.wdgt" << true;
-    QTest::addRow("%s: existing destination", op) << rename << 0 << "$P/Other.wdgt" << false;
-    QTest::addRow("%s: inside the source", op) << rename << 0 << "$P/Clock.wdgt/Inner.wdgt" << false;
-    QTest::addRow("%s: another file system", op) << rename << 0 << "$SHM/Clock.wdgt" << true;
-    QTest::addRow("%s: read-only destination", op) << rename << 0 << "$RO/Clock.wdgt" << false;
+    QTest::addRow("%s: cancel", op) << rename << 0 << "" << false << "";
+    QTest::addRow("%s: new name", op) << rename << 0 << "$P/1Clock.wdgt" << true << "";
+    QTest::addRow("%s: sandbox into the library", op) << rename << 1 << "$P/Clock.wdgt" << true << "";
+    QTest::addRow("%s: existing bundle", op) << rename << 0 << "$P/Other.wdgt" << false << "File exists";
+    QTest::addRow("%s: existing nested bundle", op)
+        << rename << 0 << "$P/Other.wdgt/Inner.wdgt" << false << inside("Other.wdgt");
+    QTest::addRow("%s: inside a bundle", op)
+        << rename << 0 << "$P/Other.wdgt/Clock.wdgt" << false << inside("Other.wdgt");
+    QTest::addRow("%s: inside a nested bundle", op) << rename << 0 << "$P/Other.wdgt/Inner.wdgt/Clock.wdgt" << false
+                                                    << inside("Other.wdgt");
+    QTest::addRow("%s: inside a disabled bundle", op)
+        << rename << 0 << "$P/Old.wdgt1/Clock.wdgt" << false << inside("Old.wdgt1");
+    QTest::addRow("%s: inside a bundle named without the ending", op)
+        << rename << 0 << "$P/Gamma/Clock.wdgt" << false << inside("Gamma");
+    QTest::addRow("%s: inside a bundle through a link", op)
+        << rename << 0 << "$P/Shortcut/Clock.wdgt" << false << inside("Shortcut");
+    QTest::addRow("%s: inside the source", op)
+        << rename << 0 << "$P/Clock.wdgt/Inner.wdgt" << false << inside("Clock.wdgt");
+    QTest::addRow("%s: name too long", op) << rename << 0 << "$P/" + longName << false << "File name too long";
+    QTest::addRow("%s: another file system", op) << rename << 0 << "$SHM/Clock.wdgt" << true << "";
+    QTest::addRow("%s: read-only destination", op) << rename << 0 << "$RO/Clock.wdgt" << false << "*";
   }
 }
 
@@ -397,10 +438,15 @@ void TestManagerWin::saveAsAndRename() {
   QFETCH(int, library);
   QFETCH(QString, dest);
   QFETCH(bool, ok);
+  QFETCH(QString, cause);
   const QString folder = library == 0 ? personal() : sandbox();
   bundle(folder, "Clock.wdgt");
   env_->writeFile(folder + "/Clock.wdgt/Images/Default.png", "png");
   bundle(personal(), "Other.wdgt");
+  bundle(personal(), "Other.wdgt/Inner.wdgt");
+  bundle(personal(), "Old.wdgt1");
+  bundle(personal(), "Gamma");
+  QVERIFY(QFile::link(personal() + "/Other.wdgt", personal() + "/Shortcut"));
   QTemporaryDir shm(QStringLiteral("/dev/shm/pellora-test-XXXXXX"));
   QVERIFY(shm.isValid());
   // Root writes anywhere it may; a read-only file system stops it too.
@@ -419,7 +465,13 @@ void TestManagerWin::saveAsAndRename() {
 
   QCOMPARE(env_->dialogs.saveRequests.size(), 1);
   if (!ok) {
-    QCOMPARE(env_->messages.messages, dest.isEmpty() ? QStringList() : QStringList{kChange});
+    if (dest.isEmpty()) QCOMPARE(env_->messages.messages, QStringList());
+    else if (cause == "*") {
+      QCOMPARE(env_->messages.messages.size(), 1);
+      QVERIFY2(env_->messages.messages[0].startsWith(kChange + u'\n') &&
+                   env_->messages.messages[0].size() > kChange.size() + 1,
+               qPrintable(env_->messages.messages[0]));
+    } else QCOMPARE(env_->messages.messages, QStringList{kChange + u'\n' + cause});
     QCOMPARE(Tree(env_->root()), before);
     QCOMPARE(w.LibraryBox->ListIndex(), rowOf("Clock.wdgt"));  // not relisted
     QCOMPARE(Names(shm.path()), QStringList());
@@ -462,6 +514,129 @@ void TestManagerWin::saveDialogAndSourceRow() {
   QCOMPARE(env_->dialogs.saveRequests.value(1).suggestedName, QStringLiteral("1Alpha.wdgt"));
   QCOMPARE(env_->messages.messages, QStringList{kChange});
   QVERIFY(!QFileInfo::exists(personal() + "/Delta.wdgt"));
+}
+
+// Qt's own save dialog, driven by keys and the mouse. how: "double click"
+// opens an item of the list, else the text is typed and Return pressed
+// (twice, as a user would after a folder opened).
+void TestManagerWin::realSaveDialogKeepsBundlesWhole_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("created");
+  const QString inside = kChange + "\n\"Other.wdgt\" is a widget, not a folder to save into.";
+  QTest::newRow("double click on a bundle") << "double click" << "Other.wdgt" << kChange + "\nFile exists" << "";
+  QTest::newRow("name of a bundle") << "type" << "Other.wdgt" << kChange + "\nFile exists" << "";
+  QTest::newRow("nested bundle") << "type" << "Other.wdgt/Inner.wdgt" << inside << "";
+  QTest::newRow("folder inside a bundle") << "type" << "Other.wdgt/Images" << inside << "";
+  QTest::newRow("new name inside a bundle") << "type" << "Other.wdgt/New.wdgt" << inside << "";
+  QTest::newRow("new name") << "type" << "Copy.wdgt" << "" << "Copy.wdgt";
+}
+
+void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
+  QFETCH(QString, how);
+  QFETCH(QString, typed);
+  QFETCH(QString, message);
+  QFETCH(QString, created);
+  bundle(personal(), "Clock.wdgt");
+  bundle(personal(), "Other.wdgt");
+  bundle(personal(), "Other.wdgt/Inner.wdgt");
+  env_->writeFile(personal() + "/Other.wdgt/Images/Default.png", "png");
+  // Qt's dialog keeps its own settings there.
+  const QString qtSettings = env_->home() + "/.config";
+  const QStringList before = Tree(env_->root(), qtSettings);
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+
+  const platform::Override<platform::DialogProvider> qtDialogs(nullptr);
+  QString shownFolder;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("1Clock.wdgt"));
+    if (how == "double click") {
+      // The view the dialog shows: the list or the detail view.
+      QAbstractItemView* list = nullptr;
+      for (auto* view : dialog->findChildren<QAbstractItemView*>())
+        if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) list = view;
+      QVERIFY(list);
+      QModelIndex item;
+      QTRY_VERIFY((item = [&] {
+                     for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                       const QModelIndex i = list->model()->index(r, 0, list->rootIndex());
+                       if (i.data().toString() == typed) return i;
+                     }
+                     return QModelIndex();
+                   }())
+                      .isValid());
+      list->scrollTo(item);
+      const QPoint at = list->visualRect(item).center();
+      // What a double click delivers: press, release, double click, release.
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+      // Not opened: still in the library, with the bundle chosen.
+      QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), personal());
+      QCOMPARE(dialog->selectedFiles(), QStringList{personal() + u'/' + typed});
+      QCOMPARE(name->text(), typed);
+    } else {
+      name->setText(typed);
+    }
+    for (int i = 0; i < 2 && dialog->isVisible(); ++i) {
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) shownFolder = dialog->directory().absolutePath();
+    }
+  });
+  w.SaveButton->click();
+
+  QVERIFY2(shownFolder.isEmpty() || QDir::cleanPath(shownFolder) == personal(), qPrintable(shownFolder));
+  QCOMPARE(env_->messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
+  if (created.isEmpty()) {
+    QCOMPARE(Tree(env_->root(), qtSettings), before);
+  } else {
+    QCOMPARE(Tree(personal() + u'/' + created), Tree(personal() + "/Clock.wdgt"));
+    QVERIFY(rowOf(created) >= 0);
+  }
+}
+
+// A library on a file system mounted read-only: every change is refused
+// with the system's reason after the fixed text, and the box keeps the
+// widget's state.
+void TestManagerWin::readOnlyLibrary_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("save as into it") << "save as" << kChange + "\nRead-only file system";
+  QTest::newRow("rename in it") << "rename" << kChange + "\nRead-only file system";
+  QTest::newRow("disable in it") << "disable" << "Error code: 30 Read-only file system";
+}
+
+void TestManagerWin::readOnlyLibrary() {
+  QFETCH(QString, action);
+  QFETCH(QString, message);
+  const QByteArray at = QFile::encodeName(personal());
+  if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=1m") != 0)
+    QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{at};
+  bundle(personal(), "Clock.wdgt");
+  QVERIFY(::mount("tmpfs", at.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0);
+  const QStringList before = Tree(env_->root());
+
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  env_->dialogs.saveAnswers << FolderItem(personal() + "/Copy.wdgt");
+  if (action == "save as") w.SaveButton->click();
+  else if (action == "rename") w.PushButton1->click();
+  else w.EnableBox->click();
+
+  QCOMPARE(env_->messages.messages, QStringList{message});
+  QCOMPARE(Tree(env_->root()), before);
+  QVERIFY(w.EnableBox->isChecked());
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt"));
 }
 
 void TestManagerWin::showOpensTheListedLibrary() {
