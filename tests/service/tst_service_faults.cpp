@@ -243,6 +243,9 @@ class TestServiceFaults : public QObject {
   // falls back towards where it started (a loose check; the benchmark
   // measures it).
   void memoryAfterBurst() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's allocator keeps freed memory in quarantine");
+#endif
     constexpr int kBurst = 3000;
     if (!AllowDescriptors(kBurst + 64)) QSKIP("this process may not open enough descriptors");
     Service s;
