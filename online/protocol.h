@@ -3,6 +3,7 @@
 // on: paths, field names, reply tags and the default marker. No Qt here, so
 // the service includes it too.
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace protocol {
@@ -10,6 +11,9 @@ namespace protocol {
 inline constexpr std::string_view kUpdatePath = "/ver/update.php";
 inline constexpr std::string_view kFeedbackPath = "/ver/feedback.php";
 inline constexpr std::string_view kFormContentType = "application/x-www-form-urlencoded";
+
+// The largest form body the service takes; a longer one gets 413.
+inline constexpr std::size_t kMaxFormBodyBytes = 1048576;
 
 // The update request's five fields, in the order the client sends them.
 inline constexpr std::array<std::string_view, 5> kUpdateFields = {"sProNum", "sUTime", "sUMs1", "sUMs2",

@@ -1,4 +1,9 @@
 // pellora-service: answers the update check and stores feedback posts.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,7 +16,7 @@ namespace {
 
 const char kUsage[] =
     "usage: pellora-service --offers FILE --database PATH|postgresql://...\n"
-    "                       [--listen [HOST:]PORT] [--aut MARKER] [--threads N]\n"
+    "                       [--listen [HOST:]PORT] [--aut-file FILE] [--threads N]\n"
     "                       [--read-timeout SECONDS] [--keepalive-timeout SECONDS]\n";
 
 bool ParseInt(std::string_view s, int lo, int hi, int& out) {
@@ -45,6 +50,49 @@ bool IsPrintableAscii(std::string_view s) {
   return !s.empty();
 }
 
+// The marker from the first line of a file that only its owner can read;
+// on failure, error says why.
+bool ReadMarkerFile(const std::string& path, std::string& marker, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    error = path + " is not a regular file";
+    ok = false;
+  } else if (ok && (st.st_mode & (S_IRGRP | S_IROTH))) {
+    error = path + " is readable by group or others; make it readable by its owner only (chmod 600)";
+    ok = false;
+  }
+  std::string text;
+  char buf[256];
+  // The first line is all that is wanted; a marker is short.
+  while (ok && text.find('\n') == std::string::npos && text.size() < 4096) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": " + std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return false;
+  text = text.substr(0, text.find('\n'));
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (!IsPrintableAscii(text)) {
+    // Not echoed: it is a shared secret.
+    error = path + ": the first line is not a marker (printable ASCII without blanks)";
+    return false;
+  }
+  marker = text;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +113,17 @@ int main(int argc, char** argv) {
     if (opt == "--listen") ok = ParseListen(value, c);
     else if (opt == "--offers") c.offersPath = value;
     else if (opt == "--database") c.database = value;
-    else if (opt == "--aut") ok = IsPrintableAscii(value), c.marker = value;
+    else if (opt == "--aut") {
+      ok = IsPrintableAscii(value), c.marker = value;
+      std::fprintf(stderr,
+                   "pellora-service: warning: --aut shows the marker to every local user; use --aut-file instead\n");
+    } else if (opt == "--aut-file") {
+      std::string error;
+      if (!ReadMarkerFile(std::string(value), c.marker, error)) {
+        std::fprintf(stderr, "pellora-service: --aut-file: %s\n", error.c_str());
+        return 2;
+      }
+    }
     else if (opt == "--threads") ok = ParseInt(value, 1, 256, c.threads);
     else if (opt == "--read-timeout") ok = ParseInt(value, 1, 3600, c.readTimeoutSeconds);
     else if (opt == "--keepalive-timeout") ok = ParseInt(value, 1, 3600, c.keepAliveTimeoutSeconds);

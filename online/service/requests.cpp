@@ -9,6 +9,25 @@
 
 namespace service {
 
+std::string_view TargetPath(std::string_view target) {
+  auto startsWithNoCase = [&](std::string_view prefix) {
+    if (target.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      char c = target[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  size_t schemeEnd = startsWithNoCase("http://") ? 7 : startsWithNoCase("https://") ? 8 : 0;
+  if (schemeEnd == 0) return target;
+  // The authority ends at the first "/", "?" or "#"; without a path the
+  // target names "/", which is not ours either way.
+  size_t end = target.find_first_of("/?#", schemeEnd);
+  if (end == std::string_view::npos || target[end] != '/') return "/";
+  return target.substr(end);
+}
+
 bool SameMarker(std::string_view got, std::string_view want) {
   unsigned diff = got.size() != want.size() ? 1u : 0u;
   for (size_t i = 0; i < want.size(); ++i) {

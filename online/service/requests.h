@@ -8,6 +8,11 @@
 
 namespace service {
 
+// The path of a request target: an absolute-form "http://host/path" (or
+// https) names the same path as "/path"; any other target is returned as it
+// is. The query, if any, stays part of the result.
+std::string_view TargetPath(std::string_view target);
+
 // True when got equals want; the time taken depends on want's length only.
 bool SameMarker(std::string_view got, std::string_view want);
 

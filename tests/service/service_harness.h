@@ -5,9 +5,12 @@
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -207,11 +210,46 @@ inline const char* kOffers =
     "beta changes: Beta notes.\n";
 
 // One running service with its own folder; stopped (SIGTERM) on
-// destruction. stdout goes to a file so a long test never fills a pipe.
+// destruction. stdout goes to a file so a long test never fills a pipe,
+// unless a test asks for a pipe of its own (UseStdoutPipe).
 class Service {
  public:
   Service() : dir_(QDir::tempPath() + QStringLiteral("/pellora-svc-XXXXXX")) {}
-  ~Service() { Stop(); }
+  ~Service() {
+    Stop();
+    if (pipeFd_ >= 0) ::close(pipeFd_);
+  }
+
+  // Before Start: stdout becomes a pipe (a FIFO in the folder) that the
+  // test reads only when it calls ReadStdoutPipe; Start reads the first line.
+  void UseStdoutPipe() { usePipe_ = true; }
+
+  // Before Start: the service's descriptor limits (soft, hard).
+  void SetFileLimit(rlim_t soft, rlim_t hard) {
+    proc_.setChildProcessModifier([soft, hard] {
+      rlimit lim{soft, hard};
+      ::setrlimit(RLIMIT_NOFILE, &lim);
+    });
+  }
+
+  // What the stdout pipe holds now, read for at most waitMs (returns
+  // early once something came and the pipe is empty again).
+  QByteArray ReadStdoutPipe(int waitMs = 200) {
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    char buf[65536];
+    while (pipeFd_ >= 0) {
+      ssize_t n = ::read(pipeFd_, buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, n);
+        continue;
+      }
+      if (!out.isEmpty() || t.elapsed() >= waitMs) break;
+      QThread::msleep(10);
+    }
+    return out;
+  }
 
   QString dir() const { return dir_.path(); }
   QString offersPath() const { return dir() + QStringLiteral("/offers.txt"); }
@@ -228,7 +266,17 @@ class Service {
       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
       f.write(offers);
     }
-    proc_.setStandardOutputFile(dir() + QStringLiteral("/stdout.txt"));
+    if (usePipe_) {
+      // The read end opens first and does not wait, so the child's open for
+      // writing finds a reader.
+      const QByteArray fifo = QFile::encodeName(dir() + QStringLiteral("/stdout.fifo"));
+      if (::mkfifo(fifo.constData(), 0600) != 0) return false;
+      pipeFd_ = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (pipeFd_ < 0) return false;
+      proc_.setStandardOutputFile(QFile::decodeName(fifo));
+    } else {
+      proc_.setStandardOutputFile(dir() + QStringLiteral("/stdout.txt"));
+    }
     proc_.setStandardErrorFile(dir() + QStringLiteral("/stderr.txt"));
     proc_.start(ServiceBinary(), QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                              QStringLiteral("--offers"), offersPath(), QStringLiteral("--database"),
@@ -237,8 +285,10 @@ class Service {
     if (!proc_.waitForStarted(30000)) return false;
     QElapsedTimer t;
     t.start();
+    QByteArray piped;
     while (t.elapsed() < 60000) {
-      QByteArray out = stdoutText();
+      if (usePipe_) piped += ReadStdoutPipe(0);
+      QByteArray out = usePipe_ ? piped : stdoutText();
       qsizetype nl = out.indexOf('\n');
       if (nl >= 0) {
         QByteArray first = out.left(nl);
@@ -259,11 +309,12 @@ class Service {
     return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
   }
 
-  // SIGTERM, then waits; returns the exit code (-1 when it crashed).
-  int Stop() {
+  // SIGTERM, then waits up to waitMs; returns the exit code (-1 when it
+  // crashed or did not end in time).
+  int Stop(int waitMs = 60000) {
     if (proc_.state() == QProcess::NotRunning) return proc_.exitCode();
     ::kill(static_cast<pid_t>(proc_.processId()), SIGTERM);
-    if (!proc_.waitForFinished(60000)) {
+    if (!proc_.waitForFinished(waitMs)) {
       proc_.kill();
       proc_.waitForFinished(10000);
       return -1;
@@ -278,6 +329,8 @@ class Service {
   QTemporaryDir dir_;
   QProcess proc_;
   int port_ = 0;
+  bool usePipe_ = false;
+  int pipeFd_ = -1;
 };
 
 // A throw-away PostgreSQL cluster on a unix socket in a temp folder, run as

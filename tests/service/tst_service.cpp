@@ -87,7 +87,7 @@ class TestService : public QObject {
     QTest::newRow("query string") << Post("/ver/feedback.php?x=1", fb) << 404 << 0;
     QTest::newRow("letter case") << Post("/ver/Update.php", up) << 404 << 0;
     QTest::newRow("encoded path") << Post("/ver/update%2Ephp", up) << 404 << 0;
-    QTest::newRow("absolute form") << Post("http://127.0.0.1/ver/feedback.php", fb) << 404 << 0;
+    QTest::newRow("absolute form") << Post("http://127.0.0.1/ver/feedback.php", fb) << 200 << 1;
     QTest::newRow("root") << Post("/", up) << 404 << 0;
     QTest::newRow("GET") << QByteArray("GET /ver/update.php HTTP/1.1\r\nHost: x\r\n\r\n") << 405 << 0;
     QTest::newRow("HEAD") << QByteArray("HEAD /ver/update.php HTTP/1.1\r\nHost: x\r\n\r\n") << 405 << 0;
@@ -101,14 +101,21 @@ class TestService : public QObject {
     QTest::newRow("content type with charset")
         << Post("/ver/feedback.php", fb, "Application/X-WWW-Form-Urlencoded; charset=UTF-8") << 200 << 1;
     // The length alone refuses it: the body is never sent.
-    QTest::newRow("length over 64 KiB")
+    QTest::newRow("length over 1 MiB")
         << QByteArray("POST /ver/feedback.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
-                      "application/x-www-form-urlencoded\r\nContent-Length: 65537\r\n\r\n")
+                      "application/x-www-form-urlencoded\r\nContent-Length: 1048577\r\n\r\n")
         << 413 << 0;
-    QTest::newRow("body over 64 KiB") << Post("/ver/feedback.php", fb + "&pad=" + QByteArray(70000, 'a')) << 413 << 0;
+    const QByteArray overCap = fb + "&pad=" + QByteArray(protocol::kMaxFormBodyBytes, 'a');
+    QTest::newRow("body over 1 MiB") << Post("/ver/feedback.php", overCap) << 413 << 0;
+    // Long comments pass: the form's limit is 1 MiB, not 64 KiB.
+    QTest::newRow("body of 70 000 bytes") << Post("/ver/feedback.php", fb + "&pad=" + QByteArray(70000, 'a')) << 200
+                                          << 1;
+    const QByteArray atCap = fb + "&pad=" + QByteArray(protocol::kMaxFormBodyBytes - fb.size() - 5, 'a');
+    QTest::newRow("body of exactly 1 MiB") << Post("/ver/feedback.php", atCap) << 200 << 1;
     QTest::newRow("chunked under the cap") << Chunked(fb, 100) << 200 << 1;
-    QTest::newRow("chunked over the cap") << Chunked(fb + "&pad=" + QByteArray(70000, 'a'), 4096) << 413 << 0;
-    QTest::newRow("one huge chunk") << Chunked(fb + "&pad=" + QByteArray(70000, 'a'), 80000) << 413 << 0;
+    QTest::newRow("chunked of 70 000 bytes") << Chunked(fb + "&pad=" + QByteArray(70000, 'a'), 4096) << 200 << 1;
+    QTest::newRow("chunked over the cap") << Chunked(overCap, 65536) << 413 << 0;
+    QTest::newRow("one huge chunk") << Chunked(overCap, overCap.size()) << 413 << 0;
     QTest::newRow("header too large")
         << QByteArray("POST /ver/feedback.php HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(10000, 'a') + "\r\n\r\n")
         << 431 << 0;
@@ -150,6 +157,79 @@ class TestService : public QObject {
     QCOMPARE(r.status, status);
     QVERIFY(r.headers.contains("Content-Type: text/plain; charset=utf-8"));
     if (status == 405) QVERIFY(r.headers.contains("Allow: POST"));
+    QCOMPARE(RowCount(svc_.sqlitePath()), before + static_cast<size_t>(stored));
+  }
+
+  // Framing as peers expect it: one Host, only plain chunked coding, no
+  // interim reply to HTTP/1.0, and an absolute-form target naming the same
+  // path. Replies are read as they come, an interim one included.
+  void httpFraming_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("stored");
+    const QByteArray fb = Form(FeedbackPairs());
+    const QByteArray up = UpdateForm();
+    auto request = [](QByteArray line, QByteArray headers, const QByteArray& body) {
+      return line + "\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    };
+    auto chunked = [&](QByteArray coding) {
+      return Chunked(fb, 64).replace("Transfer-Encoding: chunked", "Transfer-Encoding: " + coding);
+    };
+    QTest::newRow("no Host") << request("POST /ver/feedback.php HTTP/1.1", "", fb) << 400 << 0;
+    QTest::newRow("two Host") << request("POST /ver/feedback.php HTTP/1.1", "Host: a\r\nHost: b\r\n", fb) << 400
+                              << 0;
+    QTest::newRow("two Host, same value")
+        << request("POST /ver/update.php HTTP/1.1", "Host: a\r\nHost: a\r\n", up) << 400 << 0;
+    QTest::newRow("HTTP/1.0 without Host") << request("POST /ver/update.php HTTP/1.0", "", up) << 200 << 0;
+    QTest::newRow("HTTP/1.0 two Host") << request("POST /ver/update.php HTTP/1.0", "Host: a\r\nHost: b\r\n", up)
+                                       << 400 << 0;
+    QTest::newRow("chunked") << chunked("chunked") << 200 << 1;
+    QTest::newRow("CHUNKED in capitals") << chunked("CHUNKED") << 200 << 1;
+    QTest::newRow("gzip, chunked") << chunked("gzip, chunked") << 501 << 0;
+    QTest::newRow("gzip") << chunked("gzip") << 501 << 0;
+    QTest::newRow("identity") << chunked("identity") << 501 << 0;
+    QTest::newRow("chunked, chunked") << chunked("chunked, chunked") << 501 << 0;
+    QTest::newRow("two coding fields")
+        << chunked("gzip\r\nTransfer-Encoding: chunked") << 501 << 0;
+    // Two framings at once could be read two ways: refused as malformed.
+    QTest::newRow("chunked and a length")
+        << Chunked(fb, 64).replace("Connection: close", "Content-Length: 5\r\nConnection: close") << 400 << 0;
+    // HTTP/1.0 knows no interim reply: the client sends its body at once
+    // and the first thing it reads is the answer.
+    QTest::newRow("HTTP/1.0 with Expect")
+        << request("POST /ver/feedback.php HTTP/1.0", "Host: x\r\nExpect: 100-continue\r\n", fb) << 200 << 1;
+    QTest::newRow("absolute form, update")
+        << request("POST http://127.0.0.1/ver/update.php HTTP/1.1", "Host: 127.0.0.1\r\n", up) << 200 << 0;
+    QTest::newRow("absolute form, feedback, other host and port")
+        << request("POST http://www.brenvik.example:8080/ver/feedback.php HTTP/1.1", "Host: x\r\n", fb) << 200
+        << 1;
+    QTest::newRow("absolute form, scheme in capitals")
+        << request("POST HTTP://127.0.0.1/ver/update.php HTTP/1.1", "Host: x\r\n", up) << 200 << 0;
+    QTest::newRow("absolute form, https")
+        << request("POST https://127.0.0.1/ver/update.php HTTP/1.1", "Host: x\r\n", up) << 200 << 0;
+    QTest::newRow("absolute form, other path")
+        << request("POST http://127.0.0.1/ver/other.php HTTP/1.1", "Host: x\r\n", up) << 404 << 0;
+    QTest::newRow("absolute form, no path")
+        << request("POST http://127.0.0.1 HTTP/1.1", "Host: x\r\n", up) << 404 << 0;
+    QTest::newRow("absolute form, path in the query")
+        << request("POST http://127.0.0.1?/ver/update.php HTTP/1.1", "Host: x\r\n", up) << 404 << 0;
+    QTest::newRow("absolute form, query kept")
+        << request("POST http://127.0.0.1/ver/update.php?x=1 HTTP/1.1", "Host: x\r\n", up) << 404 << 0;
+    QTest::newRow("other scheme") << request("POST ftp://127.0.0.1/ver/update.php HTTP/1.1", "Host: x\r\n", up)
+                                  << 404 << 0;
+  }
+  void httpFraming() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(int, stored);
+    size_t before = RowCount(svc_.sqlitePath());
+    RawConnection c(svc_.port());
+    QVERIFY(c.connected());
+    c.Send(request);
+    RawReply r = c.Read(false);
+    QCOMPARE(r.status, status);
+    if (status >= 400) QVERIFY(r.headers.startsWith("HTTP/1.0") || r.headers.contains("Connection: close"));
     QCOMPARE(RowCount(svc_.sqlitePath()), before + static_cast<size_t>(stored));
   }
 
