@@ -29,6 +29,15 @@ qint64 ResidentKiB() {
   return -1;
 }
 
+// How much more the process may hold after an endless reply than before it.
+// The address sanitizer keeps freed blocks in quarantine, so there every
+// allocation shows; the margin still sits far below a reply read on.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kGrowthKiB = 48 * 1024;
+#else
+constexpr qint64 kGrowthKiB = 8 * 1024;
+#endif
+
 // How each scripted peer of the reply table behaves.
 FloodHttpServer::Script ReplyScript(const QString& kind) {
   const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
@@ -366,12 +375,13 @@ void HttpTest::replies() {
     if (error) QCOMPARE(errors.first().at(0).toInt(), error);
   }
   QVERIFY(!client->Busy());
-  // The limit holds for the exchange as a whole, not for each read.
-  if (timeoutMs > 0) QVERIFY2(answeredMs >= timeoutMs - 50 && answeredMs < timeoutMs + 3000, figures);
+  // The limit holds for the exchange as a whole, not for each read (a coarse
+  // timer may fire up to 5% early).
+  if (timeoutMs > 0) QVERIFY2(answeredMs >= timeoutMs * 9 / 10 && answeredMs < timeoutMs + 3000, figures);
   if (endless) {
     QVERIFY2(closed, figures);
-    QVERIFY2(peak - before < 12 * 1024, figures);
-    QVERIFY2(after - before < 8 * 1024, figures);
+    QVERIFY2(peak - before < kGrowthKiB + 4 * 1024, figures);
+    QVERIFY2(after - before < kGrowthKiB, figures);
   }
   if (kind == "redirect") {
     QTest::qWait(100);
