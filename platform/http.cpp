@@ -1,10 +1,12 @@
 #include "platform/http.h"
 
-#include <QNetworkAccessManager>
+#include <curl/curl.h>
+
 #include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
+#include <map>
 
 #include "platform/settings.h"
 
@@ -49,28 +51,175 @@ bool IsWebAddress(const QUrl& url) {
          (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-// A reply whose status line and whole body arrived, whatever the status. A
-// connection that broke off mid-body carries a status too, but is a failure.
-bool IsCompleteReply(QNetworkReply* reply, int status) {
-  if (status <= 0) return false;
-  const int e = reply->error();
-  return e == QNetworkReply::NoError || (e >= 201 && e <= 299) || (e >= 401 && e <= 499) ||
-         e == QNetworkReply::ProtocolInvalidOperationError;
+void InitCurlOnce() {
+  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)done;
+}
+
+// A failure in the terms callers already know.
+int FailureCode(CURLcode result) {
+  switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpClient::kTimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpClient::kReplyTooLarge;
+    case CURLE_COULDNT_CONNECT:
+      return QNetworkReply::ConnectionRefusedError;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return QNetworkReply::HostNotFoundError;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return QNetworkReply::ProxyNotFoundError;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return QNetworkReply::RemoteHostClosedError;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+      return QNetworkReply::SslHandshakeFailedError;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return QNetworkReply::ProtocolFailure;
+    default:
+      return QNetworkReply::UnknownNetworkError;
+  }
 }
 
 }  // namespace
 
+// libcurl's multi interface, driven from the event loop: curl tells which
+// sockets to watch and when to wake it, and reads only when we ask it to.
+// Qt's own network stack could not be used here: its network thread reads on
+// after abort(), so an endless reply ate memory without bound.
+struct HttpClient::Session {
+  struct Watch {
+    QSocketNotifier* read = nullptr;
+    QSocketNotifier* write = nullptr;
+  };
+
+  HttpClient* client = nullptr;
+  CURLM* multi = nullptr;
+  QTimer* wake = nullptr;
+  std::map<curl_socket_t, Watch> watches;
+
+  // The request under way.
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  QByteArray body;
+  qint64 headerBytes = 0;
+  bool tooLarge = false;
+
+  explicit Session(HttpClient* owner) : client(owner) {
+    InitCurlOnce();
+    multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Session::OnSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Session::OnTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    wake = new QTimer(client);
+    wake->setSingleShot(true);
+    QObject::connect(wake, &QTimer::timeout, client, [owner] { owner->Drive(CURL_SOCKET_TIMEOUT, 0); });
+  }
+
+  ~Session() {
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
+    curl_multi_cleanup(multi);
+    for (auto& [socket, watch] : watches) Drop(watch);
+  }
+
+  static void Drop(Watch& watch) {
+    // The socket may be closed right after this, and the notifier may be the
+    // one whose signal is being handled: silence it now, delete it later.
+    for (QSocketNotifier* n : {watch.read, watch.write}) {
+      if (!n) continue;
+      n->setEnabled(false);
+      n->disconnect();
+      n->deleteLater();
+    }
+    watch = Watch();
+  }
+
+  QSocketNotifier* Notifier(curl_socket_t socket, QSocketNotifier::Type type, int events) {
+    auto* n = new QSocketNotifier(socket, type, client);
+    HttpClient* owner = client;
+    QObject::connect(n, &QSocketNotifier::activated, client,
+                     [owner, socket, events] { owner->Drive(int(socket), events); });
+    return n;
+  }
+
+  static int OnSocket(CURL*, curl_socket_t socket, int what, void* userp, void*) {
+    auto* self = static_cast<Session*>(userp);
+    if (what == CURL_POLL_REMOVE) {
+      auto it = self->watches.find(socket);
+      if (it != self->watches.end()) {
+        Drop(it->second);
+        self->watches.erase(it);
+      }
+      return 0;
+    }
+    Watch& watch = self->watches[socket];
+    if (!watch.read) watch.read = self->Notifier(socket, QSocketNotifier::Read, CURL_CSELECT_IN);
+    if (!watch.write) watch.write = self->Notifier(socket, QSocketNotifier::Write, CURL_CSELECT_OUT);
+    watch.read->setEnabled(what & CURL_POLL_IN);
+    watch.write->setEnabled(what & CURL_POLL_OUT);
+    return 0;
+  }
+
+  static int OnTimer(CURLM*, long ms, void* userp) {
+    auto* self = static_cast<Session*>(userp);
+    // curl must not be called back into from here: a timer of 0 wakes it
+    // from the event loop instead.
+    if (ms < 0)
+      self->wake->stop();
+    else
+      self->wake->start(int(qMin<long>(ms, 24L * 3600 * 1000)));
+    return 0;
+  }
+
+  // The body as it comes; past the cap the short count makes curl give up
+  // the transfer and close its connection at once.
+  static size_t OnBody(char* data, size_t size, size_t count, void* userp) {
+    auto* self = static_cast<Session*>(userp);
+    const size_t bytes = size * count;
+    if (self->body.size() + qint64(bytes) > kReplyCap) {
+      self->tooLarge = true;
+      return 0;
+    }
+    self->body.append(data, qsizetype(bytes));
+    return bytes;
+  }
+
+  // Headers are not kept, but endless ones are refused like an endless body.
+  static size_t OnHeader(char*, size_t size, size_t count, void* userp) {
+    auto* self = static_cast<Session*>(userp);
+    const size_t bytes = size * count;
+    self->headerBytes += qint64(bytes);
+    if (self->headerBytes > kReplyCap) {
+      self->tooLarge = true;
+      return 0;
+    }
+    return bytes;
+  }
+};
+
 HttpClient::HttpClient(QObject* owner) : QObject(owner) {
-  manager_ = new QNetworkAccessManager(this);
-  idle_ = new QTimer(this);
-  idle_->setSingleShot(true);
-  connect(idle_, &QTimer::timeout, this, [this] { Fail(kTimedOut); });
+  session_ = std::make_unique<Session>(this);
+  deadline_ = new QTimer(this);
+  deadline_->setSingleShot(true);
+  connect(deadline_, &QTimer::timeout, this, [this] { Fail(kTimedOut); });
   refused_ = new QTimer(this);
   refused_->setSingleShot(true);
   connect(refused_, &QTimer::timeout, this, [this] { emit Error(kNotAWebAddress); });
 }
 
-HttpClient::~HttpClient() { Detach(); }
+HttpClient::~HttpClient() {
+  Detach();
+  session_.reset();
+}
 
 void HttpClient::PostForm(const QString& url, const FormFields& fields) {
   Abort();
@@ -84,60 +233,75 @@ void HttpClient::PostForm(const QString& url, const FormFields& fields) {
   }
 
   bool ok = false;
-  const int ms = Setting(QLatin1String(kTimeoutSetting)).toInt(&ok);
-  idle_->setInterval(ok && ms > 0 ? ms : kDefaultTimeoutMs);
+  const int setting = Setting(QLatin1String(kTimeoutSetting)).toInt(&ok);
+  const int ms = ok && setting > 0 ? setting : kDefaultTimeoutMs;
 
-  QNetworkRequest request(target);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-  // Asking for the body as it is keeps the size cap on what the server sends:
-  // nothing is inflated behind our back.
-  request.setRawHeader("Accept-Encoding", "identity");
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  reply_ = manager_->post(request, FormBody(fields));
-  // Keeps the network layer from reading far ahead of us, so an oversized
-  // reply is cut off after little more than the cap.
-  reply_->setReadBufferSize(16 * 1024);
-  connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-    Progress();
-    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > kReplyCap) Fail(kReplyTooLarge);
-  });
-  connect(reply_, &QNetworkReply::readyRead, this, [this] {
-    Progress();
-    ReadAvailable();
-  });
-  connect(reply_, &QNetworkReply::uploadProgress, this, [this] { Progress(); });
-  connect(reply_, &QNetworkReply::downloadProgress, this, [this] { Progress(); });
-  connect(reply_, &QNetworkReply::finished, this, [this] { Finished(); });
-  Progress();
-}
-
-void HttpClient::Progress() { idle_->start(); }
-
-void HttpClient::ReadAvailable() {
-  if (!reply_) return;
-  const qint64 available = reply_->bytesAvailable();
-  if (body_.size() + available > kReplyCap) {
-    Fail(kReplyTooLarge);
+  Session& s = *session_;
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    // Out of memory: reported from the event loop like any other failure.
+    deadline_->start(0);
     return;
   }
-  body_ += reply_->read(available);
+  const QByteArray address = target.toEncoded();
+  const QByteArray body = FormBody(fields);
+  s.headers = curl_slist_append(s.headers, "Content-Type: application/x-www-form-urlencoded");
+  // The body as the server sends it: the cap is on what arrives, and nothing
+  // is inflated behind our back.
+  s.headers = curl_slist_append(s.headers, "Accept-Encoding: identity");
+  // Sends the form at once rather than waiting for the server's go-ahead.
+  s.headers = curl_slist_append(s.headers, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers);
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+  curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.constData());
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kReplyCap));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(ms));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Session::OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Session::OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s);
+  // One connection per request, closed when it ends; no signals; a request
+  // dropped while a host name is being looked up does not wait for it.
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  s.easy = easy;
+  // curl's own limit and ours: whichever notices first ends the exchange.
+  deadline_->start(ms);
+  curl_multi_add_handle(s.multi, easy);
 }
 
-void HttpClient::Finished() {
-  ReadAvailable();
-  if (!reply_) return;  // over the cap
-  QNetworkReply* reply = reply_;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const bool complete = IsCompleteReply(reply, status);
-  const int code = reply->error();
-  const QByteArray body = std::move(body_);
-  const QString url = url_;
-  Detach();
-  if (complete)
-    emit PageReceived(url, status, body);
-  else
-    emit Error(code == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : code);
+void HttpClient::Drive(int socket, int events) {
+  if (!session_->easy) return;
+  int running = 0;
+  curl_multi_socket_action(session_->multi, curl_socket_t(socket), events, &running);
+  Finish();
+}
+
+void HttpClient::Finish() {
+  Session& s = *session_;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE || msg->easy_handle != s.easy) continue;
+    const CURLcode result = msg->data.result;
+    long status = 0;
+    curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool tooLarge = s.tooLarge;
+    const QByteArray body = std::move(s.body);
+    const QString url = url_;
+    Detach();
+    // The receiver may delete this client: nothing may touch it afterwards.
+    if (result == CURLE_OK && status > 0)
+      emit PageReceived(url, int(status), body);
+    else
+      emit Error(tooLarge ? int(kReplyTooLarge) : FailureCode(result));
+    return;
+  }
 }
 
 void HttpClient::Fail(int code) {
@@ -147,18 +311,24 @@ void HttpClient::Fail(int code) {
 
 void HttpClient::Abort() { Detach(); }
 
-bool HttpClient::Busy() const { return reply_ || refused_->isActive(); }
+bool HttpClient::Busy() const { return session_->easy || deadline_->isActive() || refused_->isActive(); }
 
 void HttpClient::Detach() {
-  idle_->stop();
+  deadline_->stop();
   refused_->stop();
-  if (QNetworkReply* reply = reply_.data()) {
-    reply_.clear();
-    disconnect(reply, nullptr, this, nullptr);
-    if (reply->isRunning()) reply->abort();
-    reply->deleteLater();
+  Session& s = *session_;
+  if (CURL* easy = s.easy) {
+    s.easy = nullptr;
+    // Closes the connection: the server sees us go, and nothing more is read.
+    curl_multi_remove_handle(s.multi, easy);
+    curl_easy_cleanup(easy);
   }
-  body_.clear();
+  curl_slist_free_all(s.headers);
+  s.headers = nullptr;
+  s.wake->stop();
+  s.body = QByteArray();
+  s.headerBytes = 0;
+  s.tooLarge = false;
 }
 
 }  // namespace platform

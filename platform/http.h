@@ -1,17 +1,16 @@
 #pragma once
 // The program's one HTTP client: posts a form and reports the complete reply
 // (any status) or a failed connection. It follows no redirects, refuses a
-// reply over 1 MiB, gives up after a time without progress, and drops its
-// request when its owner goes away.
+// reply over 1 MiB and stops reading there whatever the server keeps
+// sending, gives up when the whole exchange takes longer than its time
+// limit, and drops its request when its owner goes away.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace platform {
@@ -30,10 +29,12 @@ class HttpClient : public QObject {
  public:
   static constexpr qint64 kReplyCap = 1024 * 1024;
   static constexpr int kDefaultTimeoutMs = 30000;
-  // The setting that replaces the time-out without progress (milliseconds).
+  // The setting that replaces the time limit of the whole exchange
+  // (milliseconds).
   static constexpr const char* kTimeoutSetting = "HttpTimeoutMs";
 
-  // Failure codes beside QNetworkReply's own.
+  // Failure codes beside QNetworkReply's own (the connection failures are
+  // given in its terms).
   enum Failure { kTimedOut = 10001, kReplyTooLarge = 10002, kNotAWebAddress = 10003 };
 
   // The client lives as long as its owner: the owner's end aborts a request
@@ -57,17 +58,15 @@ class HttpClient : public QObject {
   void Error(int code);
 
  private:
-  void ReadAvailable();
-  void Finished();
+  struct Session;
+  void Drive(int socket, int events);
+  void Finish();
   void Fail(int code);
   void Detach();
-  void Progress();
 
-  QNetworkAccessManager* manager_ = nullptr;
-  QTimer* idle_ = nullptr;
+  std::unique_ptr<Session> session_;
+  QTimer* deadline_ = nullptr;
   QTimer* refused_ = nullptr;
-  QPointer<QNetworkReply> reply_;
-  QByteArray body_;
   QString url_;
 };
 

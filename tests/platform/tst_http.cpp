@@ -1,9 +1,14 @@
 // The HTTP client against a real server on 127.0.0.1 that answers well and
-// badly: form encoding, replies of any status, no redirects, the size cap,
-// the time-out without progress, and requests dropped with their owner.
+// badly: form encoding, replies of any status, no redirects, the size cap
+// whatever the server keeps sending, the time-out for the whole exchange,
+// and requests dropped with their owner.
+#include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "platform/http.h"
@@ -12,6 +17,73 @@
 #include "support/scripted_http_server.h"
 
 using platform::HttpClient;
+
+namespace {
+
+// This process's resident memory, from the kernel's own count.
+qint64 ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+// How much more the process may hold after an endless reply than before it.
+// The address sanitizer keeps freed blocks in quarantine, so there every
+// allocation shows; the margin still sits far below a reply read on.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kGrowthKiB = 48 * 1024;
+#else
+constexpr qint64 kGrowthKiB = 8 * 1024;
+#endif
+
+// How each scripted peer of the reply table behaves.
+FloodHttpServer::Script ReplyScript(const QString& kind) {
+  const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+  const QByteArray x64k(64 * 1024, 'x');
+  const qint64 cap = HttpClient::kReplyCap;
+  FloodHttpServer::Script s;
+  if (kind == "small") {
+    s.head = ok + "Content-Length: 5\r\n\r\n";
+    s.piece = "hello";
+    s.total = 5;
+  } else if (kind == "cap chunked" || kind == "over chunked" || kind == "endless chunked") {
+    s.head = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    s.piece = x64k;
+    s.chunked = true;
+    s.total = kind == "cap chunked" ? cap : kind == "over chunked" ? cap + 1 : -1;
+  } else if (kind == "cap no length" || kind == "endless no length") {
+    s.head = ok + "Connection: close\r\n\r\n";
+    s.piece = x64k;
+    s.total = kind == "cap no length" ? cap : -1;
+  } else if (kind == "huge length") {
+    s.head = ok + "Content-Length: 1000000000000\r\n\r\n";
+    s.piece = x64k;
+    s.total = -1;
+  } else if (kind == "endless header line") {
+    s.head = ok + "X-Filler: ";
+    s.piece = QByteArray(64 * 1024, 'a');
+    s.total = -1;
+  } else if (kind == "endless header lines") {
+    s.head = ok;
+    s.piece = QByteArray("X-Filler: a\r\n").repeated(4096);
+    s.total = -1;
+  } else if (kind == "trickle") {
+    s.head = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    s.piece = "x";
+    s.chunked = true;
+    s.total = -1;
+    s.trickleMs = 1000;
+  } else if (kind == "redirect") {
+    s.head = "HTTP/1.1 302 Found\r\nLocation: /ver/elsewhere.php\r\nContent-Length: 5\r\n\r\n";
+    s.piece = "moved";
+    s.total = 5;
+  }
+  return s;
+}
+
+}  // namespace
 
 class HttpTest : public QObject {
   Q_OBJECT
@@ -31,6 +103,8 @@ class HttpTest : public QObject {
   void silentServerTimesOut();
   void oversizedReplyIsCutOff_data();
   void oversizedReplyIsCutOff();
+  void replies_data();
+  void replies();
   void ownerGoneDropsTheRequest();
   void newPostDropsTheOld();
 
@@ -212,6 +286,110 @@ void HttpTest::oversizedReplyIsCutOff() {
     // to the network stack; the client's memory is measured in bench_online.
     QTRY_COMPARE_WITH_TIMEOUT(server.disconnections, 1, 30000);
   }
+}
+
+void HttpTest::replies_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("timeoutMs");  // 0: the default
+  QTest::addColumn<int>("status");     // the reply's status, or 0 when the exchange fails
+  QTest::addColumn<QByteArray>("body");
+  QTest::addColumn<int>("error");      // the failure code, or 0 when any failure will do
+  QTest::addColumn<bool>("endless");   // the server never stops on its own
+  const QByteArray atCap(HttpClient::kReplyCap, 'x');
+  const int tooLarge = HttpClient::kReplyTooLarge;
+  QTest::newRow("normal small reply") << "small" << 0 << 200 << QByteArray("hello") << 0 << false;
+  QTest::newRow("exactly the cap, chunked") << "cap chunked" << 0 << 200 << atCap << 0 << false;
+  QTest::newRow("exactly the cap, no length") << "cap no length" << 0 << 200 << atCap << 0 << false;
+  QTest::newRow("one byte over, chunked") << "over chunked" << 0 << 0 << QByteArray() << tooLarge << false;
+  QTest::newRow("endless chunked") << "endless chunked" << 0 << 0 << QByteArray() << tooLarge << true;
+  QTest::newRow("endless, no length") << "endless no length" << 0 << 0 << QByteArray() << tooLarge << true;
+  QTest::newRow("huge Content-Length") << "huge length" << 0 << 0 << QByteArray() << tooLarge << true;
+  QTest::newRow("endless header line") << "endless header line" << 0 << 0 << QByteArray() << 0 << true;
+  QTest::newRow("endless header lines") << "endless header lines" << 0 << 0 << QByteArray() << 0 << true;
+  // A byte a second is progress all the time: only a limit on the whole
+  // exchange ends it.
+  QTest::newRow("trickle a byte a second") << "trickle" << 1500 << 0 << QByteArray() << int(HttpClient::kTimedOut)
+                                           << false;
+  QTest::newRow("redirect not followed") << "redirect" << 0 << 302 << QByteArray("moved") << 0 << false;
+  QTest::newRow("connection refused") << "refused" << 0 << 0 << QByteArray()
+                                      << int(QNetworkReply::ConnectionRefusedError) << false;
+}
+
+void HttpTest::replies() {
+  QFETCH(QString, kind);
+  QFETCH(int, timeoutMs);
+  QFETCH(int, status);
+  QFETCH(QByteArray, body);
+  QFETCH(int, error);
+  QFETCH(bool, endless);
+  if (timeoutMs > 0) platform::SetSetting(QLatin1String(HttpClient::kTimeoutSetting), timeoutMs);
+  QObject owner;
+  auto* client = new HttpClient(&owner);
+  QSignalSpy pages(client, &HttpClient::PageReceived);
+  QSignalSpy errors(client, &HttpClient::Error);
+
+  // A first exchange loads whatever the network code loads once, so that
+  // what follows measures the reply alone.
+  {
+    FloodHttpServer warm(ReplyScript("small"));
+    client->PostForm(warm.url(), {{"a", "b"}});
+    QVERIFY(pages.wait(10000));
+    pages.clear();
+  }
+
+  FloodHttpServer::Script script = ReplyScript(kind);
+  script.lifetimeMs = 8000;
+  FloodHttpServer server(script, kind == "refused");
+  const qint64 before = ResidentKiB();
+  qint64 peak = before;
+  QTimer sampler;
+  connect(&sampler, &QTimer::timeout, this, [&] { peak = std::max(peak, ResidentKiB()); });
+  sampler.start(5);
+  QElapsedTimer clock;
+  clock.start();
+  client->PostForm(server.url("/ver/update.php"), {{"a", "b"}});
+  const bool answered = QTest::qWaitFor([&] { return pages.count() + errors.count() > 0; }, 10000);
+  const qint64 answeredMs = clock.elapsed();
+  // The client stopped reading at the cap: it closed the connection soon
+  // after giving up, and holds no more than the reply it was allowed.
+  const bool closed = !endless || QTest::qWaitFor([&] { return server.peerGone.load(); }, 2000);
+  QTest::qWait(300);
+  sampler.stop();
+  const qint64 after = ResidentKiB();
+  peak = std::max(peak, after);
+  const QByteArray figures = "answered after " + QByteArray::number(answeredMs) + " ms; memory before " +
+                             QByteArray::number(before) + " KiB, peak " + QByteArray::number(peak) + " KiB, after " +
+                             QByteArray::number(after) + " KiB; the server wrote " +
+                             QByteArray::number(server.written.load()) + " bytes";
+  qInfo("%s", figures.constData());
+  QVERIFY2(answered, figures);
+  if (status > 0) {
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(pages.count(), 1);
+    QCOMPARE(pages.first().at(1).toInt(), status);
+    QCOMPARE(pages.first().at(2).toByteArray().size(), body.size());
+    QCOMPARE(pages.first().at(2).toByteArray(), body);
+  } else {
+    QCOMPARE(pages.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    if (error) QCOMPARE(errors.first().at(0).toInt(), error);
+  }
+  QVERIFY(!client->Busy());
+  // The limit holds for the exchange as a whole, not for each read (a coarse
+  // timer may fire up to 5% early).
+  if (timeoutMs > 0) QVERIFY2(answeredMs >= timeoutMs * 9 / 10 && answeredMs < timeoutMs + 3000, figures);
+  if (endless) {
+    QVERIFY2(closed, figures);
+    QVERIFY2(peak - before < kGrowthKiB + 4 * 1024, figures);
+    QVERIFY2(after - before < kGrowthKiB, figures);
+  }
+  if (kind == "redirect") {
+    QTest::qWait(100);
+    QCOMPARE(server.connections.load(), 1);
+    QCOMPARE(server.requests.load(), 1);
+  }
+  QTest::qWait(50);
+  QCOMPARE(pages.count() + errors.count(), 1);
 }
 
 void HttpTest::ownerGoneDropsTheRequest() {

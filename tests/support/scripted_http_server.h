@@ -10,7 +10,17 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 struct ReceivedRequest {
   QByteArray method;
@@ -156,4 +166,164 @@ class ScriptedHttpServer : public QObject {
 
   QTcpServer server_;
   QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+// A server on a thread of its own, over plain sockets, for peers that must not
+// wait on the client's event loop: it writes as fast as the client takes the
+// bytes, or a piece at a time with pauses when told to trickle. Each connection gets the
+// same script: read the request, send `head`, then `piece` again and again
+// (as chunks when `chunked`) until `total` body bytes went out (-1: until the
+// client goes away). Every wait is bounded and the thread ends by itself once
+// `lifetimeMs` have passed, whatever the client does.
+class FloodHttpServer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  struct Script {
+    QByteArray head;
+    QByteArray piece;
+    qint64 total = 0;
+    bool chunked = false;
+    int trickleMs = 0;  // > 0: this long a pause after each piece
+    int lifetimeMs = 10000;
+  };
+
+  explicit FloodHttpServer(Script script, bool refuse = false) : script_(std::move(script)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    if (refuse) {
+      // The port was ours a moment ago and nobody listens on it now.
+      ::close(listener_);
+      listener_ = -1;
+      return;
+    }
+    ::listen(listener_, 4);
+    end_ = Clock::now() + std::chrono::milliseconds(script_.lifetimeMs);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FloodHttpServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+  FloodHttpServer(const FloodHttpServer&) = delete;
+  FloodHttpServer& operator=(const FloodHttpServer&) = delete;
+
+  QString url(const QString& path = QStringLiteral("/")) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+  }
+
+  std::atomic<int> connections{0};
+  std::atomic<int> requests{0};
+  std::atomic<qint64> written{0};      // reply bytes sent, head included
+  std::atomic<bool> peerGone{false};   // a send failed: the client closed the connection
+  std::atomic<bool> finished{false};   // the whole scripted reply went out
+
+ private:
+  bool Over() const { return stop_ || Clock::now() >= end_; }
+
+  void Run() {
+    while (!Over()) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      ++connections;
+      Serve(fd);
+      ::close(fd);
+    }
+  }
+
+  // Reads the head and a Content-Length body of one request.
+  bool ReadRequest(int fd) {
+    QByteArray in;
+    char buf[4096];
+    while (!Over()) {
+      const int end = in.indexOf("\r\n\r\n");
+      if (end >= 0) {
+        qint64 length = 0;
+        for (const QByteArray& line : in.left(end).split('\n'))
+          if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+        if (in.size() - end - 4 >= length) {
+          ++requests;
+          return true;
+        }
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return false;
+      }
+      in.append(buf, n);
+    }
+    return false;
+  }
+
+  bool SendAll(int fd, const char* p, qint64 n) {
+    while (n > 0) {
+      if (Over()) return false;
+      pollfd pfd{fd, POLLOUT, 0};
+      if (::poll(&pfd, 1, 50) <= 0) continue;
+      const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (k < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        peerGone = true;
+        return false;
+      }
+      p += k;
+      n -= k;
+      written += k;
+    }
+    return true;
+  }
+
+  bool Pause() {
+    const auto next = Clock::now() + std::chrono::milliseconds(script_.trickleMs);
+    while (Clock::now() < next) {
+      if (Over()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  void Serve(int fd) {
+    if (!ReadRequest(fd) || !SendAll(fd, script_.head.constData(), script_.head.size())) return;
+    qint64 sent = 0;
+    while (script_.total < 0 || sent < script_.total) {
+      if (Over()) return;
+      QByteArray piece = script_.piece;
+      if (script_.total >= 0) piece.truncate(qMin<qint64>(piece.size(), script_.total - sent));
+      const qint64 bodyBytes = piece.size();
+      if (script_.chunked) piece = QByteArray::number(bodyBytes, 16) + "\r\n" + piece + "\r\n";
+      if (!SendAll(fd, piece.constData(), piece.size())) return;
+      sent += bodyBytes;
+      if (script_.trickleMs > 0 && !Pause()) return;
+    }
+    if (script_.chunked && !SendAll(fd, "0\r\n\r\n", 5)) return;
+    finished = true;
+    ::shutdown(fd, SHUT_WR);
+    // Lets the client read to the end before the socket goes.
+    char buf[256];
+    while (!Over()) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      if (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) return;
+    }
+  }
+
+  Script script_;
+  int listener_ = -1;
+  quint16 port_ = 0;
+  Clock::time_point end_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
