@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include "background/drawbox.h"
 #include "platform/folderitem.h"
 #include "platform/picturefiles.h"
+#include "support/doubles/golden.h"
 
 using background::BoxSettings;
 using background::DrawBox;
@@ -24,6 +27,7 @@ BoxSettings Preset(const QString& name) {
   else if (name == "white border") { s.border = Qt::white; s.opacity = 100; }
   else if (name == "no outline") s.opacity = 0;
   else if (name == "opaque outline") s.opacity = 100;
+  else if (name == "opaque square") { s.opacity = 100; s.roundness = 0; }
   else if (name == "taller") s.height = 400;
   else if (name == "odd") { s.width = 301; s.height = 301; }
   else if (name == "thin") s.borderWidth = 1;
@@ -34,10 +38,37 @@ BoxSettings Preset(const QString& name) {
 }
 
 const QString kFill = "153,102,51,255";        // #996633
-const QString kOutlineOverFill = "77,51,26,255";  // half of #996633 over black, rounded
+const QString kOutlineOverBand17 = "11,11,11,233";  // black at half opacity over the darkest shadow
 const QString kOutlineOverClear = "0,0,0,128";    // black at half opacity
 const QString kClear = "0,0,0,0";
 const QString kClearWhite = "255,255,255,0";      // pure white made clear
+
+// Empty when the picture has the pixels of its golden PNG under
+// tests/data/background/; otherwise what differs. With
+// PELLORA_REFRESH_GOLDEN=1 the golden file is written from the picture, as
+// the program writes its PNG files.
+QString GoldenDifference(const QString& name, const QImage& picture) {
+  const QString path = GoldenPath(QStringLiteral("background/") + name);
+  if (qEnvironmentVariable("PELLORA_REFRESH_GOLDEN") == QLatin1String("1")) {
+    QString why;
+    if (!platform::SavePicturePNG(platform::FolderItem(path), picture, &why)) return path + ": " + why;
+    qInfo("golden file %s refreshed", qPrintable(path));
+    return QString();
+  }
+  const QImage golden = QImage(path).convertToFormat(QImage::Format_ARGB32);
+  if (golden.isNull()) return path + " is missing (PELLORA_REFRESH_GOLDEN=1 writes it)";
+  if (golden.size() != picture.size())
+    return QStringLiteral("%1 x %2 where the golden file is %3 x %4")
+        .arg(picture.width()).arg(picture.height()).arg(golden.width()).arg(golden.height());
+  int differing = 0;
+  QString first;
+  for (int y = 0; y < golden.height(); ++y)
+    for (int x = 0; x < golden.width(); ++x)
+      if (golden.pixel(x, y) != picture.pixel(x, y) && differing++ == 0)
+        first = QStringLiteral("(%1, %2) is %3, the golden file has %4")
+                    .arg(x).arg(y).arg(Argb(picture.pixel(x, y)), Argb(golden.pixel(x, y)));
+  return differing ? QStringLiteral("%1 pixels differ; first %2").arg(differing).arg(first) : QString();
+}
 
 }  // namespace
 
@@ -46,7 +77,11 @@ class DrawBoxTest : public QObject {
  private slots:
   void pixels_data();
   void pixels();
+  void outlineIsPartlyClearAcrossItsWidth_data();
+  void outlineIsPartlyClearAcrossItsWidth();
   void widthLeavesTheVerticalProfileAlone();
+  void matchesGoldenPictures_data();
+  void matchesGoldenPictures();
   void shapesWithoutSize_data();
   void shapesWithoutSize();
   void largestSizeDrawsOrReportsNull();
@@ -58,29 +93,32 @@ void DrawBoxTest::pixels_data() {
   QTest::addColumn<int>("x");
   QTest::addColumn<int>("y");
   QTest::addColumn<QString>("argb");
-  // Starting settings, 300 x 300: the rectangle covers [5, 295) x [5, 285),
-  // corners of radius 25; the 3-pixel outline lies 1 pixel outside and 2
-  // inside; shadow layer i covers rows 5 to 303 - i under the same corners.
+  // Starting settings, 300 x 300: the rectangle fills [5, 295) x [5, 285)
+  // with corners of radius 25; the 3-pixel outline is a ring around it,
+  // [2, 298) x [2, 288) less the rectangle, its outer arc of radius 28 about
+  // the same point. Shadow layer i covers rows 5 to 303 - i under the same
+  // corners as the rectangle.
   QTest::newRow("centre: fill") << "" << 150 << 145 << kFill;
-  QTest::newRow("above the outline: clear") << "" << 150 << 3 << kClear;
-  QTest::newRow("top outline outside: black at half opacity") << "" << 150 << 4 << kOutlineOverClear;
-  QTest::newRow("top outline inside, over the fill") << "" << 150 << 5 << kOutlineOverFill;
-  QTest::newRow("top outline inside, second row") << "" << 150 << 6 << kOutlineOverFill;
-  QTest::newRow("below the top outline: fill") << "" << 150 << 7 << kFill;
-  QTest::newRow("left of the outline: clear") << "" << 3 << 150 << kClear;
-  QTest::newRow("left outline outside") << "" << 4 << 150 << kOutlineOverClear;
-  QTest::newRow("left outline inside") << "" << 6 << 150 << kOutlineOverFill;
-  QTest::newRow("left fill") << "" << 7 << 150 << kFill;
-  QTest::newRow("right fill") << "" << 292 << 150 << kFill;
-  QTest::newRow("right outline inside") << "" << 293 << 150 << kOutlineOverFill;
-  QTest::newRow("right outline outside") << "" << 295 << 150 << kOutlineOverClear;
-  QTest::newRow("right of the outline: clear") << "" << 296 << 150 << kClear;
-  QTest::newRow("bottom outline inside") << "" << 150 << 284 << kOutlineOverFill;
+  QTest::newRow("above the outline: clear") << "" << 150 << 1 << kClear;
+  QTest::newRow("top outline, outer row: black at half opacity") << "" << 150 << 2 << kOutlineOverClear;
+  QTest::newRow("top outline, middle row") << "" << 150 << 3 << kOutlineOverClear;
+  QTest::newRow("top outline, inner row") << "" << 150 << 4 << kOutlineOverClear;
+  QTest::newRow("fill right below the outline") << "" << 150 << 5 << kFill;
+  QTest::newRow("left of the outline: clear") << "" << 1 << 150 << kClear;
+  QTest::newRow("left outline, outer column") << "" << 2 << 150 << kOutlineOverClear;
+  QTest::newRow("left outline, inner column") << "" << 4 << 150 << kOutlineOverClear;
+  QTest::newRow("left fill") << "" << 5 << 150 << kFill;
+  QTest::newRow("right fill") << "" << 294 << 150 << kFill;
+  QTest::newRow("right outline, inner column") << "" << 295 << 150 << kOutlineOverClear;
+  QTest::newRow("right outline, outer column") << "" << 297 << 150 << kOutlineOverClear;
+  QTest::newRow("right of the outline: clear") << "" << 298 << 150 << kClear;
+  QTest::newRow("bottom fill") << "" << 150 << 284 << kFill;
   // Black at half opacity over the innermost shadow (grey 25, opacity 210):
   // opacity 127.5 + 105 = 232.5, colour 25 * 105 / 232.5 = 11.3.
-  QTest::newRow("bottom outline outside, over the shadow") << "" << 150 << 285 << "11,11,11,233";
-  QTest::newRow("shadow band 17") << "" << 150 << 286 << "25,25,25,210";
-  QTest::newRow("shadow band 16") << "" << 150 << 287 << "40,40,40,195";
+  QTest::newRow("bottom outline over shadow band 17") << "" << 150 << 285 << kOutlineOverBand17;
+  QTest::newRow("bottom outline over band 17, second row") << "" << 150 << 286 << kOutlineOverBand17;
+  // Over band 16 (grey 40, opacity 195): 127.5 + 97.5 = 225, 40 * 97.5 / 225 = 17.3.
+  QTest::newRow("bottom outline over shadow band 16") << "" << 150 << 287 << "17,17,17,225";
   QTest::newRow("shadow band 15") << "" << 150 << 288 << "55,55,55,180";
   QTest::newRow("shadow band 14") << "" << 150 << 289 << "70,70,70,165";
   QTest::newRow("shadow band 13") << "" << 150 << 290 << "85,85,85,150";
@@ -88,59 +126,71 @@ void DrawBoxTest::pixels_data() {
   QTest::newRow("shadow band 11") << "" << 150 << 292 << "115,115,115,120";
   QTest::newRow("7 rows above the bottom: clear") << "" << 150 << 293 << kClear;
   QTest::newRow("bottom row: clear") << "" << 150 << 299 << kClear;
-  // The rounded corner: the outline's outer arc has radius 26 about (30, 30).
+  // The rounded corner, about (30, 30): on row 12 the outer arc (radius 28)
+  // starts at x = 8 and the rectangle's (radius 25) at x = 12.
   QTest::newRow("rounded corner cut away") << "" << 5 << 5 << kClear;
-  QTest::newRow("corner row 12, before the arc") << "" << 10 << 12 << kClear;
-  QTest::newRow("corner row 12, outline outside the fill") << "" << 11 << 12 << kOutlineOverClear;
-  QTest::newRow("corner row 12, outline over the fill") << "" << 12 << 12 << kOutlineOverFill;
-  QTest::newRow("corner row 12, fill") << "" << 15 << 12 << kFill;
+  QTest::newRow("corner row 12, before the arc") << "" << 7 << 12 << kClear;
+  QTest::newRow("corner row 12, outline starts") << "" << 8 << 12 << kOutlineOverClear;
+  QTest::newRow("corner row 12, outline ends") << "" << 11 << 12 << kOutlineOverClear;
+  QTest::newRow("corner row 12, fill") << "" << 12 << 12 << kFill;
   QTest::newRow("no shadow beside the lower corner") << "" << 5 << 292 << kClear;
 
-  QTest::newRow("square: outer corner") << "square" << 4 << 4 << kOutlineOverClear;
-  QTest::newRow("square: inner corner") << "square" << 5 << 5 << kOutlineOverFill;
-  QTest::newRow("square: corner fill") << "square" << 7 << 7 << kFill;
-  QTest::newRow("square: outside the corner") << "square" << 3 << 3 << kClear;
-  QTest::newRow("square: shadow corner 17") << "square" << 5 << 286 << "25,25,25,210";
+  QTest::newRow("square: outer corner") << "square" << 2 << 2 << kOutlineOverClear;
+  QTest::newRow("square: inner corner of the outline") << "square" << 4 << 4 << kOutlineOverClear;
+  QTest::newRow("square: corner fill") << "square" << 5 << 5 << kFill;
+  QTest::newRow("square: outside the corner") << "square" << 1 << 1 << kClear;
+  QTest::newRow("square: outline over the shadow's corner") << "square" << 5 << 286 << kOutlineOverBand17;
+  QTest::newRow("square: shadow corner 15") << "square" << 5 << 288 << "55,55,55,180";
   QTest::newRow("square: shadow corner 11") << "square" << 5 << 292 << "115,115,115,120";
   QTest::newRow("square: right shadow corner") << "square" << 294 << 292 << "115,115,115,120";
   QTest::newRow("square: no shadow left of the shape") << "square" << 4 << 292 << kClear;
 
   QTest::newRow("white fill: inside clear") << "white fill" << 150 << 145 << kClearWhite;
-  QTest::newRow("white fill: outline grey") << "white fill" << 150 << 5 << "128,128,128,255";
-  QTest::newRow("white fill: shadow stays") << "white fill" << 150 << 286 << "25,25,25,210";
+  QTest::newRow("white fill: clear to the edge") << "white fill" << 150 << 5 << kClearWhite;
+  QTest::newRow("white fill: outline stays") << "white fill" << 150 << 3 << kOutlineOverClear;
+  QTest::newRow("white fill: shadow stays") << "white fill" << 150 << 288 << "55,55,55,180";
 
-  QTest::newRow("opaque white outline: clear inside") << "white border" << 150 << 5 << kClearWhite;
-  QTest::newRow("opaque white outline: clear outside") << "white border" << 150 << 4 << kClearWhite;
-  QTest::newRow("opaque white outline: fill stays") << "white border" << 150 << 7 << kFill;
+  QTest::newRow("opaque white outline: clear outside") << "white border" << 150 << 2 << kClearWhite;
+  QTest::newRow("opaque white outline: clear next to the fill") << "white border" << 150 << 4 << kClearWhite;
+  QTest::newRow("opaque white outline: clear over the shadow") << "white border" << 150 << 286 << kClearWhite;
+  QTest::newRow("opaque white outline: fill stays") << "white border" << 150 << 5 << kFill;
 
   QTest::newRow("opacity 0: nothing outside") << "no outline" << 150 << 4 << kClear;
   QTest::newRow("opacity 0: fill to the edge") << "no outline" << 150 << 5 << kFill;
-  QTest::newRow("opacity 0: shadow under the edge") << "no outline" << 150 << 285 << "25,25,25,210";
-  QTest::newRow("opacity 100: opaque outside") << "opaque outline" << 150 << 4 << "0,0,0,255";
-  QTest::newRow("opacity 100: opaque over the shadow") << "opaque outline" << 150 << 285 << "0,0,0,255";
-  // Red at 20 % over green: 0.2 * 255 = 51 red, 0.8 * 255 = 204 green.
-  QTest::newRow("20 % red over green") << "green on red" << 150 << 5 << "51,204,0,255";
+  QTest::newRow("opacity 0: shadow band 17") << "no outline" << 150 << 285 << "25,25,25,210";
+  QTest::newRow("opacity 0: shadow band 17, second row") << "no outline" << 150 << 286 << "25,25,25,210";
+  QTest::newRow("opacity 0: shadow band 16") << "no outline" << 150 << 287 << "40,40,40,195";
+  QTest::newRow("opacity 100: opaque outside") << "opaque outline" << 150 << 2 << "0,0,0,255";
+  QTest::newRow("opacity 100: opaque over the shadow") << "opaque outline" << 150 << 287 << "0,0,0,255";
+  QTest::newRow("opacity 100: shadow below the outline") << "opaque outline" << 150 << 288 << "55,55,55,180";
   QTest::newRow("20 % red over clear") << "green on red" << 150 << 4 << "255,0,0,51";
+  QTest::newRow("20 % red leaves the fill alone") << "green on red" << 150 << 5 << "0,255,0,255";
+  // Red at 20 % over band 17: opacity 51 + 210 * 0.8 = 219; red
+  // (255 * 51 + 25 * 168) / 219 = 78.6, green and blue 25 * 168 / 219 = 19.2.
+  QTest::newRow("20 % red over the shadow") << "green on red" << 150 << 286 << "79,19,19,219";
 
-  QTest::newRow("taller: top unchanged") << "taller" << 200 << 4 << kOutlineOverClear;
-  QTest::newRow("taller: fill") << "taller" << 200 << 380 << kFill;
-  QTest::newRow("taller: bottom outline") << "taller" << 200 << 385 << "11,11,11,233";
+  QTest::newRow("taller: top unchanged") << "taller" << 200 << 2 << kOutlineOverClear;
+  QTest::newRow("taller: fill") << "taller" << 200 << 384 << kFill;
+  QTest::newRow("taller: bottom outline") << "taller" << 200 << 385 << kOutlineOverBand17;
   QTest::newRow("taller: band 11") << "taller" << 200 << 392 << "115,115,115,120";
   QTest::newRow("taller: clear below") << "taller" << 200 << 393 << kClear;
 
   // 301 x 301: the rectangle is 291 x 281 from (5, 5); the same margins.
-  QTest::newRow("odd: right outline inside") << "odd" << 295 << 150 << kOutlineOverFill;
-  QTest::newRow("odd: right outline outside") << "odd" << 296 << 150 << kOutlineOverClear;
-  QTest::newRow("odd: clear right") << "odd" << 297 << 150 << kClear;
+  QTest::newRow("odd: right fill") << "odd" << 295 << 150 << kFill;
+  QTest::newRow("odd: right outline, inner column") << "odd" << 296 << 150 << kOutlineOverClear;
+  QTest::newRow("odd: right outline, outer column") << "odd" << 298 << 150 << kOutlineOverClear;
+  QTest::newRow("odd: clear right") << "odd" << 299 << 150 << kClear;
   QTest::newRow("odd: band 11") << "odd" << 150 << 293 << "115,115,115,120";
   QTest::newRow("odd: clear below") << "odd" << 150 << 294 << kClear;
 
-  QTest::newRow("width 1: nothing outside") << "thin" << 150 << 4 << kClear;
-  QTest::newRow("width 1: one row inside") << "thin" << 150 << 5 << kOutlineOverFill;
-  QTest::newRow("width 1: then fill") << "thin" << 150 << 6 << kFill;
+  QTest::newRow("width 1: nothing beyond") << "thin" << 150 << 3 << kClear;
+  QTest::newRow("width 1: one row outside") << "thin" << 150 << 4 << kOutlineOverClear;
+  QTest::newRow("width 1: then fill") << "thin" << 150 << 5 << kFill;
+  QTest::newRow("width 0: nothing outside") << "no border width" << 150 << 4 << kClear;
   QTest::newRow("width 0: no outline") << "no border width" << 150 << 5 << kFill;
   QTest::newRow("width 999: corner of the picture") << "border wider than the picture" << 0 << 0 << kOutlineOverClear;
-  QTest::newRow("width 999: centre") << "border wider than the picture" << 150 << 145 << kOutlineOverFill;
+  QTest::newRow("width 999: bottom row") << "border wider than the picture" << 150 << 299 << kOutlineOverClear;
+  QTest::newRow("width 999: centre") << "border wider than the picture" << 150 << 145 << kFill;
 }
 
 void DrawBoxTest::pixels() {
@@ -155,6 +205,59 @@ void DrawBoxTest::pixels() {
   QCOMPARE(Argb(picture.pixel(x, y)), argb);
 }
 
+void DrawBoxTest::outlineIsPartlyClearAcrossItsWidth_data() {
+  QTest::addColumn<int>("opacity");
+  QTest::addColumn<int>("borderWidth");
+  QTest::addColumn<int>("roundness");
+  QTest::newRow("half, 3 wide") << 50 << 3 << 50;
+  QTest::newRow("1 %, 3 wide") << 1 << 3 << 50;
+  QTest::newRow("90 %, 10 wide") << 90 << 10 << 50;
+  QTest::newRow("20 %, 1 wide, round") << 20 << 1 << 100;
+  QTest::newRow("half, 4 wide, square corners") << 50 << 4 << 0;
+  QTest::newRow("100 %: opaque across its width") << 100 << 3 << 50;
+}
+
+// The outline is what a drawing has beyond the same drawing without one:
+// none of it lies on the fill, and where it is partly opaque every pixel of
+// it is partly clear, across its whole width.
+void DrawBoxTest::outlineIsPartlyClearAcrossItsWidth() {
+  QFETCH(int, opacity);
+  QFETCH(int, borderWidth);
+  QFETCH(int, roundness);
+  BoxSettings with;
+  with.opacity = opacity;
+  with.borderWidth = borderWidth;
+  with.roundness = roundness;
+  BoxSettings without = with;
+  without.opacity = 0;
+  const QImage a = DrawBox(with);
+  const QImage b = DrawBox(without);
+  const QRgb fill = qRgba(0x99, 0x66, 0x33, 255);
+  const int alphaOverClear = static_cast<int>(std::lround(255.0 * opacity / 100));
+  int outline = 0, opaque = 0, overClear = 0, onTheFill = 0, wrongOverClear = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      ++outline;
+      if (qAlpha(a.pixel(x, y)) == 255) ++opaque;
+      if (b.pixel(x, y) == fill) ++onTheFill;
+      if (qAlpha(b.pixel(x, y)) == 0) {
+        ++overClear;
+        if (qAlpha(a.pixel(x, y)) != alphaOverClear) ++wrongOverClear;
+      }
+    }
+  QVERIFY(outline > 0);
+  QVERIFY(overClear > 0);
+  QCOMPARE(onTheFill, 0);
+  QCOMPARE(wrongOverClear, 0);
+  QCOMPARE(opaque, opacity == 100 ? outline : 0);
+  // Above the rectangle the centre column crosses the outline's whole width.
+  int rows = 0;
+  for (int y = 0; y < 5; ++y) rows += a.pixel(150, y) != b.pixel(150, y);
+  QCOMPARE(rows, std::min(borderWidth, 5));
+  QCOMPARE(a.pixel(150, 5), fill);
+}
+
 void DrawBoxTest::widthLeavesTheVerticalProfileAlone() {
   BoxSettings narrow;
   BoxSettings wide;
@@ -165,6 +268,22 @@ void DrawBoxTest::widthLeavesTheVerticalProfileAlone() {
     QCOMPARE(Argb(b.pixel(250, y)), Argb(a.pixel(150, y)));
     QCOMPARE(Argb(b.pixel(4, y)), Argb(a.pixel(4, y)));
   }
+}
+
+void DrawBoxTest::matchesGoldenPictures_data() {
+  QTest::addColumn<QString>("preset");
+  QTest::addColumn<QString>("golden");
+  QTest::newRow("starting settings") << "" << "starting.png";
+  QTest::newRow("opaque outline, square corners") << "opaque square" << "opaque-square.png";
+  QTest::newRow("20 % red around green") << "green on red" << "red-around-green.png";
+  QTest::newRow("white fill") << "white fill" << "white-fill.png";
+}
+
+void DrawBoxTest::matchesGoldenPictures() {
+  QFETCH(QString, preset);
+  QFETCH(QString, golden);
+  const QString difference = GoldenDifference(golden, DrawBox(Preset(preset)));
+  QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void DrawBoxTest::shapesWithoutSize_data() {
@@ -206,7 +325,8 @@ void DrawBoxTest::largestSizeDrawsOrReportsNull() {
   if (picture.isNull()) QSKIP("9999 x 9999 could not be allocated here");
   QCOMPARE(picture.size(), QSize(9999, 9999));
   QCOMPARE(Argb(picture.pixel(4999, 4994)), kFill);
-  QCOMPARE(Argb(picture.pixel(4999, 9999 - 15)), "11,11,11,233");
+  QCOMPARE(Argb(picture.pixel(4999, 9999 - 16)), kFill);
+  QCOMPARE(Argb(picture.pixel(4999, 9999 - 15)), kOutlineOverBand17);
   QCOMPARE(Argb(picture.pixel(4999, 9999 - 7)), kClear);
 }
 
@@ -244,8 +364,10 @@ void DrawBoxTest::pngOnDiskMatchesBySecondDecoder() {
   };
   QCOMPARE(identify("%w %h"), "300 300");
   QVERIFY2(identify("%[pixel:p{150,145}]").contains("153,102,51"), qPrintable(identify("%[pixel:p{150,145}]")));
-  QVERIFY2(identify("%[pixel:p{150,286}]").contains("25,25,25"), qPrintable(identify("%[pixel:p{150,286}]")));
-  QVERIFY2(identify("%[fx:round(255*p{150,286}.a)]") == "210", qPrintable(identify("%[fx:round(255*p{150,286}.a)]")));
+  QVERIFY2(identify("%[pixel:p{150,288}]").contains("55,55,55"), qPrintable(identify("%[pixel:p{150,288}]")));
+  QVERIFY2(identify("%[fx:round(255*p{150,288}.a)]") == "180", qPrintable(identify("%[fx:round(255*p{150,288}.a)]")));
+  // The outline is partly clear where it lies over the fill's edge.
+  QVERIFY2(identify("%[fx:round(255*p{150,4}.a)]") == "128", qPrintable(identify("%[fx:round(255*p{150,4}.a)]")));
 }
 
 QTEST_MAIN(DrawBoxTest)
