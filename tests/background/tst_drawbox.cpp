@@ -366,7 +366,7 @@ void DrawBoxTest::pngOnDiskMatchesBySecondDecoder() {
   QVERIFY2(identify("%[pixel:p{150,145}]").contains("153,102,51"), qPrintable(identify("%[pixel:p{150,145}]")));
   QVERIFY2(identify("%[pixel:p{150,288}]").contains("55,55,55"), qPrintable(identify("%[pixel:p{150,288}]")));
   QVERIFY2(identify("%[fx:round(255*p{150,288}.a)]") == "180", qPrintable(identify("%[fx:round(255*p{150,288}.a)]")));
-  // The outline is partly clear where it lies over the fill's edge.
+  // The outline right next to the fill is partly clear.
   QVERIFY2(identify("%[fx:round(255*p{150,4}.a)]") == "128", qPrintable(identify("%[fx:round(255*p{150,4}.a)]")));
 }
 
