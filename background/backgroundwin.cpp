@@ -8,6 +8,9 @@
 #include <QPaintEvent>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -51,6 +54,57 @@ QSlider* PercentSlider(QWidget* parent, const char* name, int left, int top, int
   // The value is reported when the thumb is let go, not while it is dragged.
   slider->setTracking(false);
   return slider;
+}
+
+// A save that failed; the cause, when known, is one the user can mend.
+class SaveFailure : public platform::RuntimeError {
+ public:
+  SaveFailure(const QString& why, const QString& cause) : platform::RuntimeError(why.toStdString()), cause_(cause) {}
+  const QString& Cause() const { return cause_; }
+
+ private:
+  QString cause_;
+};
+
+// The platform tells why a save failed as text that carries the system's own
+// error text; a known cause is recognised by it.
+bool Mentions(const QString& why, int error) { return why.contains(QString::fromLocal8Bit(std::strerror(error))); }
+
+// What stopped a file from being written into `folder`, told as the user
+// sees it; empty when it is none of the known causes. `where` follows the
+// folder's quoted name (" beside the application" or nothing). The folder is
+// looked at after the failure, so a folder taken away meanwhile counts too.
+QString WriteFailureCause(const FolderItem& folder, const QString& where, const QString& why) {
+  const QString name = QStringLiteral("\"") + folder.Name() + QStringLiteral("\"") + where;
+  if (!folder.Exists()) return QStringLiteral("there is no folder ") + name;
+  if (!folder.Directory()) return name + QStringLiteral(" is a file, not a folder");
+  if (!folder.IsWriteable() || Mentions(why, EROFS))
+    return QStringLiteral("the folder ") + name + QStringLiteral(" is read-only");
+  if (Mentions(why, ENOSPC) || Mentions(why, EDQUOT)) return QStringLiteral("the disk is full");
+  return QString();
+}
+
+// Writes the picture; raises a SaveFailure, with the cause when known, when
+// it was not written.
+void SavePicture(const FolderItem& file, const QImage& picture, const QString& where) {
+  QString why;
+  if (!platform::SavePicturePNG(file, picture, &why))
+    throw SaveFailure(why, WriteFailureCause(file.Parent(), where, why));
+}
+
+// Like Guard, for the saves: the fixed text comes first, then the cause of a
+// failed save when it is known.
+template <class F>
+void GuardSave(const QString& text, F&& handler) {
+  try {
+    std::forward<F>(handler)();
+  } catch (const SaveFailure& failure) {
+    platform::ReportCaughtException(text);
+    platform::MsgBox(failure.Cause().isEmpty() ? text : text + QStringLiteral(": ") + failure.Cause());
+  } catch (...) {
+    platform::ReportCaughtException(text);
+    platform::MsgBox(text);
+  }
 }
 
 int FieldValue(const QLineEdit* field) {
@@ -285,13 +339,12 @@ void BackGroundWin::ExportPNGButton_Action() {
     Close();
     return;
   }
-  Guard(QStringLiteral("error in export"), [this] {
+  GuardSave(QStringLiteral("error in export"), [this] {
     const FolderItem file = platform::ShowSaveDialog(
         platform::SaveDialogOptions{QString(), QString(), QString(), QStringLiteral("Image.png")});
     if (file.IsNil()) return;
     const QImage picture = Canvas1->Backdrop();
-    QString why;
-    if (!platform::SavePicturePNG(file, picture, &why)) throw platform::RuntimeError(why.toStdString());
+    SavePicture(file, picture, QString());
     DrawFront(picture, file);
   });
 }
@@ -300,14 +353,15 @@ FolderItem BackGroundWin::SaveToSupport(const QString& name) {
   // The support folder beside the application; it is never created here.
   const FolderItem support = platform::GetFolderItem(QStringLiteral("")).Child(QStringLiteral("support"));
   const FolderItem file = support.Child(name);
-  if (!support.Directory()) throw platform::RuntimeError("no support folder");
-  QString why;
-  if (!platform::SavePicturePNG(file, Canvas1->Backdrop(), &why)) throw platform::RuntimeError(why.toStdString());
+  const QString where = QStringLiteral(" beside the application");
+  if (!support.Directory())
+    throw SaveFailure(QStringLiteral("no support folder"), WriteFailureCause(support, where, QString()));
+  SavePicture(file, Canvas1->Backdrop(), where);
   return file;
 }
 
 void BackGroundWin::SetFrontButton_Action() {
-  Guard(QStringLiteral("error in set front"), [this] {
+  GuardSave(QStringLiteral("error in set front"), [this] {
     const FolderItem file = SaveToSupport(QStringLiteral("Default.png"));
     frontimage = file;
     DrawFront(Canvas1->Backdrop(), file);
@@ -316,7 +370,7 @@ void BackGroundWin::SetFrontButton_Action() {
 }
 
 void BackGroundWin::SetBackButton_Action() {
-  Guard(QStringLiteral("error in set back"), [this] {
+  GuardSave(QStringLiteral("error in set back"), [this] {
     const FolderItem file = SaveToSupport(QStringLiteral("Default_back.png"));
     backimage = file;
     DrawBack(Canvas1->Backdrop(), file);

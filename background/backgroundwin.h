@@ -133,7 +133,8 @@ class BackGroundWin : public platform::Window<QWidget> {
 
  private:
   void ChooseColor(ColorSwatch* swatch);
-  // Saves the drawing as the support-folder file name; raises when it was not written.
+  // Saves the drawing as the support-folder file name; raises when it was not
+  // written, with the cause when it is one the user can mend.
   platform::FolderItem SaveToSupport(const QString& name);
   void DrawPreview(platform::Canvas* canvas, platform::StaticText* caption, const QImage& picture,
                    const platform::FolderItem& file);

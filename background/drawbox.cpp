@@ -84,18 +84,16 @@ QImage DrawBox(const BoxSettings& s) {
   const int shapeHeight = H - 20;
   const RoundRect main = Centred(cx, static_cast<int>(shapeHeight / 2.0 + 5), shapeWidth, shapeHeight, radius);
   const double mainRadius = std::min({radius, shapeWidth / 2.0, shapeHeight / 2.0});
-  // The outline straddles the edge: half its width (rounded down) outside,
-  // the rest inside over the fill.
-  const int outward = bw / 2;
-  const int inward = bw - outward;
-  RoundRect outer, inner;
-  const bool outlined = !main.Empty() && bw > 0 && t > 0;
-  if (outlined) {
-    outer = RoundRect{main.left - outward, main.top - outward, main.width + 2 * outward, main.height + 2 * outward,
-                      mainRadius + outward};
-    inner = RoundRect{main.left + inward, main.top + inward, main.width - 2 * inward, main.height - 2 * inward,
-                      std::max(0.0, mainRadius - inward)};
-  }
+  // The outline is the band of its width just inside the rectangle's edge,
+  // following the rounded corners inward about the same centres; the fill
+  // covers only what lies inside that band. Nothing is drawn beyond the
+  // rectangle, and no fill lies under the outline, so a partly opaque outline
+  // stays partly clear across its whole width over what lies beneath (the
+  // shadow). At opacity 0 the band is still outline, only invisible.
+  RoundRect inner = main;
+  if (!main.Empty() && bw > 0)
+    inner = RoundRect{main.left + bw, main.top + bw, main.width - 2 * bw, main.height - 2 * bw,
+                      std::max(0.0, mainRadius - bw)};
   const QRgb fill = Opaque(s.fill);
   const QRgb border = Opaque(s.border);
 
@@ -113,15 +111,21 @@ QImage DrawBox(const BoxSettings& s) {
     int from, to;
     for (const Layer& layer : layers)
       if (layer.shape.Span(y, &from, &to) && clip(&from, &to)) std::fill(row + from, row + to, layer.colour);
-    if (main.Span(y, &from, &to) && clip(&from, &to)) std::fill(row + from, row + to, fill);
-    if (outlined && outer.Span(y, &from, &to) && clip(&from, &to)) {
-      int innerFrom = to, innerTo = to;
-      if (!(inner.Span(y, &innerFrom, &innerTo) && clip(&innerFrom, &innerTo))) innerFrom = innerTo = to;
-      for (int x = from; x < to; ++x) {
-        if (x == innerFrom) x = std::max(x, innerTo);
-        if (x >= to) break;
-        row[x] = Over(row[x], border, t);
+    if (main.Span(y, &from, &to) && clip(&from, &to)) {
+      int fillFrom = to, fillTo = to;
+      if (inner.Span(y, &fillFrom, &fillTo)) {
+        fillFrom = std::max(fillFrom, from);
+        fillTo = std::min(fillTo, to);
       }
+      if (fillFrom >= fillTo) fillFrom = fillTo = to;
+      // The band: the rectangle's span less the fill's, over the shadow.
+      if (t > 0)
+        for (int x = from; x < to; ++x) {
+          if (x == fillFrom) x = fillTo;
+          if (x >= to) break;
+          row[x] = Over(row[x], border, t);
+        }
+      std::fill(row + fillFrom, row + fillTo, fill);
     }
     for (int x = 0; x < W; ++x)
       if ((row[x] & 0x00FFFFFFu) == 0x00FFFFFFu) row[x] = qRgba(255, 255, 255, 0);

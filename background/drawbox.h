@@ -19,7 +19,9 @@ struct BoxSettings {
 
 // Draws the picture (ARGB32, not premultiplied): seven grey shadow layers,
 // the rectangle (size width - 10 by height - 20, 5 pixels inside the left,
-// top and right edges) with its outline, then every pure white pixel made
+// top and right edges), its outline the band of the border width just inside
+// its edge at the outline's opacity over what lies beneath, the fill inside
+// that band (never under the outline), then every pure white pixel made
 // clear. A null image when the picture cannot be made (an empty size, or one
 // too large to allocate). A shape with no size draws nothing.
 QImage DrawBox(const BoxSettings& settings);

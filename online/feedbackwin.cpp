@@ -1,6 +1,7 @@
 #include "online/feedbackwin.h"
 
 #include <QTextDocument>
+#include <cstddef>
 
 #include "online/protocol.h"
 #include "online/serviceaddress.h"
@@ -22,6 +23,16 @@ QString FieldText(const QPlainTextEdit* field) {
   text.replace(QChar::ParagraphSeparator, u'\n');
   text.replace(QChar::LineSeparator, u'\n');
   return text;
+}
+
+// Sizes in whole KB, rounded up, so a body just over the limit never reads as
+// equal to it.
+QString TooLongMessage(qsizetype bodySize) {
+  const auto kb = [](qsizetype bytes) { return QString::number((bytes + 1023) / 1024); };
+  return QStringLiteral("The feedback was not sent: it is too long. It takes %1 KB to send and at most %2 KB can be "
+                        "sent (a letter beyond plain English takes several bytes). Please shorten it and submit "
+                        "again")
+      .arg(kb(bodySize), kb(static_cast<qsizetype>(protocol::kMaxFormBodyBytes)));
 }
 
 QFont ArialFont() {
@@ -130,6 +141,13 @@ void FeedbackWin::PushButton2_Action() {
         {QStringLiteral("User_buy_comment"), FieldText(BuyField)},
         {QStringLiteral("User_comment"), FieldText(CommentField)},
     };
+    // The service refuses a larger body, and no retry would change that:
+    // the user is told now and keeps the text to shorten.
+    const qsizetype bodySize = platform::FormBody(form).size();
+    if (static_cast<std::size_t>(bodySize) > protocol::kMaxFormBodyBytes) {
+      platform::MsgBox(TooLongMessage(bodySize));
+      return;
+    }
     HTTPSocket1->PostForm(online::ServiceUrl(protocol::kFeedbackPath), form);
   });
 }

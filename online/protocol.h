@@ -29,6 +29,11 @@ inline constexpr std::array<std::string_view, 10> kReplyTags = {
     "version",      "Mac",      "OSX",      "URL",      "changes",
     "beta version", "beta URL", "beta Mac", "beta OSX", "beta changes"};
 
+// The largest form body, in bytes, that a form sends and the service reads.
+// A letter beyond ASCII takes 6 to 12 bytes once percent-encoded, so a long
+// comment in another script needs far more than its length in letters.
+inline constexpr std::size_t kMaxFormBodyBytes = 1024 * 1024;
+
 // The marker by which the service knows a post made by the program: 17
 // printable ASCII characters. Both sides read it from their settings; this
 // is the value they fall back on.

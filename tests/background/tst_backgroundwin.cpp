@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,43 @@ bool Type(BackGroundWin& w, QLineEdit* field, const QString& text) {
   field->selectAll();
   QTest::keyClicks(field, text);
   return true;
+}
+
+// A small file system of its own at `path` (made first): read-only, or
+// filled to the last byte. Unmounted when it goes.
+class SmallDisk {
+ public:
+  enum Kind { kReadOnly, kFull };
+  SmallDisk(const QString& path, Kind kind) : at_(QFile::encodeName(path)) {
+    QDir().mkpath(path);
+    mounted_ = ::mount("tmpfs", at_.constData(), "tmpfs", kind == kReadOnly ? MS_RDONLY : 0, "size=64k") == 0;
+    if (!mounted_ || kind != kFull) return;
+    const int fd = ::open((at_ + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
+    const QByteArray block(4096, 'x');
+    while (fd >= 0 && ::write(fd, block.constData(), block.size()) > 0) {
+    }
+    while (fd >= 0 && ::write(fd, block.constData(), 1) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.constData(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  QByteArray at_;
+  bool mounted_ = false;
+};
+
+// A folder that refuses new files by its mode; root is refused only by a
+// read-only disk, mounted there instead. False when neither can be had.
+bool MakeReadOnly(const QString& path, std::unique_ptr<SmallDisk>* disk) {
+  QDir().mkpath(path);
+  ::chmod(QFile::encodeName(path).constData(), 0555);
+  if (::access(QFile::encodeName(path).constData(), W_OK) != 0) return true;
+  *disk = std::make_unique<SmallDisk>(path, SmallDisk::kReadOnly);
+  return (*disk)->Mounted();
 }
 
 }  // namespace
@@ -332,40 +371,59 @@ void BackgroundWinTest::setFrontAndBackSaveShowAndEnableView() {
 void BackgroundWinTest::supportSaveFailures_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<bool>("back");
+  QTest::addColumn<QString>("cause");  // after the fixed text; "" for none
   for (bool back : {false, true}) {
     const char* side = back ? "back: " : "front: ";
-    QTest::newRow(qPrintable(side + QString("support missing"))) << "missing" << back;
-    QTest::newRow(qPrintable(side + QString("support refuses new files"))) << "unwritable" << back;
-    QTest::newRow(qPrintable(side + QString("a file in support's place"))) << "file" << back;
+    QTest::newRow(qPrintable(side + QString("support missing")))
+        << "missing" << back << "there is no folder \"support\" beside the application";
+    QTest::newRow(qPrintable(side + QString("support read-only")))
+        << "read-only" << back << "the folder \"support\" beside the application is read-only";
+    QTest::newRow(qPrintable(side + QString("disk full"))) << "full" << back << "the disk is full";
+    QTest::newRow(qPrintable(side + QString("support refuses new files")))
+        << "unwritable" << back << "the folder \"support\" beside the application is read-only";
+    // A reason none of the known causes explains: the fixed text alone.
+    QTest::newRow(qPrintable(side + QString("a folder in the file's place"))) << "folder in place" << back << "";
+    QTest::newRow(qPrintable(side + QString("a file in support's place")))
+        << "file" << back << "\"support\" beside the application is a file, not a folder";
   }
 }
 
 void BackgroundWinTest::supportSaveFailures() {
   QFETCH(QString, kind);
   QFETCH(bool, back);
+  QFETCH(QString, cause);
+  std::unique_ptr<SmallDisk> disk;
   if (kind == "file") env_->writeFile(support(), "not a folder");
+  if (kind == "read-only" && !MakeReadOnly(support(), &disk)) QSKIP("cannot make a read-only folder here");
+  if (kind == "full") {
+    disk = std::make_unique<SmallDisk>(support(), SmallDisk::kFull);
+    if (!disk->Mounted()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  }
   if (kind == "unwritable") {
-    QDir().mkpath(support());
-    ::chmod(QFile::encodeName(support()).constData(), 0555);
+    ::chmod(QFile::encodeName(env_->makeFolder(support())).constData(), 0555);
     // Permissions do not stop root: a folder of /proc stands in.
     if (::access(QFile::encodeName(support()).constData(), W_OK) == 0) {
       QDir(support()).removeRecursively();
       QVERIFY(QFile::link("/proc/self", support()));
     }
   }
+  if (kind == "folder in place") env_->makeFolder(support() + (back ? "/Default_back.png" : "/Default.png"));
   const QStringList before = QDir(env_->appFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  const QStringList inSupportBefore = QDir(support()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   BackGroundWin& w = Open();
   QTest::mouseClick(back ? w.SetBackButton : w.SetFrontButton, Qt::LeftButton);
-  QCOMPARE(env_->messages.messages, QStringList{back ? "error in set back" : "error in set front"});
-  // Nothing changes: no folder made, no preview, no file to view.
+  // The fixed text first, then the cause the user can mend.
+  const QString text = back ? "error in set back" : "error in set front";
+  QCOMPARE(env_->messages.messages, QStringList{cause.isEmpty() ? text : text + ": " + cause});
+  // Nothing changes: no folder made, nothing left in it, no preview, no file to view.
   QCOMPARE(QDir(env_->appFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+  if (kind != "unwritable")
+    QCOMPARE(QDir(support()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), inSupportBefore);
   QVERIFY(w.frontimage.IsNil() && w.backimage.IsNil());
   QVERIFY(!w.ViewFrontButton->isEnabled() && !w.ViewBackButton->isEnabled());
   QCOMPARE(w.FrontText->Text(), QString("name: \rSize: 150 x 150"));
   QCOMPARE(w.BackText->Text(), QString("name: \rSize: 150 x 150"));
   QVERIFY(w.FrontCanvas->Backdrop().isNull() && w.BackCanvas->Backdrop().isNull());
-  if (kind == "unwritable" && !QFileInfo(support()).isSymLink())
-    QVERIFY(QDir(support()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void BackgroundWinTest::linkAtDefaultPngIsReplacedNotFollowed() {
@@ -402,8 +460,13 @@ void BackgroundWinTest::exportCancelledOrFailing_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QStringList>("messages");
   QTest::newRow("cancelled") << "cancel" << QStringList();
-  QTest::newRow("read-only folder") << "unwritable" << QStringList{"error in export"};
-  QTest::newRow("folder missing") << "missing" << QStringList{"error in export"};
+  QTest::newRow("read-only folder") << "read-only" << QStringList{"error in export: the folder \"out\" is read-only"};
+  QTest::newRow("folder missing") << "missing" << QStringList{"error in export: there is no folder \"out\""};
+  QTest::newRow("disk full") << "full" << QStringList{"error in export: the disk is full"};
+  QTest::newRow("folder refuses new files")
+      << "unwritable" << QStringList{"error in export: the folder \"self\" is read-only"};
+  // A reason none of the known causes explains: the fixed text alone.
+  QTest::newRow("a folder in the file's place") << "folder in place" << QStringList{"error in export"};
 }
 
 void BackgroundWinTest::exportCancelledOrFailing() {
@@ -411,17 +474,23 @@ void BackgroundWinTest::exportCancelledOrFailing() {
   QFETCH(QStringList, messages);
   BackGroundWin& w = Open();
   QString folder = env_->root() + "/out";
-  if (kind == "unwritable") {
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) folder = "/proc/self";
+  std::unique_ptr<SmallDisk> disk;
+  if (kind == "read-only" && !MakeReadOnly(folder, &disk)) QSKIP("cannot make a read-only folder here");
+  if (kind == "full") {
+    disk = std::make_unique<SmallDisk>(folder, SmallDisk::kFull);
+    if (!disk->Mounted()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
   }
+  if (kind == "unwritable") folder = "/proc/self";
+  if (kind == "folder in place") env_->makeFolder(folder + "/Image.png");
   if (kind != "cancel") env_->dialogs.saveAnswers = {FolderItem(folder + "/Image.png")};
   QTest::mouseClick(w.ExportPNGButton, Qt::LeftButton);
   QCOMPARE(env_->dialogs.saveRequests.size(), 1);
   QCOMPARE(env_->messages.messages, messages);
-  QVERIFY(!QFileInfo::exists(folder + "/Image.png"));
-  QVERIFY(!QFileInfo::exists(env_->root() + "/out") || kind == "unwritable");
+  QCOMPARE(QFileInfo::exists(folder + "/Image.png"), kind == "folder in place");
+  if (kind == "full")
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"filler"});
+  QVERIFY(!QFileInfo::exists(env_->root() + "/out") || kind == "read-only" || kind == "full" ||
+          kind == "folder in place");
   QCOMPARE(w.FrontText->Text(), QString("name: \rSize: 150 x 150"));
   QVERIFY(w.FrontCanvas->Backdrop().isNull());
 }

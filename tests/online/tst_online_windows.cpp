@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "online/feedbackwin.h"
+#include "online/protocol.h"
 #include "online/serviceaddress.h"
 #include "online/update_reply.h"
 #include "online/updateprojectwin.h"
@@ -85,6 +86,8 @@ class OnlineWindowsTest : public QObject {
   void feedbackOutcomes_data();
   void feedbackOutcomes();
   void secondSubmitWhileSendingSendsOnce();
+  void feedbackBodyLimit_data();
+  void feedbackBodyLimit();
 
   void menuHandlersOpenTheWindows_data();
   void menuHandlersOpenTheWindows();
@@ -605,6 +608,75 @@ void OnlineWindowsTest::secondSubmitWhileSendingSendsOnce() {
   QVERIFY(waiting);
   ScriptedHttpServer::Reply(200, "stored")(waiting, server.requests.first());
   QTRY_COMPARE_WITH_TIMEOUT(env_->messages.messages, QStringList({kThanks}), 10000);
+}
+
+void OnlineWindowsTest::feedbackBodyLimit_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<bool>("sent");
+  // 50 KB of UTF-8 in two- and three-byte letters: about 150 KB once encoded.
+  QTest::newRow("50 KB of letters beyond ASCII") << "50 KB" << true;
+  QTest::newRow("body of exactly the limit") << "limit" << true;
+  QTest::newRow("body one byte over the limit") << "over" << false;
+  QTest::newRow("400 KB of letters beyond ASCII") << "400 KB" << false;
+}
+
+void OnlineWindowsTest::feedbackBodyLimit() {
+  QFETCH(QString, kind);
+  QFETCH(bool, sent);
+  constexpr qsizetype kLimit = qsizetype(protocol::kMaxFormBodyBytes);
+  QCOMPARE(kLimit, qsizetype(1048576));
+  // Every field but the comment, as the form sends them for FilledForm.
+  const platform::FormFields others = {
+      {"User_name", ""},       {"User_email", "user@example.org"}, {"User_country", ""},
+      {"Support_Type", "Feature Request"},                          {"User_OS", "MacOSX"},
+      {"User_QuickTime", "Not Installed"},                          {"Aut", "pl7Q-x2vK9mR4tWz8"},
+      {"App_main", "Pellora"}, {"App_version", "1.2.3 "},           {"User_buy_comment", ""},
+      {"User_comment", ""}};
+  const qsizetype overhead = platform::FormBody(others).size();
+  QString comment;
+  if (kind.endsWith("KB")) {
+    // Lines of Cyrillic (2 bytes a letter) and Japanese (3 bytes a letter).
+    const QString line = QString::fromUtf8("\xD0\xB6\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C \xE8\xAA\x9E\xE3\x81\xA7\n");
+    const qsizetype target = (kind == "50 KB" ? 50 : 400) * 1024;
+    const qsizetype lineBytes = line.toUtf8().size();
+    for (qsizetype bytes = 0; bytes + lineBytes <= target; bytes += lineBytes) comment += line;
+  } else {
+    // Lines of 97 letters and a break encode to 100 bytes each.
+    qsizetype rest = kLimit - overhead + (kind == "over" ? 1 : 0);
+    const QString line = QString(97, u'a') + u'\n';
+    comment.reserve(rest);
+    for (; rest >= 100; rest -= 100) comment += line;
+    comment += QString(rest, u'a');
+  }
+  ScriptedHttpServer server;
+  server.answer = ScriptedHttpServer::Silent();
+  QPointer<FeedbackWin> f = FilledForm(server);
+  f->CommentField->setPlainText(comment);
+  f->PushButton2->click();
+  if (sent) {
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+    const QByteArray& body = server.requests.first().body;
+    QVERIFY2(body.size() <= kLimit, qPrintable(QString::number(body.size())));
+    if (kind == "limit") QCOMPARE(body.size(), kLimit);
+    // Beyond what the service once took (64 KiB), and whole.
+    QVERIFY(body.size() > 64 * 1024);
+    QVERIFY(Field(DecodeForm(body), "User_comment") == comment);
+    QVERIFY(env_->messages.messages.isEmpty());
+    return;
+  }
+  QCOMPARE(env_->messages.messages.size(), 1);
+  const QString message = env_->messages.messages.first();
+  QVERIFY2(message.startsWith("The feedback was not sent: it is too long.") &&
+               message.contains("at most 1024 KB can be sent") && message.endsWith("Please shorten it and submit again"),
+           qPrintable(message));
+  if (kind == "over") QVERIFY2(message.contains("It takes 1025 KB to send"), qPrintable(message));
+  // Nothing went out, and what the user wrote is all still there.
+  QTest::qWait(100);
+  QCOMPARE(server.connections, 0);
+  QVERIFY(f && f->isVisible());
+  QVERIFY(!f->HTTPSocket1->Busy());
+  QVERIFY(f->CommentField->toPlainText() == comment);
+  QCOMPARE(f->EmailField->text(), QString("user@example.org"));
 }
 
 // ---------------------------------------------------------------- both
