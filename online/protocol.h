@@ -12,9 +12,6 @@ inline constexpr std::string_view kUpdatePath = "/ver/update.php";
 inline constexpr std::string_view kFeedbackPath = "/ver/feedback.php";
 inline constexpr std::string_view kFormContentType = "application/x-www-form-urlencoded";
 
-// The largest form body the service takes; a longer one gets 413.
-inline constexpr std::size_t kMaxFormBodyBytes = 1048576;
-
 // The update request's five fields, in the order the client sends them.
 inline constexpr std::array<std::string_view, 5> kUpdateFields = {"sProNum", "sUTime", "sUMs1", "sUMs2",
                                                                   "sUMs3"};
@@ -29,7 +26,8 @@ inline constexpr std::array<std::string_view, 10> kReplyTags = {
     "version",      "Mac",      "OSX",      "URL",      "changes",
     "beta version", "beta URL", "beta Mac", "beta OSX", "beta changes"};
 
-// The largest form body, in bytes, that a form sends and the service reads.
+// The largest form body, in bytes, that a form sends and the service reads;
+// a longer one gets 413.
 // A letter beyond ASCII takes 6 to 12 bytes once percent-encoded, so a long
 // comment in another script needs far more than its length in letters.
 inline constexpr std::size_t kMaxFormBodyBytes = 1024 * 1024;
