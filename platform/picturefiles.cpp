@@ -41,9 +41,12 @@ bool SavePicturePNG(const FolderItem& file, const QImage& image, QString* error)
   // file it points to is never written.
   const WriteResult written = WriteFileWhole(file.AbsolutePath(), png);
   if (!written) {
+    // The system's own text always comes along, so a caller can tell the
+    // cause by it as well as by the user's words.
     const QString cause = written.Cause();
+    const QString system = QString::fromLocal8Bit(std::strerror(written.error));
     return Fail(error, QStringLiteral("cannot write the picture: ") +
-                           (cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(written.error)) : cause));
+                           (cause.isEmpty() ? system : cause + QStringLiteral(" (") + system + QStringLiteral(")")));
   }
   return true;
 }
