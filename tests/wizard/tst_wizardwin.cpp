@@ -12,7 +12,7 @@
 #include "background/backgroundwin.h"
 #include "editor/main_window.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/commands.h"
 #include "support/fixture.h"
 #include "wizard/sections.h"
