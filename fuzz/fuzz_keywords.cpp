@@ -7,7 +7,7 @@
 // Checked against a plain reference: the words reported are exactly the runs
 // of A-Z and a-z that start in the part (a run begun before it taken from its
 // start), in order, each followed to its end; a word is a keyword exactly when
-// an entry equals it ignoring case; and the lookup of any piece of the line
+// an entry equals it ignoring case; and the lookup of any slice of the line
 // gives the same answer as comparing it with every entry.
 #include <cstddef>
 #include <cstdint>
@@ -81,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(got == expected);
 
-  // Any piece of the line, letters or not.
+  // Any slice of the line, letters or not.
   for (int start = 0; start < n && start < 64; start += 7)
     for (int length = 0; start + length <= n && length <= 80; length += 5) {
-      const QStringView piece = QStringView(line).mid(start, length);
-      Require(index.Contains(piece) == Listed(keywords, piece));
+      const QStringView slice = QStringView(line).mid(start, length);
+      Require(index.Contains(slice) == Listed(keywords, slice));
     }
   for (const QString& k : keywords) Require(index.Contains(k.toUpper()) == Listed(keywords, k.toUpper()));
   return 0;

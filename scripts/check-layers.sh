@@ -69,9 +69,9 @@ BEGIN {
   }
 }
 match($0, /^[ \t]*#[ \t]*include[ \t]*["<][^">]+[">]/) {
-  spec = substr($0, RSTART, RLENGTH)
-  quoted = index(spec, "\"") > 0
-  header = spec; sub(/^[^"<]*["<]/, "", header); sub(/[">]$/, "", header)
+  directive = substr($0, RSTART, RLENGTH)
+  quoted = index(directive, "\"") > 0
+  header = directive; sub(/^[^"<]*["<]/, "", header); sub(/[">]$/, "", header)
   from = unit(FILENAME)
   target = header
   if (header !~ /\//) {
