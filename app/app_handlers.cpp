@@ -2,7 +2,7 @@
 #include "editor/main_window.h"
 #include "platform/opener.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
 

@@ -1,6 +1,6 @@
-// Binds the menu item names that the application object serves.
+// The menu item names that the application object serves.
 #include "platform/errors.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 void _ApplicationAddMenuHandlers() {
   struct Row {

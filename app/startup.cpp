@@ -7,22 +7,20 @@
 
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/filetypes.h"
 #include "shell/menu.h"
 
-void _ApplicationAddMenuHandlers();
-
 App* StartUp(bool queueOpenEvents) {
   FileTypes::Init();
-  App::Trace(QStringLiteral("FileTypes"));
+  TraceStartup(QStringLiteral("FileTypes"));
 
   auto* app = new App();
   app->MenuBar = MenuInstance();
-  App::Trace(QStringLiteral("App"));
+  TraceStartup(QStringLiteral("App"));
 
   _ApplicationAddMenuHandlers();
-  App::Trace(QStringLiteral("Handlers"));
+  TraceStartup(QStringLiteral("Handlers"));
 
   Main& main = Main::Get();
   WireCommands(main);

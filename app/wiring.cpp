@@ -1,7 +1,5 @@
 #include "app/wiring.h"
 
-#include <QPushButton>
-
 #include "background/backgroundwin.h"
 #include "editor/main_window.h"
 #include "help/about.h"
@@ -10,7 +8,6 @@
 #include "manager/managerwin.h"
 #include "online/feedbackwin.h"
 #include "online/updateprojectwin.h"
-#include "platform/errors.h"
 #include "platform/windows.h"
 #include "shell/commands.h"
 #include "wizard/widgetwizardwin.h"
@@ -43,10 +40,8 @@ void WireCommands(Main&) {
   c.ShowUpdateCheck = [] {
     UpdateProjectWin& w = platform::Instance<UpdateProjectWin>();
     w.Show();
-    // The check starts at once, through the window's hidden button.
-    auto* check = platform::FindControlAs<QPushButton>(&w, QStringLiteral("PushButton1"));
-    if (!check) throw platform::RuntimeError("no PushButton1");
-    check->click();
+    // The check starts at once: what the window's hidden button does.
+    w.PushButton1_Action();
   };
   c.ShowFeedback = [] { platform::Instance<FeedbackWin>().Show(); };
 }

@@ -30,7 +30,7 @@
 #include "platform/textfile.h"
 #include <QFile>
 #include <QFileInfo>
-#include "shell/app.h"
+#include "app/app.h"
 #include "app/startup.h"
 #include "bench/benchkit.h"
 

@@ -19,7 +19,7 @@
 #include "platform/override.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/prefs.h"
 #include "app/startup.h"
 #include "bench/benchkit.h"

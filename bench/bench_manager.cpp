@@ -21,7 +21,7 @@
 #include "manager/managerwin.h"
 #include "platform/override.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "support/doubles/dialogs.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"

@@ -28,7 +28,7 @@
 #include "platform/override.h"
 #include "platform/settings.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace {

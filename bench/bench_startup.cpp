@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "editor/main_window.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "app/startup.h"
 #include "bench/benchkit.h"
 

@@ -21,7 +21,7 @@
 #include "platform/folderitem.h"
 #include "platform/messages.h"
 #include "platform/opener.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "wizard/sections.h"
 #include "wizard/startingtexts.h"
 #include "wizard/wizardmodel.h"

@@ -15,7 +15,7 @@
 #include "editor/main_window.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/commands.h"
 #include "wizard/sections.h"
 #include "wizard/widgetwizardwin.h"

@@ -15,7 +15,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "platform/override.h"
 #include "support/doubles/messages.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "app/startup.h"
 
 // Constructed before the QApplication: the environment must be in place first.

@@ -16,7 +16,7 @@
 #include "platform/filetypes.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "shell/appstate.h"
 #include "shell/libraries.h"
 #include "shell/menu.h"
 #include "shell/pictures.h"
@@ -77,7 +77,7 @@ Main::Main() {
   TCBackgroundMGR_Open();
   FileNameText->Open();
   Editfield1->Open();
-  App::Trace(QStringLiteral("Main created"));
+  TraceStartup(QStringLiteral("Main created"));
 }
 
 Main::~Main() = default;
@@ -244,13 +244,13 @@ void Main::AttachHandlers() {
 void Main::PagePanel1_Open() { PagePanel1->SetValue(3); }
 
 void Main::Open() {
-  App::Trace(QStringLiteral("Main.Open"));
+  TraceStartup(QStringLiteral("Main.Open"));
   try {
     acceptedDropTypes_ = {QStringLiteral("special/folder"), QStringLiteral("image/jpeg"),
                           QStringLiteral("image/gif"), QStringLiteral("image/png"),
                           QStringLiteral("image/tiff")};
     setAcceptDrops(true);
-    VersionText->SetText(App::Instance() ? App::Instance()->CurrentVersionBrenvik : QString());
+    VersionText->SetText(AppState::Instance() ? AppState::Instance()->CurrentVersionBrenvik : QString());
     PagePanel1->SetValue(3);
     ToolbarControl->InitWithView(0);
     EnableAll(false);
@@ -335,8 +335,8 @@ void Main::Closed() { QCoreApplication::quit(); }
 
 void Main::DropObject(const FolderItem& item) {
   platform::Guard(QStringLiteral("Error in main.dropobject"), [&] {
-    if (!App::Instance()) throw platform::RuntimeError("no application");
-    App::Instance()->ProcessDrop(item);
+    if (!AppState::Instance()) throw platform::RuntimeError("no application");
+    AppState::Instance()->ProcessDrop(item);
   });
 }
 

@@ -8,7 +8,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
-#include <string_view>
 #include <typeinfo>
 
 #include "platform/keys.h"
@@ -112,14 +111,12 @@ void SyntaxColorField::insertFromMimeData(const QMimeData* source) {
 // ---- Keyword list and classes of characters ----
 
 void SyntaxColorField::addKeyword(const QString& word) {
-  keyword_.append(word);
-  indexValid_ = false;
+  keywords_.Add(word);
   stale_ = true;
 }
 
 void SyntaxColorField::ResetKeywords() {
-  keyword_.clear();
-  indexValid_ = false;
+  keywords_.Clear();
   stale_ = true;
 }
 
@@ -134,54 +131,7 @@ bool SyntaxColorField::isDelimiter(const QString& text) const {
          (code >= 123 && code <= 126);
 }
 
-void SyntaxColorField::RebuildKeywordIndex() const {
-  index_.clear();
-  indexMaxLength_ = 0;
-  indexLengths_ = 0;
-  indexFirsts_ = 0;
-  indexAscii_ = true;
-  for (const QString& entry : keyword_) {
-    std::string lowered;
-    for (const QChar c : entry) {
-      if (c.unicode() > 127) {
-        indexAscii_ = false;
-        break;
-      }
-      lowered += char(c.unicode() >= 'A' && c.unicode() <= 'Z' ? c.unicode() + 32 : c.unicode());
-    }
-    if (!indexAscii_) break;
-    indexMaxLength_ = std::max(indexMaxLength_, lowered.size());
-    if (!lowered.empty() && lowered.size() <= kMaxIndexedKeyword) indexLengths_ |= std::uint64_t(1) << (lowered.size() - 1);
-    if (!lowered.empty() && lowered[0] >= 'a' && lowered[0] <= 'z') indexFirsts_ |= std::uint32_t(1) << (lowered[0] - 'a');
-    index_.insert(std::move(lowered));
-  }
-  // Entries longer than the scanner's buffer are looked up word by word.
-  if (indexAscii_ && indexMaxLength_ > kMaxIndexedKeyword) indexAscii_ = false;
-  indexValid_ = true;
-}
-
-bool SyntaxColorField::isKeyword(const QString& word) const {
-  if (!indexValid_) RebuildKeywordIndex();
-  if (indexAscii_) {
-    // For ASCII on both sides the one text comparison is ASCII case folding,
-    // so a hash lookup gives the same answer as comparing entry by entry.
-    if (std::size_t(word.size()) > indexMaxLength_) return false;
-    std::string lowered;
-    lowered.reserve(std::size_t(word.size()));
-    bool ascii = true;
-    for (const QChar c : word) {
-      if (c.unicode() > 127) {
-        ascii = false;
-        break;
-      }
-      lowered += char(c.unicode() >= 'A' && c.unicode() <= 'Z' ? c.unicode() + 32 : c.unicode());
-    }
-    if (ascii) return index_.find(std::string_view(lowered)) != index_.end();
-  }
-  for (const QString& entry : keyword_)
-    if (platform::TextEquals(entry, word)) return true;
-  return false;
-}
+bool SyntaxColorField::isKeyword(const QString& word) const { return keywords_.Contains(word); }
 
 // ---- Colours ----
 
@@ -312,42 +262,16 @@ bool SyntaxColorField::OwnWordRules() const {
 }
 
 void SyntaxColorField::ScanOwnRules(const QString& text, int from, int to) {
-  if (!indexValid_) RebuildKeywordIndex();
   const QColor& plain = normalTextColor_;
   const bool plainNeedsRange = plain != passPlainColor_;
   const bool keywordNeedsRange = keywordColor_ != passPlainColor_;
-  auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
-  const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-  const int n = int(text.size());
-  char lowered[kMaxIndexedKeyword];
   // Copies, so that the two slots stay put while ranges are added.
   const QTextCharFormat keywordFormat = keywordNeedsRange ? FormatFor(keywordColor_) : QTextCharFormat();
   const QTextCharFormat plainFormat = plainNeedsRange ? FormatFor(plain) : QTextCharFormat();
-  int k = from;
-  while (k < to) {
-    if (!letter(data[k])) {
-      ++k;
-      continue;
-    }
-    int m = k + 1;
-    while (m < n && letter(data[m])) ++m;
-    const int length = m - k;
-    bool keyword = false;
-    if (indexAscii_) {
-      // Letter runs are ASCII: fold them into a small buffer and look them up.
-      // Most runs fail on their length or first letter without a lookup.
-      if (std::size_t(length) <= indexMaxLength_ && ((indexLengths_ >> (length - 1)) & 1) &&
-          ((indexFirsts_ >> ((data[k] | 0x20) - u'a')) & 1)) {
-        for (int i = 0; i < length; ++i) lowered[i] = char(data[k + i] | 0x20);
-        keyword = index_.find(std::string_view(lowered, std::size_t(length))) != index_.end();
-      }
-    } else {
-      keyword = isKeyword(QString::fromRawData(text.constData() + k, length));
-    }
+  keywords_.Scan(text, from, to, [&](int start, int length, bool keyword) {
     if (keyword ? keywordNeedsRange : plainNeedsRange)
-      passRanges_.append({k, length, keyword ? keywordFormat : plainFormat});
-    k = m + 1;
-  }
+      passRanges_.append({start, length, keyword ? keywordFormat : plainFormat});
+  });
 }
 
 std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int caret, int position) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Multi-line edit field that colours the words of its keyword list.
 //
-// A word is a run of the letters A to Z and a to z. After every change of the
+// A word is a run of the letters A to Z and a to z (the words and the
+// keyword lookup are editor/keywordscan.h). After every change of the
 // text each run shows keywordColor when it is in the keyword list and
 // normalTextColor otherwise; no other character is ever recoloured. The
 // colours are layout formats set line by line, so an edit costs the lines it
@@ -15,12 +16,10 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextLayout>
-#include <cstdint>
 #include <functional>
-#include <string>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
+
+#include "editor/keywordscan.h"
 
 class QKeyEvent;
 class QMimeData;
@@ -39,7 +38,7 @@ class SyntaxColorField : public QPlainTextEdit {
   int textLength = 0;             // the text's length, stored at every TextChange
   bool ignore = false;            // true only while the field moves its own selection
 
-  const QStringList& keyword() const { return keyword_; }
+  const QStringList& keyword() const { return keywords_.Words(); }
   QColor keywordColor() const { return keywordColor_; }
   QColor commentColor() const { return commentColor_; }
   QColor stringColor() const { return stringColor_; }
@@ -126,14 +125,13 @@ class SyntaxColorField : public QPlainTextEdit {
   void RecolourBlocks(int start, int length);
   void ContentsChanged(int from, int charsRemoved, int charsAdded);
   void SelectionMoved();
-  void RebuildKeywordIndex() const;
   // Whether this field colours by its own letter, keyword and word rules.
   bool OwnWordRules() const;
   // Colours the letter runs of the pass's line between from and to by the
   // field's own rules.
   void ScanOwnRules(const QString& text, int from, int to);
 
-  QStringList keyword_;
+  KeywordIndex keywords_;
   QColor keywordColor_{0, 0, 255};
   QColor commentColor_{127, 0, 0};
   QColor stringColor_{127, 127, 127};
@@ -163,17 +161,4 @@ class SyntaxColorField : public QPlainTextEdit {
   // The selection as last seen, to tell real moves from repeated signals.
   int seenStart_ = 0;
   int seenLength_ = 0;
-
-  // Keyword lookup for ASCII lists: lower-cased entries by hash.
-  mutable bool indexValid_ = false;
-  mutable bool indexAscii_ = false;
-  mutable std::size_t indexMaxLength_ = 0;
-  mutable std::uint64_t indexLengths_ = 0;  // bit n-1: an entry of n characters
-  mutable std::uint32_t indexFirsts_ = 0;   // bit c-'a': an entry starting with letter c
-  struct IndexHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  static constexpr std::size_t kMaxIndexedKeyword = 64;
-  mutable std::unordered_set<std::string, IndexHash, std::equal_to<>> index_;
 };

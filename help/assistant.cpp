@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "shell/app.h"
+#include "shell/appstate.h"
 #include "shell/pictures.h"
 
 namespace {
@@ -14,7 +14,7 @@ const QColor kBandEdge(119, 119, 119);
 
 // App.KCr; the application object lives for the whole run.
 QString LineEnd() {
-  const App* app = App::Instance();
+  const AppState* app = AppState::Instance();
   return app ? app->KCr : QString(QChar(13));
 }
 

@@ -9,7 +9,7 @@
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "shell/app.h"
+#include "shell/appstate.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ void FeedbackWin::PushButton2_Action() {
     // A second Submit while the first is under way would store the same
     // feedback twice.
     if (HTTPSocket1->Busy()) return;
-    const App* app = App::Instance();
+    const AppState* app = AppState::Instance();
     if (!app) throw platform::RuntimeError("no application object");
     static const char* const types[] = {"Feature Request", "Bug Report", "Comment"};
     const int index = TypePop->ListIndex();

@@ -9,15 +9,15 @@
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/opener.h"
-#include "shell/app.h"
+#include "shell/appstate.h"
 
 namespace {
 
 const QString kConnectionMessage =
     QStringLiteral("Unable to connect to the internet. Please connect to the internet first");
 
-App& TheApp() {
-  App* app = App::Instance();
+AppState& TheApp() {
+  AppState* app = AppState::Instance();
   if (!app) throw platform::RuntimeError("no application object");
   return *app;
 }
@@ -112,7 +112,7 @@ UpdateProjectWin::UpdateProjectWin() {
 
 void UpdateProjectWin::PushButton1_Action() {
   platform::Guard(QStringLiteral("Error in UpdateProjectWin.PushButton1"), [this] {
-    const App& app = TheApp();
+    const AppState& app = TheApp();
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();
     const platform::FormFields form = {

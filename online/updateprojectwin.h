@@ -1,7 +1,8 @@
 #pragma once
 // "Check for updates": posts the running version to the maker's web service
 // and shows what it offers on a release and a beta tab. Opened only by the
-// Help menu, which pushes the hidden PushButton1 to start the check.
+// Help menu, which starts the check at once through PushButton1_Action, the
+// action of the hidden PushButton1.
 #include <QByteArray>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +45,7 @@ class UpdateProjectWin : public platform::Window<QWidget> {
   QPushButton* bDownloadButton = nullptr;
   QPushButton* bGoButton = nullptr;
 
+  // Posts the check; the hidden PushButton1 does this when pushed.
   void PushButton1_Action();
   void TCPSocket1_Error(int code);
   void TCPSocket1_PageReceived(const QString& url, int httpStatus, const QByteArray& content);

@@ -91,9 +91,4 @@ QWidget* FindControl(QWidget* root, const QString& name) {
   return nullptr;
 }
 
-void CloseAllWindowsExcept(QWidget* keep) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != keep && w->isWindow() && w->isVisible()) w->close();
-}
-
 }  // namespace platform

@@ -163,8 +163,4 @@ QWidget* FindControl(QWidget* root, const QString& name);
 template <class T>
 T* FindControlAs(QWidget* root, const QString& name) { return qobject_cast<T*>(FindControl(root, name)); }
 
-// Closes and destroys every top-level window except keep (tests use it
-// between cases).
-void CloseAllWindowsExcept(QWidget* keep);
-
 }  // namespace platform

@@ -37,4 +37,5 @@ status=0
 fuzz_target menuresource -- controls/menuresource.cpp || status=1
 fuzz_target formdecode -- online/service/formdecode.cpp || status=1
 fuzz_target sections $(pkg-config --cflags Qt6Core) -fPIC -- wizard/sections.cpp $(pkg-config --libs Qt6Core) || status=1
+fuzz_target keywords $(pkg-config --cflags Qt6Core) -fPIC -- editor/keywordscan.cpp $(pkg-config --libs Qt6Core) || status=1
 exit $status

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite through
+# Installs what is missing, checks that every include points down
+# (scripts/check-layers.sh), builds and runs the whole test suite through
 # CTest: once as built, once with AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/check-layers.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 

@@ -14,7 +14,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "shell/appstate.h"
 
 // ---------------------------------------------------------------------------
 // Items
@@ -439,7 +439,7 @@ void Menu::UpdateEnabledStates() {
   const QList<MenuItem*> items = AllItems();
   for (MenuItem* item : items) item->SetEnabled(item->AutoEnable);
 
-  if (App* app = App::Instance()) {
+  if (AppState* app = AppState::Instance()) {
     app->EnableMenuItems();
     for (MenuItem* item : items)
       if (app->MenuHandler(item->Name())) item->SetEnabled(true);
@@ -475,7 +475,7 @@ void Menu::Run(MenuItem* item) {
     bool bound = (focus && RunBound(focus, name));
     // A window that holds the focus itself has been asked already.
     bound = (front && front != focus && RunBound(front, name)) || bound;
-    if (App* app = App::Instance()) {
+    if (AppState* app = AppState::Instance()) {
       if (const auto handler = app->MenuHandler(name)) {
         bound = true;
         handler();
@@ -498,7 +498,7 @@ Menu* MenuInstance() {
 
 namespace {
 MenuItem* FindInAppBar(const QString& name) {
-  App* app = App::Instance();
+  AppState* app = AppState::Instance();
   if (!app || !app->MenuBar) return nullptr;
   return app->MenuBar->FindItem(name);
 }

@@ -9,7 +9,7 @@
 
 #include "editor/main_window.h"
 #include "platform/filetypes.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "app/startup.h"
 #include "support/fixture.h"
 
@@ -28,8 +28,8 @@ class StartupTest : public QObject {
 
 void StartupTest::startUpRunsInOrder() {
   TestEnvironment env;
-  QStringList trace;
-  App::startupTrace = &trace;
+  StartupTrace startup;
+  const QStringList& trace = startup.steps();
   std::unique_ptr<App> app(StartUp(true));
   // Before the event loop runs, only the construction steps have happened.
   QCOMPARE(trace, (QStringList{"FileTypes", "App", "Handlers", "Main created"}));
@@ -43,7 +43,6 @@ void StartupTest::startUpRunsInOrder() {
   QVERIFY(app->XAvailable);
   QVERIFY(app->AutoQuit);
   QVERIFY(env.messages.messages.isEmpty());
-  App::startupTrace = nullptr;
   Main::Get().QuitTimer1->stop();
   delete Main::Existing();
 }

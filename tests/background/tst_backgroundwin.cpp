@@ -124,7 +124,7 @@ class BackgroundWinTest : public QObject {
 void BackgroundWinTest::init() { env_ = std::make_unique<TestEnvironment>(); }
 
 void BackgroundWinTest::cleanup() {
-  platform::CloseAllWindowsExcept(app_ ? &app_->main() : nullptr);
+  CloseAllWindowsExcept(app_ ? &app_->main() : nullptr);
   // Closed windows go with the deferred deletes.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(!Existing());

@@ -8,7 +8,7 @@
 #include "controls/editselectallfield.h"
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "support/fixture.h"
 
 class MainWindowTest : public QObject {

@@ -14,7 +14,7 @@
 #include "platform/errors.h"
 #include "platform/toolbar.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/pictures.h"
 #include "support/commands.h"
 #include "support/fixture.h"
@@ -94,7 +94,7 @@ class ToolbarTest : public QObject {
 };
 
 void ToolbarTest::cleanup() {
-  if (app_) platform::CloseAllWindowsExcept(&app_->main());
+  if (app_) CloseAllWindowsExcept(&app_->main());
   app_.reset();
   env_.reset();
 }

@@ -5,7 +5,7 @@
 
 #include "help/assistant.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "support/fixture.h"
 
 namespace {

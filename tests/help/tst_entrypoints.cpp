@@ -8,7 +8,7 @@
 #include "help/helpwin.h"
 #include "platform/errors.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
 #include "support/fixture.h"

@@ -23,7 +23,7 @@
 #include "platform/override.h"
 #include "platform/widgethost.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
 #include "support/fixture.h"

@@ -12,7 +12,7 @@
 #include "online/updateprojectwin.h"
 #include "platform/settings.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "support/fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/http.h"
 #include "platform/settings.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "support/fixture.h"
 #include "support/scripted_http_server.h"
 

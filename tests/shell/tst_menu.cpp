@@ -14,7 +14,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "platform/errors.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/menu.h"
 #include "support/commands.h"
 #include "support/fixture.h"
@@ -103,7 +103,7 @@ void MenuTest::init() {
 }
 
 void MenuTest::cleanup() {
-  platform::CloseAllWindowsExcept(&app_->main());
+  CloseAllWindowsExcept(&app_->main());
   app_.reset();
   env_.reset();
 }

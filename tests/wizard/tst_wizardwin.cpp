@@ -18,7 +18,7 @@
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "platform/windows.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "shell/commands.h"
 #include "support/fixture.h"
 #include "wizard/sections.h"

@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <QApplication>
 #include <QHash>
@@ -10,18 +10,11 @@
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "shell/menu.h"
 
 using platform::FolderItem;
 
 namespace {
 App* g_app = nullptr;
-}
-
-QStringList* App::startupTrace = nullptr;
-
-void App::Trace(const QString& step) {
-  if (startupTrace) startupTrace->append(step);
 }
 
 App::App()
@@ -53,7 +46,7 @@ void App::OpenDocument(const FolderItem& item) { ProcessDrop(item); }
 void App::EnableMenuItems() {}
 
 void App::Open() {
-  Trace(QStringLiteral("App.Open"));
+  TraceStartup(QStringLiteral("App.Open"));
   CurrentVersionBrenvik =
       BuildVersionText(MajorVersion, MinorVersion, BugVersion, StageCode, NonReleaseVersion);
   try {
@@ -120,13 +113,3 @@ void App::PREFprefsLoadAllXML1() {
 }
 
 void App::ProcessDrop(const FolderItem&) {}
-
-void App::_AddMenuHandler(const QString& name, std::function<bool()> handler) {
-  handlers_.append({name, std::move(handler)});
-}
-
-std::function<bool()> App::MenuHandler(const QString& name) const {
-  for (const auto& h : handlers_)
-    if (platform::TextEquals(h.first, name)) return h.second;
-  return {};
-}

@@ -1,16 +1,13 @@
 #pragma once
 // The application object: version text, shared values, the menu handlers,
-// and the one place where dropped files arrive.
-#include <QObject>
+// and the one place where dropped files arrive. The menu bar and the windows
+// see it as its AppState (shell/appstate.h).
 #include <QString>
-#include <QStringList>
-#include <functional>
 
 #include "platform/folderitem.h"
+#include "shell/appstate.h"
 
-class Menu;
-
-class App : public QObject {
+class App : public AppState {
   Q_OBJECT
  public:
   App();
@@ -26,16 +23,10 @@ class App : public QObject {
   int StageCode;
   int NonReleaseVersion;
 
-  QString CurrentVersionBrenvik;
-  bool XAvailable = false;
-  QString KCr;
-  bool AutoQuit = false;
-  Menu* MenuBar = nullptr;
-
   // Events.
   bool HandleAppleEvent();
   void OpenDocument(const platform::FolderItem& item);
-  void EnableMenuItems();
+  void EnableMenuItems() override;
   void Open();
 
   // Menu handlers; each returns false.
@@ -61,21 +52,13 @@ class App : public QObject {
 
   void CheckX();
   void PrefsLoadAllXML1(const platform::FolderItem& file);
-  void ProcessDrop(const platform::FolderItem& item);
+  void ProcessDrop(const platform::FolderItem& item) override;
   void PREFprefsLoadAllXML1();
-
-  // Binds a menu item name to a handler of this object.
-  void _AddMenuHandler(const QString& name, std::function<bool()> handler);
-  // The handler bound to a name (matched ignoring case), or an empty function.
-  std::function<bool()> MenuHandler(const QString& name) const;
-
-  // A trace of start-up steps, kept only when tests ask for it.
-  static QStringList* startupTrace;
-  static void Trace(const QString& step);
-
- private:
-  QList<QPair<QString, std::function<bool()>>> handlers_;
 };
+
+// Binds the menu item names that the application object serves (the table
+// is in app/menu_handlers.cpp).
+void _ApplicationAddMenuHandlers();
 
 // The version text: "major.minor.bug " then " Alpha n" or " Beta n" for a
 // pre-release (stage 1 or 2), nothing for any other stage.
