@@ -15,7 +15,8 @@ namespace service {
 class Committer {
  public:
   // Called on the writer thread once the row's transaction is committed
-  // (true) or failed (false).
+  // (true) or failed (false); exactly once for every submitted row, also
+  // for rows still queued when Stop is called.
   using Done = std::function<void(bool committed)>;
 
   explicit Committer(std::unique_ptr<Storage> storage, size_t maxBatch = 512);
@@ -24,11 +25,16 @@ class Committer {
   Committer& operator=(const Committer&) = delete;
 
   void Submit(FeedbackRow row, Done done);
-  // Writes what is queued, then ends the writer thread.
+  // Writes what is queued, then ends the writer thread. While the database
+  // is out, what is queued is failed at once instead.
   void Stop();
 
  private:
   void Run();
+  // Logs one line when the database starts failing batches and one when it
+  // takes a batch again, not one per failed batch.
+  void NoteFailure(const char* why, size_t rows);
+  void NoteSuccess();
 
   std::unique_ptr<Storage> storage_;
   size_t maxBatch_;
@@ -36,6 +42,9 @@ class Committer {
   std::condition_variable wake_;
   std::deque<std::pair<FeedbackRow, Done>> queue_;
   bool stopping_ = false;
+  // Writer thread only: the outage under way, if any.
+  bool outage_ = false;
+  size_t failedBatches_ = 0, failedRows_ = 0;
   std::thread writer_;
 };
 

@@ -1,0 +1,369 @@
+// The service while its database fails: stalled, restarted, refusing one
+// row, or not writable at all. Every post carries its own id; whatever
+// happens, every post is answered before its deadline and every 200 is a
+// row in the database, stored once.
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <QScopeGuard>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "online/service/storage.h"
+#include "service_harness.h"
+
+using namespace svctest;
+
+namespace {
+
+constexpr int kDeadlineS = 1;
+// A post waits one deadline for its own batch and at most one more for the
+// batch before it; the rest is slack for a loaded machine.
+constexpr int kAnswerWithinMs = 2 * kDeadlineS * 1000 + 2000;
+
+struct Sent {
+  QByteArray id;
+  int status = 0;  // 0: no answer before the client gave up
+};
+
+// One feedback post with `id` as its comment; `email` replaces the default.
+Sent PostOne(int port, const QByteArray& id, const QByteArray& email = {}) {
+  auto pairs = FeedbackPairs();
+  for (auto& p : pairs) {
+    if (p.first == "User_comment") p.second = id;
+    if (p.first == "User_email" && !email.isEmpty()) p.second = email;
+  }
+  RawConnection c(port, kAnswerWithinMs);
+  Sent s{id};
+  if (!c.connected()) return s;
+  c.Send(Post("/ver/feedback.php", Form(pairs)));
+  s.status = c.Read().status;
+  return s;
+}
+
+// `clients` threads posting `each` times, ids "<tag>-<client>-<n>".
+std::vector<Sent> PostMany(int port, const QByteArray& tag, int clients, int each) {
+  std::vector<Sent> all;
+  std::mutex m;
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      for (int n = 0; n < each; ++n) {
+        Sent s = PostOne(port, tag + '-' + QByteArray::number(c) + '-' + QByteArray::number(n));
+        std::lock_guard lock(m);
+        all.push_back(s);
+      }
+    });
+  for (auto& t : threads) t.join();
+  return all;
+}
+
+int Count(const std::vector<Sent>& sent, int status) {
+  return int(std::count_if(sent.begin(), sent.end(), [&](const Sent& s) { return s.status == status; }));
+}
+
+// The comments stored, read straight from the database.
+QList<QByteArray> StoredIds(const QString& backend, const QString& db, PgCluster* pg) {
+  if (backend == QLatin1String("PostgreSQL")) return pg->Sql("SELECT user_comment FROM feedback").value_or(QList<QByteArray>{});
+  QList<QByteArray> ids;
+  sqlite3* conn = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(db).constData(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn, "SELECT user_comment FROM feedback", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      ids.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(conn);
+  return ids;
+}
+
+// Every post answered 200 or 503, every 200 stored, no post stored twice.
+void CheckInvariant(const std::vector<Sent>& sent, const QList<QByteArray>& stored) {
+  QHash<QByteArray, int> times;
+  for (const QByteArray& id : stored) ++times[id];
+  for (const Sent& s : sent) {
+    QVERIFY2(s.status == 200 || s.status == 503, qPrintable(s.id + " answered " + QByteArray::number(s.status)));
+    if (s.status == 200) QVERIFY2(times.value(s.id) == 1, qPrintable(s.id + " answered 200 but not stored"));
+    QVERIFY2(times.value(s.id) <= 1, qPrintable(s.id + " stored twice"));
+  }
+}
+
+// Sends SIGCONT to what a test stopped, however the test ends.
+struct Resume {
+  std::vector<pid_t> pids;
+  ~Resume() {
+    for (pid_t p : pids) ::kill(p, SIGCONT);
+  }
+};
+
+// A write transaction of the test's own on SQLite: the service waits for it.
+struct SqliteWriteLock {
+  sqlite3* conn = nullptr;
+  explicit SqliteWriteLock(const QString& path) {
+    sqlite3_open(QFile::encodeName(path).constData(), &conn);
+    sqlite3_busy_timeout(conn, 10000);
+    sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  }
+  void Release() {
+    if (conn) sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(conn);
+    conn = nullptr;
+  }
+  ~SqliteWriteLock() { Release(); }
+};
+
+// The same on PostgreSQL: the table locked against inserts.
+struct PgTableLock {
+  PGconn* conn = nullptr;
+  explicit PgTableLock(const QString& url) {
+    conn = PQconnectdb(url.toUtf8().constData());
+    PQclear(PQexec(conn, "BEGIN"));
+    PQclear(PQexec(conn, "LOCK TABLE feedback IN EXCLUSIVE MODE"));
+  }
+  void Release() {
+    if (conn) PQclear(PQexec(conn, "COMMIT"));
+    PQfinish(conn);
+    conn = nullptr;
+  }
+  ~PgTableLock() { Release(); }
+};
+
+const QStringList kShortDeadline = {QStringLiteral("--db-timeout"), QString::number(kDeadlineS)};
+
+}  // namespace
+
+class TestServiceFaults : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<PgCluster> pg_;
+  bool pgUp_ = false;
+
+#define NEED_PG()        \
+  if (!pgUp_) QSKIP(qPrintable(QStringLiteral("PostgreSQL could not start: ") + pg_->error()))
+
+  // The connection processes serving the service (all but the asker).
+  QList<pid_t> ServiceBackends() {
+    QList<pid_t> pids;
+    const auto rows = pg_->Sql(
+        "SELECT pid FROM pg_stat_activity WHERE datname = 'pellora' AND backend_type = 'client backend' "
+        "AND pid <> pg_backend_pid()");
+    if (rows)
+      for (const QByteArray& p : *rows) pids.append(pid_t(p.toInt()));
+    return pids;
+  }
+
+ private slots:
+  void initTestCase() {
+    pg_ = std::make_unique<PgCluster>();
+    pgUp_ = pg_->Start();
+    if (!pgUp_) qWarning("PostgreSQL rows will be skipped: %s", qPrintable(pg_->error()));
+  }
+
+  // A database that stops answering: posts get 503 within the deadline
+  // instead of waiting with it, the service comes back by itself when it
+  // can, and SIGTERM is not held up by the stalled database.
+  void stalledDatabase_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("stall");
+    QTest::addColumn<bool>("recoversWhileStalled");  // a new connection gets around the stall
+    QTest::newRow("PostgreSQL connection process stopped")
+        << QStringLiteral("PostgreSQL") << QStringLiteral("backend") << true;
+    QTest::newRow("PostgreSQL server and connection stopped")
+        << QStringLiteral("PostgreSQL") << QStringLiteral("server") << false;
+    QTest::newRow("SQLite write lock held by another process")
+        << QStringLiteral("SQLite") << QStringLiteral("lock") << false;
+  }
+  void stalledDatabase() {
+    QFETCH(QString, backend);
+    QFETCH(QString, stall);
+    QFETCH(bool, recoversWhileStalled);
+    if (backend == QLatin1String("PostgreSQL")) NEED_PG();
+    Service s;
+    const QString db = backend == QLatin1String("PostgreSQL") ? pg_->url() : s.sqlitePath();
+    QVERIFY2(s.Start(db, kShortDeadline + QStringList{QStringLiteral("--threads"), QStringLiteral("2")}),
+             s.stderrText().constData());
+    const QByteArray tag = "stall-" + stall.toLatin1();
+    std::vector<Sent> sent{PostOne(s.port(), tag + "-before")};
+    QCOMPARE(sent.back().status, 200);
+
+    Resume resume;
+    std::unique_ptr<SqliteWriteLock> lock;
+    if (stall == QLatin1String("lock")) {
+      lock = std::make_unique<SqliteWriteLock>(db);
+    } else {
+      const QList<pid_t> backends = ServiceBackends();
+      QCOMPARE(backends.size(), 1);
+      if (stall == QLatin1String("server")) resume.pids.push_back(pid_t(pg_->serverPid()));
+      resume.pids.push_back(backends.first());
+      for (pid_t p : resume.pids) QCOMPARE(::kill(p, SIGSTOP), 0);
+    }
+    auto during = PostMany(s.port(), tag + "-during", 8, 3);
+    QVERIFY(Count(during, 503) > 0);
+    if (recoversWhileStalled) QVERIFY(Count(during, 200) > 0);
+    else QCOMPARE(Count(during, 200), 0);
+    sent.insert(sent.end(), during.begin(), during.end());
+
+    if (stall == QLatin1String("server")) {
+      // Stopping now must not wait for the server; then it may go on.
+      QVERIFY(Count(during, 0) == 0);
+      QCOMPARE(s.Stop(), 0);
+    } else {
+      if (lock) lock->Release();
+      for (pid_t p : resume.pids) ::kill(p, SIGCONT);
+      resume.pids.clear();
+      auto after = PostMany(s.port(), tag + "-after", 4, 3);
+      QCOMPARE(Count(after, 200), int(after.size()));
+      sent.insert(sent.end(), after.begin(), after.end());
+      QCOMPARE(s.Stop(), 0);
+    }
+    for (pid_t p : resume.pids) ::kill(p, SIGCONT);
+    resume.pids.clear();
+    CheckInvariant(sent, StoredIds(backend, db, pg_.get()));
+    // One line when the outage starts (and one when it ends), not one per batch.
+    const QByteArray err = s.stderrText();
+    QCOMPARE(err.count("database unavailable"), 1);
+    QCOMPARE(err.count("database available again"), recoversWhileStalled || stall == QLatin1String("lock") ? 1 : 0);
+  }
+
+  // The server restarts between two posts: the service finds its old
+  // connection closed and the next post is stored on a new one.
+  void restartedPostgres() {
+    NEED_PG();
+    Service s;
+    QVERIFY2(s.Start(pg_->url(), kShortDeadline), s.stderrText().constData());
+    std::vector<Sent> sent{PostOne(s.port(), "restart-0")};
+    QCOMPARE(sent.back().status, 200);
+    for (int round = 1; round <= 2; ++round) {
+      QVERIFY2(pg_->Restart(), qPrintable(pg_->error()));
+      sent.push_back(PostOne(s.port(), "restart-" + QByteArray::number(round)));
+      QCOMPARE(sent.back().status, 200);
+    }
+    auto more = PostMany(s.port(), "restart-more", 4, 3);
+    QCOMPARE(Count(more, 200), int(more.size()));
+    sent.insert(sent.end(), more.begin(), more.end());
+    QCOMPARE(s.Stop(), 0);
+    CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
+  }
+
+  // An operator's unique index on the e-mail address: a repeated address
+  // gets 503 for its own post alone, the posts committed with it are
+  // stored, and the log names the constraint but not the address.
+  void refusedRow_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QByteArray>("logged");  // the database's code for the refusal
+    QTest::newRow("SQLite") << QStringLiteral("SQLite") << QByteArray("error 2067");
+    QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL") << QByteArray("SQLSTATE 23505");
+  }
+  void refusedRow() {
+    QFETCH(QString, backend);
+    QFETCH(QByteArray, logged);
+    const bool postgres = backend == QLatin1String("PostgreSQL");
+    if (postgres) NEED_PG();
+    Service s;
+    const QString db = postgres ? pg_->url() : s.sqlitePath();
+    service::OpenStorage(db.toStdString());  // the table, for the index
+    const QByteArray index =
+        "CREATE UNIQUE INDEX IF NOT EXISTS feedback_email_once ON feedback (user_email) "
+        "WHERE user_email LIKE '%@refused.example'";
+    if (postgres) {
+      QVERIFY(pg_->Sql(index));
+    } else {
+      sqlite3* conn = nullptr;
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &conn), SQLITE_OK);
+      QCOMPARE(sqlite3_exec(conn, index.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(conn);
+    }
+    QVERIFY2(s.Start(db, {QStringLiteral("--db-timeout"), QStringLiteral("10")}), s.stderrText().constData());
+    const QByteArray tag = "refused-" + backend.toLatin1();
+
+    // The table is held while the posts arrive, so that they queue and go
+    // into the database together in one batch.
+    std::unique_ptr<SqliteWriteLock> sqliteLock;
+    std::unique_ptr<PgTableLock> pgLock;
+    if (postgres) pgLock = std::make_unique<PgTableLock>(db);
+    else sqliteLock = std::make_unique<SqliteWriteLock>(db);
+    std::vector<Sent> sent(42);
+    std::vector<std::thread> threads;
+    const int port = s.port();
+    for (int i = 0; i < 42; ++i)
+      threads.emplace_back([&, i] {
+        // Posts 7 and 30 share an address; the rest are all different.
+        const int who = i == 30 ? 7 : i;
+        sent[size_t(i)] = PostOne(port, tag + '-' + QByteArray::number(i),
+                                  "person" + QByteArray::number(who) + "." + tag + "@refused.example");
+      });
+    QThread::msleep(700);
+    if (pgLock) pgLock->Release();
+    if (sqliteLock) sqliteLock->Release();
+    for (auto& t : threads) t.join();
+
+    QCOMPARE(Count(sent, 503), 1);
+    QCOMPARE(Count(sent, 200), 41);
+    QVERIFY(sent[7].status == 503 || sent[30].status == 503);
+    QCOMPARE(s.Stop(), 0);
+    CheckInvariant(sent, StoredIds(backend, db, pg_.get()));
+    const QByteArray err = s.stderrText();
+    QVERIFY2(err.contains(logged), err.constData());
+    QVERIFY2(err.contains("feedback_email_once") || err.contains("feedback.user_email"), err.constData());
+    QVERIFY2(!err.contains("refused.example"), err.constData());
+    QVERIFY2(!err.contains("database unavailable"), err.constData());
+    if (postgres) QVERIFY(pg_->Sql("DROP INDEX feedback_email_once"));
+  }
+
+  // A database the service may read but not write stops it at start with
+  // the reason, instead of a service that answers 503 to every post.
+  void readOnlyDatabase_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("SQLite file read-only") << QStringLiteral("SQLite");
+    QTest::newRow("PostgreSQL user without INSERT") << QStringLiteral("PostgreSQL");
+  }
+  void readOnlyDatabase() {
+    QFETCH(QString, backend);
+    Service s;
+    QString db;
+    QByteArray reason;
+    bool mounted = false;
+    auto unmount = qScopeGuard([&] {
+      if (mounted) ::umount(QFile::encodeName(s.sqlitePath()).constData());
+    });
+    if (backend == QLatin1String("PostgreSQL")) {
+      NEED_PG();
+      service::OpenStorage(pg_->url().toStdString());
+      QVERIFY(pg_->Sql("DROP ROLE IF EXISTS pellora_reader; CREATE ROLE pellora_reader LOGIN; "
+                       "GRANT SELECT ON feedback TO pellora_reader"));
+      db = pg_->url().replace(QStringLiteral("user=postgres"), QStringLiteral("user=pellora_reader"));
+      reason = "cannot write to PostgreSQL";
+    } else {
+      db = s.sqlitePath();
+      service::OpenStorage(db.toStdString());  // a good database with its table
+      const QByteArray path = QFile::encodeName(db);
+      if (::geteuid() == 0) {
+        // root writes whatever the file's mode says: make the file itself
+        // read-only by a read-only bind mount of it, folder still writable.
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+          QSKIP("bind mounts are not permitted here");
+        mounted = true;
+        QCOMPARE(::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+      } else {
+        QCOMPARE(::chmod(path.constData(), 0444), 0);
+      }
+      reason = "cannot write to SQLite database";
+    }
+    QVERIFY(!s.Start(db, kShortDeadline));
+    QVERIFY(s.WaitExit() != 0);
+    QVERIFY2(s.stderrText().contains(reason), s.stderrText().constData());
+  }
+
+  void cleanupTestCase() { pg_.reset(); }
+};
+
+QTEST_GUILESS_MAIN(TestServiceFaults)
+#include "tst_service_faults.moc"
