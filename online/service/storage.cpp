@@ -226,6 +226,7 @@ struct PgOutcome {
   bool ok = false;
   bool lost = false;      // the connection broke (a restart, the network)
   bool timedOut = false;  // no answer before the deadline
+  bool sent = false;      // the statement left for the server
   std::string sqlstate, constraint;
   std::string why;  // for the log: code and constraint, or libpq's own words
   std::vector<std::vector<std::string>> tuples;
@@ -270,9 +271,11 @@ class PostgresStorage final : public Storage {
 
   RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
     Clock::time_point until = Clock::now() + limit_;
-    // A server that restarted since the last batch has closed this
-    // connection: notice that before the batch rather than by its failure.
-    if (conn_ && Readable()) PQconsumeInput(conn_);
+    // A server that restarted since the last batch has said so and closed
+    // this connection: notice that before the batch is sent, while sending
+    // it elsewhere is still safe. An idle connection has nothing else of
+    // weight to say, so any word on it costs no more than a new connection.
+    if (conn_ && Readable()) Drop();
     for (int attempt = 0;; ++attempt) {
       if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         Drop();
@@ -383,6 +386,7 @@ class PostgresStorage final : public Storage {
     if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
                            lengths.data(), nullptr, 0))
       return lost(LibpqMessage());
+    out.sent = true;
     for (;;) {
       int f = PQflush(conn_);
       if (f == 0) break;
@@ -447,34 +451,54 @@ class PostgresStorage final : public Storage {
     throw ConnectionLost(what + ": " + r.why);
   }
 
-  // Rows [from, to) in one INSERT with many VALUES lists: one round trip.
+  // Rows [from, to) in one INSERT: each column goes as one text array
+  // parameter and the server unpacks them side by side. One statement with
+  // eleven parameters parses and plans in no time whatever the batch's size,
+  // where a VALUES list per row costs the server far more than the rows.
   PgOutcome Insert(const std::vector<FeedbackRow>& rows, size_t from, size_t to, Clock::time_point until) {
-    std::string sql = "INSERT INTO feedback (" + Columns() + ") VALUES ";
-    std::vector<const std::string*> params;
-    params.reserve((to - from) * kParams);
-    for (size_t i = from; i < to; ++i) {
-      sql += i == from ? "(" : ",(";
-      for (int k = 0; k < kParams; ++k) {
-        if (k) sql += ',';
-        sql += '$' + std::to_string(params.size() + 1);
-        params.push_back(k == 0 ? &rows[i].receivedAt : &rows[i].values[static_cast<size_t>(k - 1)]);
+    std::vector<std::string> arrays(kParams);
+    for (int k = 0; k < kParams; ++k) {
+      std::string& a = arrays[static_cast<size_t>(k)];
+      a = '{';
+      for (size_t i = from; i < to; ++i) {
+        const std::string& v = k == 0 ? rows[i].receivedAt : rows[i].values[static_cast<size_t>(k - 1)];
+        if (i != from) a += ',';
+        // Quoted elements: only the quote and the backslash are escaped.
+        a += '"';
+        for (char c : v) {
+          if (c == '"' || c == '\\') a += '\\';
+          a += c;
+        }
+        a += '"';
       }
-      sql += ')';
+      a += '}';
     }
+    std::string sql = "INSERT INTO feedback (" + Columns() + ") SELECT * FROM unnest(";
+    std::vector<const std::string*> params;
+    for (int k = 0; k < kParams; ++k) {
+      sql += (k ? ", $" : "$") + std::to_string(k + 1) + "::text[]";
+      params.push_back(&arrays[static_cast<size_t>(k)]);
+    }
+    sql += ")";
     return Run(sql, params, until);
   }
 
+  // The whole batch as one statement outside a transaction block: the
+  // statement is its own transaction, committed in one round trip. Once it
+  // is sent its outcome is known only from its answer, so a connection lost
+  // after sending fails the batch without sending it again.
   RowOutcomes Attempt(const std::vector<FeedbackRow>& rows, Clock::time_point until) {
-    Expect(Run("BEGIN", {}, until), "PostgreSQL BEGIN");
     PgOutcome r = Insert(rows, 0, rows.size(), until);
-    if (!r.ok && !r.lost && !r.timedOut && RowClass(r.sqlstate)) {
-      // One row spoils the statement: roll back and go row by row.
-      Expect(Run("ROLLBACK", {}, until), "PostgreSQL ROLLBACK");
+    if (r.ok) return RowOutcomes(rows.size());
+    if (!r.lost && !r.timedOut && RowClass(r.sqlstate)) {
+      // One row spoiled the statement and nothing was stored: row by row.
       return RowByRow(rows, until);
     }
-    Expect(r, "PostgreSQL INSERT");
-    Commit(until);
-    return RowOutcomes(rows.size());
+    if (r.lost && !r.sent) {
+      Drop();
+      throw ConnectionLost("PostgreSQL INSERT: " + r.why);
+    }
+    Fail("PostgreSQL INSERT, outcome unknown: " + r.why);
   }
 
   // Each row behind its own savepoint, so a refused one is undone alone.

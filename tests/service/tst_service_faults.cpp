@@ -244,7 +244,7 @@ class TestServiceFaults : public QObject {
     for (int round = 1; round <= 2; ++round) {
       QVERIFY2(pg_->Restart(), qPrintable(pg_->error()));
       sent.push_back(PostOne(s.port(), "restart-" + QByteArray::number(round)));
-      QCOMPARE(sent.back().status, 200);
+      QVERIFY2(sent.back().status == 200, s.stderrText().constData());
     }
     auto more = PostMany(s.port(), "restart-more", 4, 3);
     QCOMPARE(Count(more, 200), int(more.size()));
