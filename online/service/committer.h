@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "online/service/storage.h"
 
@@ -30,22 +31,23 @@ class Committer {
   void Stop();
 
  private:
-  void Run();
+  void Run(Storage& storage);
   // Logs one line when the database starts failing batches and one when it
-  // takes a batch again, not one per failed batch.
+  // takes a batch again, not one per failed batch. Called with mutex_ held.
   void NoteFailure(const char* why, size_t rows);
   void NoteSuccess();
 
-  std::unique_ptr<Storage> storage_;
+  // One writer thread for each storage handle.
+  std::vector<std::unique_ptr<Storage>> storages_;
   size_t maxBatch_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::pair<FeedbackRow, Done>> queue_;
   bool stopping_ = false;
-  // Writer thread only: the outage under way, if any.
+  // The outage under way, if any.
   bool outage_ = false;
   size_t failedBatches_ = 0, failedRows_ = 0;
-  std::thread writer_;
+  std::vector<std::thread> writers_;
 };
 
 }  // namespace service

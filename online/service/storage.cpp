@@ -243,10 +243,13 @@ struct ConnectionLost : StorageError {
 
 class PostgresStorage final : public Storage {
  public:
-  PostgresStorage(const std::string& conninfo, std::chrono::milliseconds deadline)
+  // `prepare`: create the table and check that it takes a write; a second
+  // handle finds that done.
+  PostgresStorage(const std::string& conninfo, std::chrono::milliseconds deadline, bool prepare = true)
       : conninfo_(conninfo), limit_(deadline) {
     Clock::time_point until = Clock::now() + limit_;
     Connect(until);
+    if (!prepare) return;
     // Several services may start at once against an empty database; the
     // loser of that race sees a duplicate-type error and the table is there.
     PgOutcome r = Run("CREATE TABLE IF NOT EXISTS feedback (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, " +
@@ -268,6 +271,10 @@ class PostgresStorage final : public Storage {
     Expect(Run("ROLLBACK", {}, until), "cannot write to PostgreSQL: ROLLBACK");
   }
   ~PostgresStorage() override { Drop(); }
+
+  std::unique_ptr<Storage> Another() const override {
+    return std::make_unique<PostgresStorage>(conninfo_, limit_, false);
+  }
 
   RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
     Clock::time_point until = Clock::now() + limit_;

@@ -46,6 +46,11 @@ class Storage {
   // the database is unreachable, does not answer within the deadline, or
   // the commit's outcome is unknown.
   virtual RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) = 0;
+  // A second handle on the same database, connected, for a writer thread
+  // of its own; null when writers side by side gain nothing (SQLite lets
+  // one write at a time). PostgreSQL flushes the commits of two
+  // connections together, so two writers store about twice the rows.
+  virtual std::unique_ptr<Storage> Another() const { return nullptr; }
   // Every stored row in the order stored (for checks and tests).
   virtual std::vector<FeedbackRow> ReadAll() = 0;
   virtual std::string Kind() const = 0;  // "SQLite" or "PostgreSQL"

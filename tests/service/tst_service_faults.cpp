@@ -200,9 +200,9 @@ class TestServiceFaults : public QObject {
       lock = std::make_unique<SqliteWriteLock>(db);
     } else {
       const QList<pid_t> backends = ServiceBackends();
-      QCOMPARE(backends.size(), 1);
+      QVERIFY(!backends.isEmpty());
       if (stall == QLatin1String("server")) resume.pids.push_back(pid_t(pg_->serverPid()));
-      resume.pids.push_back(backends.first());
+      resume.pids.insert(resume.pids.end(), backends.begin(), backends.end());
       for (pid_t p : resume.pids) QCOMPARE(::kill(p, SIGSTOP), 0);
     }
     auto during = PostMany(s.port(), tag + "-during", 8, 3);
@@ -227,10 +227,13 @@ class TestServiceFaults : public QObject {
     for (pid_t p : resume.pids) ::kill(p, SIGCONT);
     resume.pids.clear();
     CheckInvariant(sent, StoredIds(backend, db, pg_.get()));
-    // One line when the outage starts (and one when it ends), not one per batch.
+    // One line when the outage starts and one when it ends, not one per
+    // failed batch. Each of the service's connections may see its own stall
+    // end when a new connection gets around it.
     const QByteArray err = s.stderrText();
-    QCOMPARE(err.count("database unavailable"), 1);
-    QCOMPARE(err.count("database available again"), recoversWhileStalled || stall == QLatin1String("lock") ? 1 : 0);
+    const int starts = int(err.count("database unavailable")), ends = int(err.count("database available again"));
+    QVERIFY2(starts >= 1 && starts <= (recoversWhileStalled ? 2 : 1), err.constData());
+    QCOMPARE(ends, stall == QLatin1String("server") ? 0 : starts);
   }
 
   // The server restarts between two posts: the service finds its old
