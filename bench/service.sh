@@ -40,10 +40,11 @@ trap cleanup EXIT
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 rss_mb() { awk '/VmRSS/ {printf "%.1f", $2/1024}' "/proc/$1/status"; }
 
-# Starts a service on a database; sets svc_pid and svc_port. $1: name, $2: database.
+# Starts a service on a database; sets svc_pid and svc_port. $1: name, $2:
+# database, more: further options.
 start_service() {
   taskset -c "$svc_cpus" "$svc" --listen 127.0.0.1:0 --offers online/service/offers.example.txt --database "$2" \
-    --threads "$threads" >"$work/$1.log" 2>"$work/$1.err" &
+    --threads "$threads" "${@:3}" >"$work/$1.log" 2>"$work/$1.err" &
   svc_pid=$!
   pids+=("$svc_pid")
   for _ in $(seq 200); do grep -q '^listening on ' "$work/$1.log" 2>/dev/null && break; sleep 0.05; done
@@ -51,7 +52,8 @@ start_service() {
   svc_port="$(head -n1 "$work/$1.log" | sed 's/.*://')"
 }
 
-start_service service "$work/feedback.db"
+# Idle connections are held through several runs: longer than the default 30 s.
+start_service service "$work/feedback.db" --keepalive-timeout 3600
 main_pid=$svc_pid; main_port=$svc_port
 sleep 0.5
 rss_start="$(rss_mb "$main_pid")"

@@ -505,7 +505,7 @@ class PostgresStorage final : public Storage {
       Drop();
       throw ConnectionLost("PostgreSQL INSERT: " + r.why);
     }
-    Fail("PostgreSQL INSERT, outcome unknown: " + r.why);
+    Fail((r.lost || r.timedOut ? "PostgreSQL INSERT, outcome unknown: " : "PostgreSQL INSERT: ") + r.why);
   }
 
   // Each row behind its own savepoint, so a refused one is undone alone.

@@ -61,7 +61,7 @@ class TestStorage : public QObject {
         rows[i].values[k] = "row " + std::to_string(i) + " field " + std::to_string(k) + " '\"\\;";
     }
     rows[1].values[0] = "";  // empty values stay empty, not NULL
-    storage->StoreBatch(rows);
+    QCOMPARE(storage->StoreBatch(rows), service::RowOutcomes(rows.size()));
     auto back = storage->ReadAll();
     QCOMPARE(back.size(), before + 3);
     for (size_t i = 0; i < 3; ++i) QVERIFY(back[before + i] == rows[i]);
@@ -87,6 +87,9 @@ class TestStorage : public QObject {
       row("blanks kept", 7, "3.0.0 ");
       row("empty", 2, "");
       row("backslashes", 9, "C:\\path\\x \\0 \\n");
+      row("array and record syntax", 9, "{a,\"b\"},(c) \\\"}{ ,");
+      row("the word NULL", 0, "NULL");
+      row("a lone quote", 1, "\"");
       QByteArray big;
       while (big.size() < 60 * 1024) big += "Sixty kilobytes of comment, ok. ";
       row("60 KiB comment", 9, big.left(60 * 1024));
