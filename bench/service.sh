@@ -4,6 +4,7 @@
 # a throw-away PostgreSQL cluster, and by two services sharing one SQLite
 # file. Prints one table.
 # Usage: bench/service.sh [threads] [seconds] [runs]   (defaults: 2 threads, 10 s, 1 run)
+# PELLORA_SERVICE=path runs another build of the service instead.
 # Needs: build/pellora-service, wrk, python3, sqlite3, curl; nginx-light and
 # PostgreSQL's server programs for their rows (skipped with a word without).
 # The programs are pinned with taskset: the service on cores 0-1, wrk on
@@ -14,7 +15,7 @@ threads="${1:-2}"
 seconds="${2:-10}"
 runs="${3:-1}"
 conns=16
-svc=build/pellora-service
+svc="${PELLORA_SERVICE:-build/pellora-service}"  # another build to compare with
 [ -x "$svc" ] || { echo "build first: cmake --build build --target pellora-service" >&2; exit 1; }
 for tool in wrk python3 sqlite3 curl taskset; do
   command -v "$tool" >/dev/null || { echo "service.sh: $tool is missing (apt-get install $tool)" >&2; exit 1; }
