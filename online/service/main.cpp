@@ -16,8 +16,12 @@ namespace {
 
 const char kUsage[] =
     "usage: pellora-service --offers FILE --database PATH|postgresql://...\n"
-    "                       [--listen [HOST:]PORT] [--aut-file FILE] [--threads N]\n"
-    "                       [--read-timeout SECONDS] [--keepalive-timeout SECONDS]\n";
+    "                       [--listen [HOST:]PORT] [--aut-file FILE] [--threads N]
+"
+    "                       [--read-timeout SECONDS] [--keepalive-timeout SECONDS]
+"
+    "                       [--db-timeout SECONDS]
+";
 
 bool ParseInt(std::string_view s, int lo, int hi, int& out) {
   if (s.empty() || s.size() > 9) return false;
@@ -41,6 +45,21 @@ bool ParseListen(std::string_view s, service::Config& c) {
   if (!ParseInt(port, 0, 65535, p)) return false;
   c.host = host.empty() ? "127.0.0.1" : std::string(host);
   c.port = static_cast<unsigned short>(p);
+  return true;
+}
+
+// Seconds with up to three decimals ("5", "0.5"), kept as milliseconds.
+bool ParseSeconds(std::string_view s, int& ms) {
+  size_t dot = s.find('.');
+  int whole, frac = 0;
+  std::string_view decimals = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+  if (!ParseInt(s.substr(0, dot), 0, 3600, whole)) return false;
+  if (dot != std::string_view::npos) {
+    if (decimals.size() > 3 || !ParseInt(decimals, 0, 999, frac)) return false;
+    for (size_t i = decimals.size(); i < 3; ++i) frac *= 10;
+  }
+  if (whole * 1000 + frac < 100) return false;
+  ms = whole * 1000 + frac;
   return true;
 }
 
@@ -127,6 +146,7 @@ int main(int argc, char** argv) {
     else if (opt == "--threads") ok = ParseInt(value, 1, 256, c.threads);
     else if (opt == "--read-timeout") ok = ParseInt(value, 1, 3600, c.readTimeoutSeconds);
     else if (opt == "--keepalive-timeout") ok = ParseInt(value, 1, 3600, c.keepAliveTimeoutSeconds);
+    else if (opt == "--db-timeout") ok = ParseSeconds(value, c.dbTimeoutMs);
     else {
       std::fprintf(stderr, "pellora-service: unknown option %s\n%s", argv[i - 1], kUsage);
       return 2;

@@ -744,7 +744,7 @@ int RunService(const Config& config) {
   }
   std::unique_ptr<Storage> storage;
   try {
-    storage = OpenStorage(config.database);
+    storage = OpenStorage(config.database, std::chrono::milliseconds(config.dbTimeoutMs));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pellora-service: %s\n", e.what());
     return 2;

@@ -12,6 +12,7 @@ struct Config {
   int threads = 1;
   int readTimeoutSeconds = 10;       // a started request must arrive whole within this
   int keepAliveTimeoutSeconds = 30;  // an idle connection waits this long for its next request
+  int dbTimeoutMs = 5000;             // a batch the database has not taken by then is answered 503
 };
 
 // Loads the offers, opens the storage, listens, prints "listening on

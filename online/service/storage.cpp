@@ -1,9 +1,12 @@
 #include "online/service/storage.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cerrno>
+#include <thread>
 
 namespace service {
 
@@ -18,6 +21,8 @@ bool IsPostgresAddress(std::string_view where) {
 }
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Column list shared by the CREATE, INSERT and SELECT statements.
 std::string Columns() {
@@ -34,9 +39,17 @@ std::string TableColumnsDdl() {
 
 constexpr int kParams = 1 + static_cast<int>(kStoredFields.size());
 
+// A row used only to prove at start that the database takes a write.
+FeedbackRow ProbeRow() {
+  FeedbackRow row;
+  row.receivedAt = "1970-01-01T00:00:00.000Z";
+  return row;
+}
+
 class SqliteStorage final : public Storage {
  public:
-  explicit SqliteStorage(const std::string& path) {
+  SqliteStorage(const std::string& path, std::chrono::milliseconds deadline) : limit_(deadline) {
+    deadline_ = Clock::now() + limit_;
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -45,47 +58,67 @@ class SqliteStorage final : public Storage {
       db_ = nullptr;
       throw StorageError("cannot open SQLite database " + path + ": " + msg);
     }
-    // Another process may hold the write lock for a moment; wait rather than
-    // fail the post.
-    sqlite3_busy_timeout(db_, 5000);
-    Exec("PRAGMA journal_mode=WAL");
-    // FULL: a commit is on disk before the reply says the row was received.
-    Exec("PRAGMA synchronous=FULL");
-    Exec("CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY, " + TableColumnsDdl() + ")");
-    std::string insert = "INSERT INTO feedback (" + Columns() + ") VALUES (?";
-    for (int i = 1; i < kParams; ++i) insert += ", ?";
-    insert += ")";
-    insert_ = Prepare(insert);
-    begin_ = Prepare("BEGIN IMMEDIATE");
-    commit_ = Prepare("COMMIT");
-    rollback_ = Prepare("ROLLBACK");
+    sqlite3_extended_result_codes(db_, 1);
+    // Another process may hold the write lock for a moment: wait for it, in
+    // short steps so that the lock changes hands soon after it is let go,
+    // but never past the batch's deadline.
+    sqlite3_busy_handler(db_, &SqliteStorage::Busy, this);
+    // A statement still running at the deadline is interrupted.
+    sqlite3_progress_handler(db_, 1000, &SqliteStorage::Progress, this);
+    try {
+      Exec("PRAGMA journal_mode=WAL");
+      // FULL: a commit is on disk before the reply says the row was received.
+      Exec("PRAGMA synchronous=FULL");
+      Exec("CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY, " + TableColumnsDdl() + ")");
+      std::string insert = "INSERT INTO feedback (" + Columns() + ") VALUES (?";
+      for (int i = 1; i < kParams; ++i) insert += ", ?";
+      insert += ")";
+      insert_ = Prepare(insert);
+      begin_ = Prepare("BEGIN IMMEDIATE");
+      commit_ = Prepare("COMMIT");
+      rollback_ = Prepare("ROLLBACK");
+      // SQLite opens a file it may not write read-only without a word.
+      if (sqlite3_db_readonly(db_, "main") == 1) throw StorageError("SQLite: the database file is read-only");
+      Step(begin_, "BEGIN");
+      try {
+        Insert(ProbeRow());
+      } catch (const RowRefused&) {
+        // A constraint that refuses the empty probe row: writing works.
+      } catch (...) {
+        Rollback();
+        throw;
+      }
+      Rollback();
+    } catch (const StorageError& e) {
+      Close();
+      throw StorageError("cannot write to SQLite database " + path + ": " + e.what());
+    }
   }
-  ~SqliteStorage() override {
-    for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
-    sqlite3_close(db_);
-  }
+  ~SqliteStorage() override { Close(); }
 
-  void StoreBatch(const std::vector<FeedbackRow>& rows) override {
+  RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
+    deadline_ = Clock::now() + limit_;
+    RowOutcomes outcomes(rows.size());
     Step(begin_, "BEGIN");
     try {
-      for (const FeedbackRow& row : rows) {
-        sqlite3_reset(insert_);
-        sqlite3_clear_bindings(insert_);
-        Bind(1, row.receivedAt);
-        for (size_t k = 0; k < row.values.size(); ++k) Bind(static_cast<int>(k) + 2, row.values[k]);
-        Step(insert_, "INSERT");
+      for (size_t i = 0; i < rows.size(); ++i) {
+        try {
+          Insert(rows[i]);
+        } catch (const RowRefused& e) {
+          // A refused INSERT undoes only itself; the transaction goes on.
+          outcomes[i] = e.what();
+        }
       }
       Step(commit_, "COMMIT");
     } catch (...) {
-      sqlite3_reset(insert_);
-      sqlite3_reset(rollback_);
-      sqlite3_step(rollback_);
-      sqlite3_reset(rollback_);
+      Rollback();
       throw;
     }
+    return outcomes;
   }
 
   std::vector<FeedbackRow> ReadAll() override {
+    deadline_ = Clock::now() + limit_;
     sqlite3_stmt* select = Prepare("SELECT " + Columns() + " FROM feedback ORDER BY id");
     std::vector<FeedbackRow> rows;
     int rc;
@@ -100,37 +133,87 @@ class SqliteStorage final : public Storage {
       rows.push_back(std::move(row));
     }
     sqlite3_finalize(select);
-    if (rc != SQLITE_DONE) throw StorageError(std::string("SQLite SELECT: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_DONE) throw StorageError("SQLite SELECT: " + Reason());
     return rows;
   }
 
   std::string Kind() const override { return "SQLite"; }
 
  private:
+  struct RowRefused : StorageError {
+    using StorageError::StorageError;
+  };
+
+  static int Busy(void* self, int) {
+    if (Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return 1;
+  }
+  static int Progress(void* self) { return Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_ ? 1 : 0; }
+
+  void Close() {
+    for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
+    insert_ = begin_ = commit_ = rollback_ = nullptr;
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  // SQLite's own messages name tables and columns, never the values bound.
+  std::string Reason() const {
+    int code = sqlite3_extended_errcode(db_);
+    std::string why = "error " + std::to_string(code) + " (" + sqlite3_errmsg(db_) + ")";
+    if ((code & 0xff) == SQLITE_INTERRUPT || (code & 0xff) == SQLITE_BUSY) why += ", deadline passed";
+    return why;
+  }
   void Exec(const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-      std::string msg = err ? err : "unknown error";
-      sqlite3_free(err);
-      throw StorageError("SQLite: " + msg);
-    }
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw StorageError("SQLite: " + Reason());
   }
   sqlite3_stmt* Prepare(const std::string& sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK)
-      throw StorageError(std::string("SQLite prepare: ") + sqlite3_errmsg(db_));
+      throw StorageError("SQLite prepare: " + Reason());
     return s;
   }
   void Bind(int index, const std::string& value) {
     if (sqlite3_bind_text(insert_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) != SQLITE_OK)
-      throw StorageError(std::string("SQLite bind: ") + sqlite3_errmsg(db_));
+      throw StorageError("SQLite bind: " + Reason());
+  }
+  void Insert(const FeedbackRow& row) {
+    sqlite3_reset(insert_);
+    sqlite3_clear_bindings(insert_);
+    Bind(1, row.receivedAt);
+    for (size_t k = 0; k < row.values.size(); ++k) Bind(static_cast<int>(k) + 2, row.values[k]);
+    int rc = sqlite3_step(insert_);
+    if (rc == SQLITE_DONE) {
+      sqlite3_reset(insert_);
+      return;
+    }
+    std::string why = "SQLite INSERT: " + Reason();
+    sqlite3_reset(insert_);
+    int primary = rc & 0xff;
+    // Refusals of this one row; anything else fails the batch.
+    if ((primary == SQLITE_CONSTRAINT || primary == SQLITE_TOOBIG || primary == SQLITE_MISMATCH) &&
+        !sqlite3_get_autocommit(db_))
+      throw RowRefused(why);
+    throw StorageError(why);
   }
   void Step(sqlite3_stmt* s, const char* what) {
     int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) {
+      std::string why = std::string("SQLite ") + what + ": " + Reason();
+      sqlite3_reset(s);
+      throw StorageError(why);
+    }
     sqlite3_reset(s);
-    if (rc != SQLITE_DONE) throw StorageError(std::string("SQLite ") + what + ": " + sqlite3_errmsg(db_));
+  }
+  void Rollback() {
+    sqlite3_reset(insert_);
+    if (sqlite3_get_autocommit(db_)) return;  // an error already ended it
+    sqlite3_step(rollback_);
+    sqlite3_reset(rollback_);
   }
 
+  std::chrono::milliseconds limit_;
+  Clock::time_point deadline_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
@@ -138,78 +221,98 @@ class SqliteStorage final : public Storage {
   sqlite3_stmt* rollback_ = nullptr;
 };
 
+// What one statement came back with.
+struct PgOutcome {
+  bool ok = false;
+  bool lost = false;      // the connection broke (a restart, the network)
+  bool timedOut = false;  // no answer before the deadline
+  bool sent = false;      // the statement left for the server
+  std::string sqlstate, constraint;
+  std::string why;  // for the log: code and constraint, or libpq's own words
+  std::vector<std::vector<std::string>> tuples;
+};
+
+// The refusals of one row: bad data (class 22) or a constraint (class 23).
+bool RowClass(const std::string& sqlstate) { return sqlstate.starts_with("22") || sqlstate.starts_with("23"); }
+
+// Thrown inside a batch when the connection broke before the commit was
+// sent: nothing was committed, so the batch may be sent again.
+struct ConnectionLost : StorageError {
+  using StorageError::StorageError;
+};
+
 class PostgresStorage final : public Storage {
  public:
-  explicit PostgresStorage(const std::string& conninfo) {
-    conn_ = PQconnectdb(conninfo.c_str());
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      std::string msg = PQerrorMessage(conn_);
-      PQfinish(conn_);
-      conn_ = nullptr;
-      throw StorageError("cannot connect to PostgreSQL: " + Chomp(msg));
-    }
-    // Values arrive as UTF-8 whatever the server's default.
-    PQsetClientEncoding(conn_, "UTF8");
-    // "relation already exists, skipping" and the like are not for the log.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  // `prepare`: create the table and check that it takes a write; a second
+  // handle finds that done.
+  PostgresStorage(const std::string& conninfo, std::chrono::milliseconds deadline, bool prepare = true)
+      : conninfo_(conninfo), limit_(deadline) {
+    Clock::time_point until = Clock::now() + limit_;
+    Connect(until);
+    if (!prepare) return;
     // Several services may start at once against an empty database; the
     // loser of that race sees a duplicate-type error and the table is there.
-    PGresult* r = PQexec(conn_, ("CREATE TABLE IF NOT EXISTS feedback (id BIGINT GENERATED ALWAYS AS IDENTITY "
-                                 "PRIMARY KEY, " +
-                                 TableColumnsDdl() + ")")
-                                    .c_str());
-    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    std::string msg = ok ? "" : PQresultErrorMessage(r);
-    PQclear(r);
-    if (!ok && !TableExists()) throw StorageError("PostgreSQL CREATE TABLE: " + Chomp(msg));
-    Prepare();
-  }
-  ~PostgresStorage() override { PQfinish(conn_); }
-
-  void StoreBatch(const std::vector<FeedbackRow>& rows) override {
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      // The server restarted or the network dropped: try once to come back.
-      PQreset(conn_);
-      if (PQstatus(conn_) != CONNECTION_OK) throw StorageError("PostgreSQL: connection lost");
-      Prepare();
+    PgOutcome r = Run("CREATE TABLE IF NOT EXISTS feedback (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, " +
+                          TableColumnsDdl() + ")",
+                      {}, until);
+    if (!r.ok) {
+      PgOutcome exists = Run("SELECT to_regclass('feedback') IS NOT NULL", {}, until);
+      if (!exists.ok || exists.tuples.size() != 1 || exists.tuples[0][0] != "t")
+        Fail("PostgreSQL CREATE TABLE: " + r.why);
     }
-    Command("BEGIN");
-    try {
-      for (const FeedbackRow& row : rows) {
-        const char* values[kParams];
-        int lengths[kParams];
-        int formats[kParams];
-        auto set = [&](int i, const std::string& v) {
-          values[i] = v.c_str();
-          lengths[i] = static_cast<int>(v.size());
-          formats[i] = 0;
-        };
-        set(0, row.receivedAt);
-        for (size_t k = 0; k < row.values.size(); ++k) set(static_cast<int>(k) + 1, row.values[k]);
-        PGresult* r = PQexecPrepared(conn_, "pellora_insert", kParams, values, lengths, formats, 0);
-        Check(r, PGRES_COMMAND_OK, "INSERT");
+    // A write that is rolled back: a read-only user, server or transaction
+    // mode shows here and not at the first post.
+    Expect(Run("BEGIN", {}, until), "cannot write to PostgreSQL: BEGIN");
+    PgOutcome probe = Insert({ProbeRow()}, 0, 1, until);
+    // A constraint that refuses the empty probe row was reached past the
+    // permission checks: the table takes writes.
+    bool refused = !probe.lost && !probe.timedOut && RowClass(probe.sqlstate);
+    if (!probe.ok && !refused) Fail("cannot write to PostgreSQL: INSERT: " + probe.why);
+    Expect(Run("ROLLBACK", {}, until), "cannot write to PostgreSQL: ROLLBACK");
+  }
+  ~PostgresStorage() override { Drop(); }
+
+  std::unique_ptr<Storage> Another() const override {
+    return std::make_unique<PostgresStorage>(conninfo_, limit_, false);
+  }
+
+  RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
+    Clock::time_point until = Clock::now() + limit_;
+    // A server that restarted since the last batch has said so and closed
+    // this connection: notice that before the batch is sent, while sending
+    // it elsewhere is still safe. An idle connection has nothing else of
+    // weight to say, so any word on it costs no more than a new connection.
+    if (conn_ && Readable()) Drop();
+    for (int attempt = 0;; ++attempt) {
+      if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        Drop();
+        Connect(until);
       }
-      Command("COMMIT");
-    } catch (...) {
-      PQclear(PQexec(conn_, "ROLLBACK"));
-      throw;
+      try {
+        return Attempt(rows, until);
+      } catch (const ConnectionLost&) {
+        // Nothing was committed: once more on a new connection.
+        Drop();
+        if (attempt > 0) throw;
+      }
     }
   }
 
   std::vector<FeedbackRow> ReadAll() override {
-    PGresult* r = PQexec(conn_, ("SELECT " + Columns() + " FROM feedback ORDER BY id").c_str());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK) Check(r, PGRES_TUPLES_OK, "SELECT");
+    Clock::time_point until = Clock::now() + limit_;
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      Drop();
+      Connect(until);
+    }
+    PgOutcome r = Run("SELECT " + Columns() + " FROM feedback ORDER BY id", {}, until);
+    Expect(r, "PostgreSQL SELECT");
     std::vector<FeedbackRow> rows;
-    for (int i = 0; i < PQntuples(r); ++i) {
+    for (auto& t : r.tuples) {
       FeedbackRow row;
-      auto text = [&](int col) {
-        return std::string(PQgetvalue(r, i, col), static_cast<size_t>(PQgetlength(r, i, col)));
-      };
-      row.receivedAt = text(0);
-      for (size_t k = 0; k < row.values.size(); ++k) row.values[k] = text(static_cast<int>(k) + 1);
+      row.receivedAt = std::move(t[0]);
+      for (size_t k = 0; k < row.values.size(); ++k) row.values[k] = std::move(t[k + 1]);
       rows.push_back(std::move(row));
     }
-    PQclear(r);
     return rows;
   }
 
@@ -220,36 +323,230 @@ class PostgresStorage final : public Storage {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
   }
-  bool TableExists() {
-    PGresult* r = PQexec(conn_, "SELECT to_regclass('feedback') IS NOT NULL");
-    bool exists = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
-    PQclear(r);
-    return exists;
+  std::string LibpqMessage() const { return conn_ ? Chomp(PQerrorMessage(conn_)) : std::string("no connection"); }
+
+  [[noreturn]] void Fail(const std::string& why) {
+    Drop();
+    throw StorageError(why);
   }
-  void Prepare() {
-    std::string insert = "INSERT INTO feedback (" + Columns() + ") VALUES ($1";
-    for (int i = 2; i <= kParams; ++i) insert += ", $" + std::to_string(i);
-    insert += ")";
-    Check(PQprepare(conn_, "pellora_insert", insert.c_str(), kParams, nullptr), PGRES_COMMAND_OK, "PREPARE");
-  }
-  void Command(const char* sql) { Check(PQexec(conn_, sql), PGRES_COMMAND_OK, sql); }
-  // Takes the result, clears it, and throws unless it has the wanted status.
-  void Check(PGresult* r, ExecStatusType want, const char* what) {
-    bool ok = PQresultStatus(r) == want;
-    std::string msg = ok ? "" : (r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
-    PQclear(r);
-    if (!ok) throw StorageError(std::string("PostgreSQL ") + what + ": " + Chomp(msg));
+  void Drop() {
+    // No cancel request: a server that does not answer would hold it as
+    // long as it holds the statement. Closing the socket makes the server
+    // roll the transaction back when it next looks at it.
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
   }
 
+  // Waits until the socket is ready for `events`; false at the deadline.
+  bool Wait(short events, Clock::time_point until) {
+    for (;;) {
+      int fd = PQsocket(conn_);
+      if (fd < 0) return false;
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{fd, events, 0};
+      int n = ::poll(&p, 1, static_cast<int>(left));
+      if (n > 0) return true;
+      if (n < 0 && errno != EINTR) return false;
+    }
+  }
+  bool Readable() {
+    int fd = PQsocket(conn_);
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+
+  void Connect(Clock::time_point until) {
+    conn_ = PQconnectStart(conninfo_.c_str());
+    if (!conn_) throw StorageError("cannot connect to PostgreSQL: out of memory");
+    if (PQstatus(conn_) == CONNECTION_BAD) Fail("cannot connect to PostgreSQL: " + LibpqMessage());
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    while (st != PGRES_POLLING_OK) {
+      if (st == PGRES_POLLING_FAILED) Fail("cannot connect to PostgreSQL: " + LibpqMessage());
+      if (!Wait(st == PGRES_POLLING_READING ? POLLIN : POLLOUT, until))
+        Fail("cannot connect to PostgreSQL: no answer within the deadline");
+      st = PQconnectPoll(conn_);
+    }
+    PQsetnonblocking(conn_, 1);
+    // Values arrive as UTF-8 whatever the server's default.
+    PQsetClientEncoding(conn_, "UTF8");
+    // "relation already exists, skipping" and the like are not for the log.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  }
+
+  // Sends one statement with text parameters and reads all its results,
+  // never waiting past the deadline.
+  PgOutcome Run(const std::string& sql, const std::vector<const std::string*>& params, Clock::time_point until) {
+    PgOutcome out;
+    std::vector<const char*> values(params.size());
+    std::vector<int> lengths(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+      values[i] = params[i]->c_str();
+      lengths[i] = static_cast<int>(params[i]->size());
+    }
+    auto lost = [&](std::string why) {
+      out.lost = PQstatus(conn_) == CONNECTION_BAD;
+      out.why = out.lost ? "connection lost: " + why : why;
+      return out;
+    };
+    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                           lengths.data(), nullptr, 0))
+      return lost(LibpqMessage());
+    out.sent = true;
+    for (;;) {
+      int f = PQflush(conn_);
+      if (f == 0) break;
+      if (f < 0) return lost(LibpqMessage());
+      if (!Wait(POLLIN | POLLOUT, until)) {
+        out.timedOut = true;
+        out.why = "no answer within the deadline";
+        return out;
+      }
+      if (Readable() && !PQconsumeInput(conn_)) return lost(LibpqMessage());
+    }
+    bool failed = false;
+    for (;;) {
+      while (!PQisBusy(conn_)) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+          if (PQstatus(conn_) == CONNECTION_BAD) return lost(out.why.empty() ? LibpqMessage() : out.why);
+          out.ok = !failed;
+          return out;
+        }
+        ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_TUPLES_OK) {
+          for (int i = 0; i < PQntuples(r); ++i) {
+            std::vector<std::string> t;
+            for (int c = 0; c < PQnfields(r); ++c)
+              t.emplace_back(PQgetvalue(r, i, c), static_cast<size_t>(PQgetlength(r, i, c)));
+            out.tuples.push_back(std::move(t));
+          }
+        } else if (st != PGRES_COMMAND_OK && !failed) {
+          failed = true;
+          const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+          const char* constraint = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+          out.sqlstate = code ? code : "";
+          out.constraint = constraint ? constraint : "";
+          // The server's message can quote the row ("Key (...)=(...)"), so
+          // only the code and the constraint's name are kept; libpq's own
+          // messages (no code) are about the connection.
+          if (code) {
+            out.why = "SQLSTATE " + out.sqlstate;
+            if (!out.constraint.empty()) out.why += ", constraint " + out.constraint;
+          } else {
+            out.why = Chomp(PQresultErrorMessage(r));
+          }
+        }
+        PQclear(r);
+      }
+      if (!Wait(POLLIN, until)) {
+        out.timedOut = true;
+        out.why = "no answer within the deadline";
+        return out;
+      }
+      if (!PQconsumeInput(conn_)) return lost(LibpqMessage());
+    }
+  }
+
+  // Throws unless the statement went through: ConnectionLost when the
+  // connection broke (safe to send again only before the commit).
+  void Expect(const PgOutcome& r, const std::string& what) {
+    if (r.ok) return;
+    if (r.timedOut || !r.lost) Fail(what + ": " + r.why);
+    Drop();
+    throw ConnectionLost(what + ": " + r.why);
+  }
+
+  // Rows [from, to) in one INSERT: each column goes as one text array
+  // parameter and the server unpacks them side by side. One statement with
+  // eleven parameters parses and plans in no time whatever the batch's size,
+  // where a VALUES list per row costs the server far more than the rows.
+  PgOutcome Insert(const std::vector<FeedbackRow>& rows, size_t from, size_t to, Clock::time_point until) {
+    std::vector<std::string> arrays(kParams);
+    for (int k = 0; k < kParams; ++k) {
+      std::string& a = arrays[static_cast<size_t>(k)];
+      a = '{';
+      for (size_t i = from; i < to; ++i) {
+        const std::string& v = k == 0 ? rows[i].receivedAt : rows[i].values[static_cast<size_t>(k - 1)];
+        if (i != from) a += ',';
+        // Quoted elements: only the quote and the backslash are escaped.
+        a += '"';
+        for (char c : v) {
+          if (c == '"' || c == '\\') a += '\\';
+          a += c;
+        }
+        a += '"';
+      }
+      a += '}';
+    }
+    std::string sql = "INSERT INTO feedback (" + Columns() + ") SELECT * FROM unnest(";
+    std::vector<const std::string*> params;
+    for (int k = 0; k < kParams; ++k) {
+      sql += (k ? ", $" : "$") + std::to_string(k + 1) + "::text[]";
+      params.push_back(&arrays[static_cast<size_t>(k)]);
+    }
+    sql += ")";
+    return Run(sql, params, until);
+  }
+
+  // The whole batch as one statement outside a transaction block: the
+  // statement is its own transaction, committed in one round trip. Once it
+  // is sent its outcome is known only from its answer, so a connection lost
+  // after sending fails the batch without sending it again.
+  RowOutcomes Attempt(const std::vector<FeedbackRow>& rows, Clock::time_point until) {
+    PgOutcome r = Insert(rows, 0, rows.size(), until);
+    if (r.ok) return RowOutcomes(rows.size());
+    if (!r.lost && !r.timedOut && RowClass(r.sqlstate)) {
+      // One row spoiled the statement and nothing was stored: row by row.
+      return RowByRow(rows, until);
+    }
+    if (r.lost && !r.sent) {
+      Drop();
+      throw ConnectionLost("PostgreSQL INSERT: " + r.why);
+    }
+    Fail((r.lost || r.timedOut ? "PostgreSQL INSERT, outcome unknown: " : "PostgreSQL INSERT: ") + r.why);
+  }
+
+  // Each row behind its own savepoint, so a refused one is undone alone.
+  RowOutcomes RowByRow(const std::vector<FeedbackRow>& rows, Clock::time_point until) {
+    RowOutcomes outcomes(rows.size());
+    Expect(Run("BEGIN", {}, until), "PostgreSQL BEGIN");
+    Expect(Run("SET CONSTRAINTS ALL IMMEDIATE", {}, until), "PostgreSQL SET CONSTRAINTS");
+    for (size_t i = 0; i < rows.size(); ++i) {
+      Expect(Run("SAVEPOINT pellora_row", {}, until), "PostgreSQL SAVEPOINT");
+      PgOutcome r = Insert(rows, i, i + 1, until);
+      if (!r.ok && !r.lost && !r.timedOut && RowClass(r.sqlstate)) {
+        outcomes[i] = "PostgreSQL INSERT: " + r.why;
+        Expect(Run("ROLLBACK TO SAVEPOINT pellora_row", {}, until), "PostgreSQL ROLLBACK TO SAVEPOINT");
+      } else {
+        Expect(r, "PostgreSQL INSERT");
+      }
+    }
+    Commit(until);
+    return outcomes;
+  }
+
+  void Commit(Clock::time_point until) {
+    PgOutcome r = Run("COMMIT", {}, until);
+    if (r.ok) return;
+    // Sent but not answered: it may have been committed, and sending the
+    // rows again could store them twice.
+    if (r.lost || r.timedOut) Fail("PostgreSQL COMMIT, outcome unknown: " + r.why);
+    Expect(r, "PostgreSQL COMMIT");
+  }
+
+  std::string conninfo_;
+  std::chrono::milliseconds limit_;
   PGconn* conn_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenStorage(const std::string& where) {
+std::unique_ptr<Storage> OpenStorage(const std::string& where, std::chrono::milliseconds deadline) {
   if (where.empty()) throw StorageError("no database given");
-  if (IsPostgresAddress(where)) return std::make_unique<PostgresStorage>(where);
-  return std::make_unique<SqliteStorage>(where);
+  if (IsPostgresAddress(where)) return std::make_unique<PostgresStorage>(where, deadline);
+  return std::make_unique<SqliteStorage>(where, deadline);
 }
 
 }  // namespace service

@@ -2,6 +2,7 @@
 // Where feedback rows go: SQLite by default, PostgreSQL for several service
 // processes sharing one database. Both use the same table and columns.
 #include <array>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,16 +23,34 @@ struct FeedbackRow {
   bool operator==(const FeedbackRow&) const = default;
 };
 
+// Messages name the database's error code and constraint, never a value
+// from a row: they go to the log.
 struct StorageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One entry per row of a batch: empty when the row is committed, otherwise
+// why the database refused that row (code and constraint, no values).
+using RowOutcomes = std::vector<std::string>;
+
+// How long one batch (connecting included) may take before it is given up.
+inline constexpr std::chrono::milliseconds kDefaultDeadline{5000};
+
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Stores all rows in one transaction and returns once it is committed
-  // durably; throws StorageError and stores none of them otherwise.
-  virtual void StoreBatch(const std::vector<FeedbackRow>& rows) = 0;
+  // Stores the rows in one transaction and returns once it is committed
+  // durably. A row the database refuses (a constraint, bad data) is left
+  // out and named in the outcomes while the others are committed. Throws
+  // StorageError and stores none of them when the batch as a whole fails:
+  // the database is unreachable, does not answer within the deadline, or
+  // the commit's outcome is unknown.
+  virtual RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) = 0;
+  // A second handle on the same database, connected, for a writer thread
+  // of its own; null when writers side by side gain nothing (SQLite lets
+  // one write at a time). PostgreSQL flushes the commits of two
+  // connections together, so two writers store about twice the rows.
+  virtual std::unique_ptr<Storage> Another() const { return nullptr; }
   // Every stored row in the order stored (for checks and tests).
   virtual std::vector<FeedbackRow> ReadAll() = 0;
   virtual std::string Kind() const = 0;  // "SQLite" or "PostgreSQL"
@@ -40,9 +59,13 @@ class Storage {
 bool IsPostgresAddress(std::string_view where);
 
 // Opens a SQLite file path or a "postgresql://" / "postgres://" connection
-// string and creates the table when it is missing. Throws StorageError with
-// a message fit for the operator (no password in it).
-std::unique_ptr<Storage> OpenStorage(const std::string& where);
+// string, creates the table when it is missing and checks that the database
+// takes a write (a test row, rolled back), so that a read-only database
+// stops the service at start rather than failing every post. Every call to
+// the database, this one included, is given up after `deadline`. Throws
+// StorageError with a message fit for the operator (no password in it).
+std::unique_ptr<Storage> OpenStorage(const std::string& where,
+                                     std::chrono::milliseconds deadline = kDefaultDeadline);
 
 // The table's column names, lower case so both databases spell them alike.
 std::string ColumnName(std::string_view field);

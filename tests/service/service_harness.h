@@ -378,28 +378,41 @@ class PgCluster {
          QStringLiteral("--no-sync")});
     if (!init.waitForFinished(180000) || init.exitCode() != 0)
       return Fail(QStringLiteral("initdb failed: ") + QString::fromLocal8Bit(init.readAll()).right(400));
-    server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.setStandardOutputFile(dir_.path() + QStringLiteral("/server.log"));
-    Run(server_, bin + QStringLiteral("postgres"),
-        {QStringLiteral("-D"), data, QStringLiteral("-k"), dir_.path(), QStringLiteral("-p"), QStringLiteral("5432"),
-         QStringLiteral("-c"), QStringLiteral("listen_addresses="), QStringLiteral("-c"), QStringLiteral("fsync=off")});
-    if (!server_.waitForStarted(30000)) return Fail(QStringLiteral("the server did not start"));
-    const QByteArray admin = "host=" + QFile::encodeName(dir_.path()) + " port=5432 user=postgres dbname=postgres";
-    QElapsedTimer t;
-    t.start();
-    while (PQping(admin.constData()) != PQPING_OK) {
-      if (server_.state() == QProcess::NotRunning || t.elapsed() > 60000)
-        return Fail(QStringLiteral("the server did not come up: ") +
-                    QString::fromLocal8Bit(ReadFile(dir_.path() + QStringLiteral("/server.log"))).right(400));
-      QThread::msleep(50);
-    }
-    PGconn* c = PQconnectdb(admin.constData());
+    bin_ = bin;
+    if (!StartServer()) return false;
+    PGconn* c = PQconnectdb(adminInfo().constData());
     PGresult* r = PQexec(c, "CREATE DATABASE pellora");
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
     PQfinish(c);
     if (!ok) return Fail(QStringLiteral("CREATE DATABASE failed"));
     return true;
+  }
+
+  // Stops the server (fast shutdown: open connections are closed) and
+  // starts it again on the same data and socket.
+  bool Restart() {
+    ::kill(static_cast<pid_t>(server_.processId()), SIGINT);
+    if (!server_.waitForFinished(60000)) return Fail(QStringLiteral("the server did not stop"));
+    return StartServer();
+  }
+
+  // The server's main process; every connection has a child process of its own.
+  qint64 serverPid() const { return server_.processId(); }
+
+  // Runs one statement as the administrator on the service's database;
+  // returns the first column of the result's rows, or nullopt on an error.
+  std::optional<QList<QByteArray>> Sql(const QByteArray& sql) const {
+    PGconn* c = PQconnectdb(url().toUtf8().constData());
+    PGresult* r = PQexec(c, sql.constData());
+    std::optional<QList<QByteArray>> out;
+    if (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK) {
+      out.emplace();
+      for (int i = 0; i < PQntuples(r); ++i) out->append(QByteArray(PQgetvalue(r, i, 0), PQgetlength(r, i, 0)));
+    }
+    PQclear(r);
+    PQfinish(c);
+    return out;
   }
 
   QString error() const { return error_; }
@@ -414,6 +427,27 @@ class PgCluster {
     error_ = why;
     return false;
   }
+  QByteArray adminInfo() const {
+    return "host=" + QFile::encodeName(dir_.path()) + " port=5432 user=postgres dbname=postgres";
+  }
+  bool StartServer() {
+    const QString data = dir_.path() + QStringLiteral("/data");
+    server_.setProcessChannelMode(QProcess::MergedChannels);
+    server_.setStandardOutputFile(dir_.path() + QStringLiteral("/server.log"), QIODevice::Append);
+    Run(server_, bin_ + QStringLiteral("postgres"),
+        {QStringLiteral("-D"), data, QStringLiteral("-k"), dir_.path(), QStringLiteral("-p"), QStringLiteral("5432"),
+         QStringLiteral("-c"), QStringLiteral("listen_addresses="), QStringLiteral("-c"), QStringLiteral("fsync=off")});
+    if (!server_.waitForStarted(30000)) return Fail(QStringLiteral("the server did not start"));
+    QElapsedTimer t;
+    t.start();
+    while (PQping(adminInfo().constData()) != PQPING_OK) {
+      if (server_.state() == QProcess::NotRunning || t.elapsed() > 60000)
+        return Fail(QStringLiteral("the server did not come up: ") +
+                    QString::fromLocal8Bit(ReadFile(dir_.path() + QStringLiteral("/server.log"))).right(400));
+      QThread::msleep(50);
+    }
+    return true;
+  }
   void Run(QProcess& p, const QString& program, const QStringList& args) {
     if (prefix_.isEmpty()) {
       p.start(program, args);
@@ -422,6 +456,7 @@ class PgCluster {
     }
   }
   QTemporaryDir dir_;
+  QString bin_;
   QStringList prefix_;
   QProcess server_;
   QString error_;

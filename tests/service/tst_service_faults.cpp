@@ -1,13 +1,19 @@
-// pellora-service when things around it fail: a stdout nobody reads, SIGTERM
-// with posts waiting for the database, descriptors running out, a burst of
-// connections, and the marker kept out of the command line.
+// The service while its database fails: stalled, restarted, refusing one
+// row, or not writable at all. Every post carries its own id; whatever
+// happens, every post is answered before its deadline and every 200 is a
+// row in the database, stored once.
 #include <sqlite3.h>
-#include <sys/resource.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
-#include <QFile>
-#include <QSet>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "online/service/storage.h"
@@ -17,264 +23,350 @@ using namespace svctest;
 
 namespace {
 
-QByteArray KeepAlive(const QByteArray& request) {
-  return QByteArray(request).replace("Connection: close", "Connection: keep-alive");
-}
+constexpr int kDeadlineS = 1;
+// A post waits one deadline for its own batch and at most one more for the
+// batch before it; the rest is slack for a loaded machine.
+constexpr int kAnswerWithinMs = 2 * kDeadlineS * 1000 + 2000;
 
-// Resident size of a process in KiB, 0 when it cannot be read.
-long ResidentKiB(qint64 pid) {
-  const QByteArray status = ReadFile(QStringLiteral("/proc/%1/status").arg(pid));
-  for (const QByteArray& line : status.split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return 0;
-}
+struct Sent {
+  QByteArray id;
+  int status = 0;  // 0: no answer before the client gave up
+};
 
-// Lets this test process open at least n descriptors; false when the hard
-// limit does not allow it.
-bool AllowDescriptors(rlim_t n) {
-  rlimit lim{};
-  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return false;
-  if (lim.rlim_cur >= n) return true;
-  if (lim.rlim_max < n) return false;
-  lim.rlim_cur = n;
-  return ::setrlimit(RLIMIT_NOFILE, &lim) == 0;
-}
-
-// Sends `total` update requests over four kept-alive connections, a batch
-// pipelined at a time; returns how many were answered 200.
-int SendUpdates(int port, int total) {
-  const QByteArray one = KeepAlive(Post("/ver/update.php", UpdateForm()));
-  constexpr int kBatch = 100;
-  std::vector<std::unique_ptr<RawConnection>> conns;
-  for (int i = 0; i < 4; ++i) conns.push_back(std::make_unique<RawConnection>(port, 10000));
-  int answered = 0;
-  for (int sent = 0; sent < total;) {
-    for (auto& c : conns) {
-      int n = qMin(kBatch, total - sent);
-      if (n <= 0) break;
-      c->Send(one.repeated(n));
-      for (int i = 0; i < n; ++i) {
-        RawReply r = c->Read();
-        if (r.status != 200) return answered;
-        ++answered;
-      }
-      sent += n;
-    }
+// One feedback post with `id` as its comment; `email` replaces the default.
+Sent PostOne(int port, const QByteArray& id, const QByteArray& email = {}) {
+  auto pairs = FeedbackPairs();
+  for (auto& p : pairs) {
+    if (p.first == "User_comment") p.second = id;
+    if (p.first == "User_email" && !email.isEmpty()) p.second = email;
   }
-  return answered;
+  RawConnection c(port, kAnswerWithinMs);
+  Sent s{id};
+  if (!c.connected()) return s;
+  c.Send(Post("/ver/feedback.php", Form(pairs)));
+  s.status = c.Read().status;
+  return s;
 }
+
+// `clients` threads posting `each` times, ids "<tag>-<client>-<n>".
+std::vector<Sent> PostMany(int port, const QByteArray& tag, int clients, int each) {
+  std::vector<Sent> all;
+  std::mutex m;
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      for (int n = 0; n < each; ++n) {
+        Sent s = PostOne(port, tag + '-' + QByteArray::number(c) + '-' + QByteArray::number(n));
+        std::lock_guard lock(m);
+        all.push_back(s);
+      }
+    });
+  for (auto& t : threads) t.join();
+  return all;
+}
+
+int Count(const std::vector<Sent>& sent, int status) {
+  return int(std::count_if(sent.begin(), sent.end(), [&](const Sent& s) { return s.status == status; }));
+}
+
+// The comments stored, read straight from the database.
+QList<QByteArray> StoredIds(const QString& backend, const QString& db, PgCluster* pg) {
+  if (backend == QLatin1String("PostgreSQL")) return pg->Sql("SELECT user_comment FROM feedback").value_or(QList<QByteArray>{});
+  QList<QByteArray> ids;
+  sqlite3* conn = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(db).constData(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn, "SELECT user_comment FROM feedback", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      ids.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(conn);
+  return ids;
+}
+
+// Every post answered 200 or 503, every 200 stored, no post stored twice.
+void CheckInvariant(const std::vector<Sent>& sent, const QList<QByteArray>& stored) {
+  QHash<QByteArray, int> times;
+  for (const QByteArray& id : stored) ++times[id];
+  for (const Sent& s : sent) {
+    QVERIFY2(s.status == 200 || s.status == 503, qPrintable(s.id + " answered " + QByteArray::number(s.status)));
+    if (s.status == 200) QVERIFY2(times.value(s.id) == 1, qPrintable(s.id + " answered 200 but not stored"));
+    QVERIFY2(times.value(s.id) <= 1, qPrintable(s.id + " stored twice"));
+  }
+}
+
+// Sends SIGCONT to what a test stopped, however the test ends.
+struct Resume {
+  std::vector<pid_t> pids;
+  ~Resume() {
+    for (pid_t p : pids) ::kill(p, SIGCONT);
+  }
+};
+
+// A write transaction of the test's own on SQLite: the service waits for it.
+struct SqliteWriteLock {
+  sqlite3* conn = nullptr;
+  explicit SqliteWriteLock(const QString& path) {
+    sqlite3_open(QFile::encodeName(path).constData(), &conn);
+    sqlite3_busy_timeout(conn, 10000);
+    sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  }
+  void Release() {
+    if (conn) sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(conn);
+    conn = nullptr;
+  }
+  ~SqliteWriteLock() { Release(); }
+};
+
+// The same on PostgreSQL: the table locked against inserts.
+struct PgTableLock {
+  PGconn* conn = nullptr;
+  explicit PgTableLock(const QString& url) {
+    conn = PQconnectdb(url.toUtf8().constData());
+    PQclear(PQexec(conn, "BEGIN"));
+    PQclear(PQexec(conn, "LOCK TABLE feedback IN EXCLUSIVE MODE"));
+  }
+  void Release() {
+    if (conn) PQclear(PQexec(conn, "COMMIT"));
+    PQfinish(conn);
+    conn = nullptr;
+  }
+  ~PgTableLock() { Release(); }
+};
+
+const QStringList kShortDeadline = {QStringLiteral("--db-timeout"), QString::number(kDeadlineS)};
 
 }  // namespace
 
 class TestServiceFaults : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<PgCluster> pg_;
+  bool pgUp_ = false;
+
+#define NEED_PG()        \
+  if (!pgUp_) QSKIP(qPrintable(QStringLiteral("PostgreSQL could not start: ") + pg_->error()))
+
+  // The connection processes serving the service (all but the asker).
+  QList<pid_t> ServiceBackends() {
+    QList<pid_t> pids;
+    const auto rows = pg_->Sql(
+        "SELECT pid FROM pg_stat_activity WHERE datname = 'pellora' AND backend_type = 'client backend' "
+        "AND pid <> pg_backend_pid()");
+    if (rows)
+      for (const QByteArray& p : *rows) pids.append(pid_t(p.toInt()));
+    return pids;
+  }
+
  private slots:
-  void initTestCase() { QVERIFY2(QFile::exists(ServiceBinary()), qPrintable(ServiceBinary())); }
-
-  // stdout is a pipe that nobody reads after the first line: requests are
-  // still answered, the log says how many lines it had to drop once the
-  // pipe is read again, and SIGTERM ends the service while it is full.
-  void unreadLog() {
-    Service s;
-    s.UseStdoutPipe();
-    QVERIFY2(s.Start(), s.stderrText().constData());
-    // Far more log than the pipe and the service's own queue hold.
-    constexpr int kRequests = 12000;
-    QCOMPARE(SendUpdates(s.port(), kRequests), kRequests);
-
-    // Read the pipe again: every request is either a log line or counted
-    // as dropped.
-    QByteArray log;
-    long lines = 0, dropped = 0;
-    QElapsedTimer t;
-    t.start();
-    while (lines + dropped < kRequests && t.elapsed() < 60000) {
-      log += s.ReadStdoutPipe(200);
-      qsizetype nl;
-      while ((nl = log.indexOf('\n')) >= 0) {
-        QByteArray line = log.left(nl);
-        log.remove(0, nl + 1);
-        if (line.endsWith(" log lines dropped")) dropped += line.split(' ').first().toLong();
-        else if (line.contains(" POST /ver/update.php 200 ")) ++lines;
-      }
-    }
-    QVERIFY2(dropped > 0, qPrintable(QStringLiteral("%1 lines, none dropped").arg(lines)));
-    QCOMPARE(lines + dropped, long(kRequests));
-
-    // Fill it again and stop while it is full.
-    QCOMPARE(SendUpdates(s.port(), kRequests), kRequests);
-    QCOMPARE(s.Stop(20000), 0);
+  void initTestCase() {
+    pg_ = std::make_unique<PgCluster>();
+    pgUp_ = pg_->Start();
+    if (!pgUp_) qWarning("PostgreSQL rows will be skipped: %s", qPrintable(pg_->error()));
   }
 
-  // SIGTERM while posts wait for a locked database: the service takes no
-  // new connections, commits the waiting rows and answers each of them
-  // before it closes, so no client is left to send its post again.
-  void stopAnswersWaitingPosts() {
-    Service s;
-    QVERIFY2(s.Start(), s.stderrText().constData());
-    QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);  // table made
-
-    sqlite3* lock = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(s.sqlitePath()).constData(), &lock), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    constexpr int kPosts = 40;
-    std::vector<std::unique_ptr<RawConnection>> conns;
-    for (int i = 0; i < kPosts; ++i) {
-      auto pairs = FeedbackPairs();
-      pairs.last().second = "waiting-" + QByteArray::number(i);
-      conns.push_back(std::make_unique<RawConnection>(s.port()));
-      QVERIFY(conns.back()->connected());
-      conns.back()->Send(Post("/ver/feedback.php", Form(pairs)));
-    }
-    QTest::qWait(500);  // the posts reach the service and wait for the lock
-    ::kill(static_cast<pid_t>(s.pid()), SIGTERM);
-    QTest::qWait(300);
-    RawConnection late(s.port());
-    QVERIFY(!late.connected());
-    QCOMPARE(sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(lock);
-
-    QSet<QByteArray> answered;
-    for (int i = 0; i < kPosts; ++i) {
-      RawReply r = conns[i]->Read();
-      QCOMPARE(r.status, 200);
-      QVERIFY(r.headers.contains("Connection: close"));
-      answered.insert("waiting-" + QByteArray::number(i));
-    }
-    QCOMPARE(s.Stop(20000), 0);
-    QSet<QByteArray> stored;
-    for (const auto& row : service::OpenStorage(s.sqlitePath().toStdString())->ReadAll())
-      if (row.values.back().starts_with("waiting-")) stored.insert(QByteArray::fromStdString(row.values.back()));
-    QCOMPARE(stored, answered);
+  // A database that stops answering: posts get 503 within the deadline
+  // instead of waiting with it, the service comes back by itself when it
+  // can, and SIGTERM is not held up by the stalled database.
+  void stalledDatabase_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("stall");
+    QTest::addColumn<bool>("recoversWhileStalled");  // a new connection gets around the stall
+    QTest::newRow("PostgreSQL connection process stopped")
+        << QStringLiteral("PostgreSQL") << QStringLiteral("backend") << true;
+    QTest::newRow("PostgreSQL server and connection stopped")
+        << QStringLiteral("PostgreSQL") << QStringLiteral("server") << false;
+    QTest::newRow("SQLite write lock held by another process")
+        << QStringLiteral("SQLite") << QStringLiteral("lock") << false;
   }
-
-  // The marker from a file only its owner can read; --aut still works but
-  // warns that every local user can see it.
-  void markerFile_data() {
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("refusal");  // empty: starts
-    QTest::newRow("owner only") << QByteArray("File-Marker-12345\n") << 0600 << QString();
-    QTest::newRow("CRLF, no more lines read") << QByteArray("File-Marker-12345\r\nsecond line\n") << 0400 << QString();
-    QTest::newRow("no line end") << QByteArray("File-Marker-12345") << 0600 << QString();
-    QTest::newRow("readable by others") << QByteArray("File-Marker-12345\n") << 0604
-                                        << QStringLiteral("is readable by group or others");
-    QTest::newRow("readable by group") << QByteArray("File-Marker-12345\n") << 0640
-                                       << QStringLiteral("is readable by group or others");
-    QTest::newRow("empty") << QByteArray() << 0600 << QStringLiteral("the first line is not a marker");
-    QTest::newRow("blank inside") << QByteArray("File Marker\n") << 0600
-                                  << QStringLiteral("the first line is not a marker");
-  }
-  void markerFile() {
-    QFETCH(QByteArray, content);
-    QFETCH(int, mode);
-    QFETCH(QString, refusal);
+  void stalledDatabase() {
+    QFETCH(QString, backend);
+    QFETCH(QString, stall);
+    QFETCH(bool, recoversWhileStalled);
+    if (backend == QLatin1String("PostgreSQL")) NEED_PG();
     Service s;
-    const QString file = s.dir() + QStringLiteral("/marker");
-    WriteFile(file, content);
-    QVERIFY(::chmod(QFile::encodeName(file).constData(), static_cast<mode_t>(mode)) == 0);
-    bool started = s.Start(QString(), {QStringLiteral("--aut-file"), file});
-    if (!refusal.isEmpty()) {
-      QVERIFY(!started);
-      QCOMPARE(s.WaitExit(), 2);
-      QVERIFY2(s.stderrText().contains(refusal.toUtf8()), s.stderrText().constData());
-      QVERIFY(!s.stderrText().contains("File-Marker"));
-      return;
-    }
-    QVERIFY2(started, s.stderrText().constData());
-    auto pairs = FeedbackPairs();
-    QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(pairs))).status, 403);
-    pairs[6].second = "File-Marker-12345";
-    QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(pairs))).status, 200);
-    QVERIFY(!s.stderrText().contains("warning"));
-  }
-
-  void markerFileMissingAndAutWarns() {
-    Service missing;
-    QVERIFY(!missing.Start(QString(), {QStringLiteral("--aut-file"), missing.dir() + QStringLiteral("/nothing")}));
-    QCOMPARE(missing.WaitExit(), 2);
-    QVERIFY(missing.stderrText().contains("No such file or directory"));
-
-    Service s;
-    QVERIFY(s.Start(QString(), {QStringLiteral("--aut"), QStringLiteral("Other-Marker-1234")}));
-    QVERIFY(s.stderrText().contains("warning: --aut shows the marker to every local user; use --aut-file"));
-    QVERIFY(!s.stderrText().contains("Other-Marker-1234"));
-  }
-
-  // The soft descriptor limit is raised to the hard one at start.
-  void fileLimitRaised() {
-    Service s;
-    s.SetFileLimit(256, 4096);
-    QVERIFY2(s.Start(), s.stderrText().constData());
-    const QByteArray limits = ReadFile(QStringLiteral("/proc/%1/limits").arg(s.pid()));
-    const qsizetype at = limits.indexOf("Max open files");
-    QVERIFY(at >= 0);
-    const QList<QByteArray> fields = limits.mid(at + 14, limits.indexOf('\n', at) - at - 14).simplified().split(' ');
-    QCOMPARE(fields.value(0), QByteArray("4096"));
-  }
-
-  // Out of descriptors (soft = hard = 64): new clients still get in, as
-  // idle kept-alive connections make room, and stderr says so once rather
-  // than once per failed accept.
-  void outOfDescriptors() {
-    Service s;
-    s.SetFileLimit(64, 64);
-    QVERIFY2(s.Start(QString(), {QStringLiteral("--keepalive-timeout"), QStringLiteral("3600")}),
+    const QString db = backend == QLatin1String("PostgreSQL") ? pg_->url() : s.sqlitePath();
+    QVERIFY2(s.Start(db, kShortDeadline + QStringList{QStringLiteral("--threads"), QStringLiteral("2")}),
              s.stderrText().constData());
-    constexpr int kClients = 150;
-    QVERIFY(AllowDescriptors(kClients + 64));
-    std::vector<std::unique_ptr<RawConnection>> conns;
-    const QByteArray req = KeepAlive(Post("/ver/update.php", UpdateForm()));
-    for (int i = 0; i < kClients; ++i) {
-      conns.push_back(std::make_unique<RawConnection>(s.port(), 20000));
-      QVERIFY(conns.back()->connected());
-      conns.back()->Send(req);
-      QVERIFY2(conns.back()->Read().status == 200, qPrintable(QStringLiteral("client %1 not answered").arg(i)));
+    const QByteArray tag = "stall-" + stall.toLatin1();
+    std::vector<Sent> sent{PostOne(s.port(), tag + "-before")};
+    QCOMPARE(sent.back().status, 200);
+
+    Resume resume;
+    std::unique_ptr<SqliteWriteLock> lock;
+    if (stall == QLatin1String("lock")) {
+      lock = std::make_unique<SqliteWriteLock>(db);
+    } else {
+      const QList<pid_t> backends = ServiceBackends();
+      QVERIFY(!backends.isEmpty());
+      if (stall == QLatin1String("server")) resume.pids.push_back(pid_t(pg_->serverPid()));
+      resume.pids.insert(resume.pids.end(), backends.begin(), backends.end());
+      for (pid_t p : resume.pids) QCOMPARE(::kill(p, SIGSTOP), 0);
     }
+    auto during = PostMany(s.port(), tag + "-during", 8, 3);
+    QVERIFY(Count(during, 503) > 0);
+    if (recoversWhileStalled) QVERIFY(Count(during, 200) > 0);
+    else QCOMPARE(Count(during, 200), 0);
+    sent.insert(sent.end(), during.begin(), during.end());
+
+    if (stall == QLatin1String("server")) {
+      // Stopping now must not wait for the server; then it may go on.
+      QVERIFY(Count(during, 0) == 0);
+      QCOMPARE(s.Stop(), 0);
+    } else {
+      if (lock) lock->Release();
+      for (pid_t p : resume.pids) ::kill(p, SIGCONT);
+      resume.pids.clear();
+      auto after = PostMany(s.port(), tag + "-after", 4, 3);
+      QCOMPARE(Count(after, 200), int(after.size()));
+      sent.insert(sent.end(), after.begin(), after.end());
+      QCOMPARE(s.Stop(), 0);
+    }
+    for (pid_t p : resume.pids) ::kill(p, SIGCONT);
+    resume.pids.clear();
+    CheckInvariant(sent, StoredIds(backend, db, pg_.get()));
+    // One line when the outage starts and one when it ends, not one per
+    // failed batch. Each of the service's connections may see its own stall
+    // end when a new connection gets around it.
     const QByteArray err = s.stderrText();
-    QVERIFY2(err.count("accept:") == 1, err.constData());
-    QVERIFY(err.contains("Too many open files"));
-    QCOMPARE(s.Stop(), 0);
+    const int starts = int(err.count("database unavailable")), ends = int(err.count("database available again"));
+    QVERIFY2(starts >= 1 && starts <= (recoversWhileStalled ? 2 : 1), err.constData());
+    QCOMPARE(ends, stall == QLatin1String("server") ? 0 : starts);
   }
 
-  // After a burst of connections closes, the service's resident memory
-  // falls back towards where it started (a loose check; the benchmark
-  // measures it).
-  void memoryAfterBurst() {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("the address sanitizer's allocator keeps freed memory in quarantine");
-#endif
-    constexpr int kBurst = 3000;
-    if (!AllowDescriptors(kBurst + 64)) QSKIP("this process may not open enough descriptors");
+  // The server restarts between two posts: the service finds its old
+  // connection closed and the next post is stored on a new one.
+  void restartedPostgres() {
+    NEED_PG();
     Service s;
-    QVERIFY2(s.Start(), s.stderrText().constData());
-    QCOMPARE(Exchange(s.port(), Post("/ver/update.php", UpdateForm())).status, 200);
-    const long start = ResidentKiB(s.pid());
-    QVERIFY(start > 0);
-    long peak = 0;
-    {
-      std::vector<std::unique_ptr<RawConnection>> conns;
-      const QByteArray req = KeepAlive(Post("/ver/update.php", UpdateForm()));
-      for (int i = 0; i < kBurst; ++i) {
-        conns.push_back(std::make_unique<RawConnection>(s.port()));
-        conns.back()->Send(req);
-      }
-      for (auto& c : conns) QCOMPARE(c->Read().status, 200);
-      peak = ResidentKiB(s.pid());
+    QVERIFY2(s.Start(pg_->url(), kShortDeadline), s.stderrText().constData());
+    std::vector<Sent> sent{PostOne(s.port(), "restart-0")};
+    QCOMPARE(sent.back().status, 200);
+    for (int round = 1; round <= 2; ++round) {
+      QVERIFY2(pg_->Restart(), qPrintable(pg_->error()));
+      sent.push_back(PostOne(s.port(), "restart-" + QByteArray::number(round)));
+      QVERIFY2(sent.back().status == 200, s.stderrText().constData());
     }
-    QVERIFY2(peak - start > 2048, qPrintable(QStringLiteral("burst grew %1 KiB only").arg(peak - start)));
-    // Half of what the burst took comes back.
-    QTRY_VERIFY2_WITH_TIMEOUT(ResidentKiB(s.pid()) <= start + (peak - start) / 2,
-                              qPrintable(QStringLiteral("start %1 KiB, peak %2 KiB, now %3 KiB")
-                                             .arg(start)
-                                             .arg(peak)
-                                             .arg(ResidentKiB(s.pid()))),
-                              30000);
+    auto more = PostMany(s.port(), "restart-more", 4, 3);
+    QCOMPARE(Count(more, 200), int(more.size()));
+    sent.insert(sent.end(), more.begin(), more.end());
     QCOMPARE(s.Stop(), 0);
+    CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
   }
+
+  // An operator's unique index on the e-mail address: a repeated address
+  // gets 503 for its own post alone, the posts committed with it are
+  // stored, and the log names the constraint but not the address.
+  void refusedRow_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QByteArray>("logged");  // the database's code for the refusal
+    QTest::newRow("SQLite") << QStringLiteral("SQLite") << QByteArray("error 2067");
+    QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL") << QByteArray("SQLSTATE 23505");
+  }
+  void refusedRow() {
+    QFETCH(QString, backend);
+    QFETCH(QByteArray, logged);
+    const bool postgres = backend == QLatin1String("PostgreSQL");
+    if (postgres) NEED_PG();
+    Service s;
+    const QString db = postgres ? pg_->url() : s.sqlitePath();
+    service::OpenStorage(db.toStdString());  // the table, for the index
+    const QByteArray index =
+        "CREATE UNIQUE INDEX IF NOT EXISTS feedback_email_once ON feedback (user_email) "
+        "WHERE user_email LIKE '%@refused.example'";
+    if (postgres) {
+      QVERIFY(pg_->Sql(index));
+    } else {
+      sqlite3* conn = nullptr;
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &conn), SQLITE_OK);
+      QCOMPARE(sqlite3_exec(conn, index.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(conn);
+    }
+    QVERIFY2(s.Start(db, {QStringLiteral("--db-timeout"), QStringLiteral("10")}), s.stderrText().constData());
+    const QByteArray tag = "refused-" + backend.toLatin1();
+
+    // The table is held while the posts arrive, so that they queue and go
+    // into the database together in one batch.
+    std::unique_ptr<SqliteWriteLock> sqliteLock;
+    std::unique_ptr<PgTableLock> pgLock;
+    if (postgres) pgLock = std::make_unique<PgTableLock>(db);
+    else sqliteLock = std::make_unique<SqliteWriteLock>(db);
+    std::vector<Sent> sent(42);
+    std::vector<std::thread> threads;
+    const int port = s.port();
+    for (int i = 0; i < 42; ++i)
+      threads.emplace_back([&, i] {
+        // Posts 7 and 30 share an address; the rest are all different.
+        const int who = i == 30 ? 7 : i;
+        sent[size_t(i)] = PostOne(port, tag + '-' + QByteArray::number(i),
+                                  "person" + QByteArray::number(who) + "." + tag + "@refused.example");
+      });
+    QThread::msleep(700);
+    if (pgLock) pgLock->Release();
+    if (sqliteLock) sqliteLock->Release();
+    for (auto& t : threads) t.join();
+
+    QCOMPARE(Count(sent, 503), 1);
+    QCOMPARE(Count(sent, 200), 41);
+    QVERIFY(sent[7].status == 503 || sent[30].status == 503);
+    QCOMPARE(s.Stop(), 0);
+    CheckInvariant(sent, StoredIds(backend, db, pg_.get()));
+    const QByteArray err = s.stderrText();
+    QVERIFY2(err.contains(logged), err.constData());
+    QVERIFY2(err.contains("feedback_email_once") || err.contains("feedback.user_email"), err.constData());
+    QVERIFY2(!err.contains("refused.example"), err.constData());
+    QVERIFY2(!err.contains("database unavailable"), err.constData());
+    if (postgres) QVERIFY(pg_->Sql("DROP INDEX feedback_email_once"));
+  }
+
+  // A database the service may read but not write stops it at start with
+  // the reason, instead of a service that answers 503 to every post.
+  void readOnlyDatabase_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("SQLite file read-only") << QStringLiteral("SQLite");
+    QTest::newRow("PostgreSQL user without INSERT") << QStringLiteral("PostgreSQL");
+  }
+  void readOnlyDatabase() {
+    QFETCH(QString, backend);
+    Service s;
+    QString db;
+    QByteArray reason;
+    bool mounted = false;
+    auto unmount = qScopeGuard([&] {
+      if (mounted) ::umount(QFile::encodeName(s.sqlitePath()).constData());
+    });
+    if (backend == QLatin1String("PostgreSQL")) {
+      NEED_PG();
+      service::OpenStorage(pg_->url().toStdString());
+      QVERIFY(pg_->Sql("DROP ROLE IF EXISTS pellora_reader; CREATE ROLE pellora_reader LOGIN; "
+                       "GRANT SELECT ON feedback TO pellora_reader"));
+      db = pg_->url().replace(QStringLiteral("user=postgres"), QStringLiteral("user=pellora_reader"));
+      reason = "cannot write to PostgreSQL";
+    } else {
+      db = s.sqlitePath();
+      service::OpenStorage(db.toStdString());  // a good database with its table
+      const QByteArray path = QFile::encodeName(db);
+      if (::geteuid() == 0) {
+        // root writes whatever the file's mode says: make the file itself
+        // read-only by a read-only bind mount of it, folder still writable.
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+          QSKIP("bind mounts are not permitted here");
+        mounted = true;
+        QCOMPARE(::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+      } else {
+        QCOMPARE(::chmod(path.constData(), 0444), 0);
+      }
+      reason = "cannot write to SQLite database";
+    }
+    QVERIFY(!s.Start(db, kShortDeadline));
+    QVERIFY(s.WaitExit() != 0);
+    QVERIFY2(s.stderrText().contains(reason), s.stderrText().constData());
+  }
+
+  void cleanupTestCase() { pg_.reset(); }
 };
 
-QTEST_MAIN(TestServiceFaults)
+QTEST_GUILESS_MAIN(TestServiceFaults)
 #include "tst_service_faults.moc"

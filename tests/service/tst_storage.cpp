@@ -5,10 +5,13 @@
 
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "online/service/committer.h"
 #include "online/service/requests.h"
 #include "online/service/storage.h"
 #include "service_harness.h"
@@ -61,7 +64,7 @@ class TestStorage : public QObject {
         rows[i].values[k] = "row " + std::to_string(i) + " field " + std::to_string(k) + " '\"\\;";
     }
     rows[1].values[0] = "";  // empty values stay empty, not NULL
-    storage->StoreBatch(rows);
+    QCOMPARE(storage->StoreBatch(rows), service::RowOutcomes(rows.size()));
     auto back = storage->ReadAll();
     QCOMPARE(back.size(), before + 3);
     for (size_t i = 0; i < 3; ++i) QVERIFY(back[before + i] == rows[i]);
@@ -87,6 +90,9 @@ class TestStorage : public QObject {
       row("blanks kept", 7, "3.0.0 ");
       row("empty", 2, "");
       row("backslashes", 9, "C:\\path\\x \\0 \\n");
+      row("array and record syntax", 9, "{a,\"b\"},(c) \\\"}{ ,");
+      row("the word NULL", 0, "NULL");
+      row("a lone quote", 1, "\"");
       QByteArray big;
       while (big.size() < 60 * 1024) big += "Sixty kilobytes of comment, ok. ";
       row("60 KiB comment", 9, big.left(60 * 1024));
@@ -208,6 +214,66 @@ class TestStorage : public QObject {
     QCOMPARE(s.Stop(), 0);
     // The next service makes the table again.
     QVERIFY(service::OpenStorage(db.toStdString())->ReadAll().empty());
+  }
+
+  // The writer's promise to the server: every submitted row hears exactly
+  // once whether it was stored, also the rows still queued at Stop and
+  // those submitted after it, whatever the database does.
+  void committerAnswersEveryRowOnce_data() {
+    QTest::addColumn<QString>("database");
+    QTest::newRow("stores") << QStringLiteral("stores");
+    QTest::newRow("refuses every third row") << QStringLiteral("refuses");
+    QTest::newRow("unavailable") << QStringLiteral("fails");
+  }
+  void committerAnswersEveryRowOnce() {
+    QFETCH(QString, database);
+    // A slow database double: each batch takes a few milliseconds.
+    struct Double : service::Storage {
+      QString mode;
+      std::atomic<size_t> stored{0};
+      service::RowOutcomes StoreBatch(const std::vector<service::FeedbackRow>& rows) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (mode == QLatin1String("fails")) throw service::StorageError("no answer within the deadline");
+        service::RowOutcomes out(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+          if (mode == QLatin1String("refuses") && std::stoi(rows[i].values[0]) % 3 == 0) out[i] = "SQLSTATE 23505";
+        stored += rows.size();
+        return out;
+      }
+      std::vector<service::FeedbackRow> ReadAll() override { return {}; }
+      std::string Kind() const override { return "double"; }
+    };
+    auto storage = std::make_unique<Double>();
+    storage->mode = database;
+    constexpr int kRows = 3000;
+    std::vector<std::atomic<int>> calls(kRows);
+    std::vector<std::atomic<int>> committed(kRows);
+    {
+      service::Committer committer(std::move(storage), 64);
+      std::vector<std::thread> submitters;
+      for (int t = 0; t < 4; ++t)
+        submitters.emplace_back([&, t] {
+          for (int i = t; i < kRows; i += 4) {
+            service::FeedbackRow row;
+            row.values[0] = std::to_string(i);
+            committer.Submit(std::move(row), [&, i](bool ok) {
+              ++calls[size_t(i)];
+              if (ok) ++committed[size_t(i)];
+            });
+            if (i == kRows / 2) committer.Stop();  // the rest arrive after Stop
+          }
+        });
+      for (auto& t : submitters) t.join();
+      committer.Stop();
+    }
+    int stored = 0;
+    for (int i = 0; i < kRows; ++i) {
+      QCOMPARE(calls[size_t(i)].load(), 1);
+      stored += committed[size_t(i)].load();
+      if (database == QLatin1String("refuses") && i % 3 == 0) QCOMPARE(committed[size_t(i)].load(), 0);
+    }
+    if (database == QLatin1String("fails")) QCOMPARE(stored, 0);
+    else QVERIFY(stored > 0);
   }
 
   void cleanupTestCase() { pg_.reset(); }
