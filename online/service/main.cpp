@@ -16,12 +16,9 @@ namespace {
 
 const char kUsage[] =
     "usage: pellora-service --offers FILE --database PATH|postgresql://...\n"
-    "                       [--listen [HOST:]PORT] [--aut-file FILE] [--threads N]
-"
-    "                       [--read-timeout SECONDS] [--keepalive-timeout SECONDS]
-"
-    "                       [--db-timeout SECONDS]
-";
+    "                       [--listen [HOST:]PORT] [--aut-file FILE] [--threads N]\n"
+    "                       [--read-timeout SECONDS] [--keepalive-timeout SECONDS]\n"
+    "                       [--db-timeout SECONDS]\n";
 
 bool ParseInt(std::string_view s, int lo, int hi, int& out) {
   if (s.empty() || s.size() > 9) return false;
