@@ -1,7 +1,7 @@
 // The menu handlers of the application object. Every one returns false.
 #include "editor/main_window.h"
 #include "platform/opener.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
@@ -66,26 +66,26 @@ bool App::_BrenvikDesignOnlineTutorial_Action() {
 bool App::_FileLoadWidget_Action() {
   platform::Guard(QStringLiteral("error in TCNewButton.action"), [] {
     Main& main = Main::Get();
-    main.commands.ShowLoadWidgetChooser();
+    main.operations.ShowLoadWidgetChooser();
     // Also after a cancel: the chooser then leaves nil, which loads nothing.
-    main.commands.LoadWidget(main.NewWidgetItem);
+    main.operations.LoadWidget(main.NewWidgetItem);
   });
   return false;
 }
 
 bool App::_FileSaveWidget_Action() {
-  platform::Guard(QStringLiteral("error in TCOptionsButton.action"), [] { Main::Get().commands.SaveWidget(); });
+  platform::Guard(QStringLiteral("error in TCOptionsButton.action"), [] { Main::Get().operations.SaveWidget(); });
   return false;
 }
 
 bool App::_FileSaveWidgetAs_Action() {
-  platform::Guard(QStringLiteral("error in TCOptionsButton.action"), [] { Main::Get().commands.SaveWidgetAs(); });
+  platform::Guard(QStringLiteral("error in TCOptionsButton.action"), [] { Main::Get().operations.SaveWidgetAs(); });
   return false;
 }
 
 bool App::_FilePreview_Action() {
   // The preview reports its own failures.
-  Main::Get().commands.PreviewWidget();
+  Main::Get().operations.PreviewWidget();
   return false;
 }
 
@@ -95,7 +95,7 @@ bool App::_FileWidgetManager_Action() {
 }
 
 bool App::_FileBuildandPreview_Action() {
-  platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [] { Main::Get().commands.BuildAndPreview(); });
+  platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [] { Main::Get().operations.BuildAndPreview(); });
   return false;
 }
 

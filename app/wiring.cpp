@@ -8,14 +8,14 @@
 #include "manager/managerwin.h"
 #include "online/feedbackwin.h"
 #include "online/updateprojectwin.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/commands.h"
 #include "wizard/widgetwizardwin.h"
 
 void WireCommands(Main&) {
   AppCommands& c = Commands();
   // Through Main's accessor, so a command never reaches a window that has gone.
-  c.LoadWidget = [](const platform::FolderItem& item) { Main::Get().commands.LoadWidget(item); };
+  c.LoadWidget = [](const platform::FolderItem& item) { Main::Get().operations.LoadWidget(item); };
   c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
   c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
   c.SettleUnsavedChanges = [](const platform::FolderItem& bundle) {

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "background/drawbox.h"
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/folderitem.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 
 // The drawing area: shows a picture at its top-left corner. It holds the
 // picture itself (not a screen copy), so a very large drawing is kept once.

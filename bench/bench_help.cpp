@@ -14,7 +14,7 @@
 #include "help/about.h"
 #include "help/assistant.h"
 #include "help/helpwin.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "bench/benchkit.h"
 
 namespace {

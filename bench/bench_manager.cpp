@@ -20,7 +20,7 @@
 #include "manager/library.h"
 #include "manager/managerwin.h"
 #include "platform/override.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "support/doubles/dialogs.h"
 #include "support/doubles/messages.h"

@@ -27,7 +27,7 @@
 #include "platform/messages.h"
 #include "platform/override.h"
 #include "platform/settings.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "tests/support/scripted_http_server.h"
 

@@ -22,6 +22,7 @@
 #include "platform/messages.h"
 #include "platform/opener.h"
 #include "app/app.h"
+#include "wizard/bundlewriter.h"
 #include "wizard/sections.h"
 #include "wizard/startingtexts.h"
 #include "wizard/wizardmodel.h"

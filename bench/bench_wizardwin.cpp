@@ -14,7 +14,7 @@
 #include "app/startup.h"
 #include "editor/main_window.h"
 #include "platform/messages.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "shell/commands.h"
 #include "wizard/sections.h"

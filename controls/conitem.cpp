@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "controls/hcmenu.h"
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/errors.h"
-#include "platform/menumanager.h"
+#include "kit/menumanager.h"
 #include "platform/text.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "controls/conitem.h"
 #include "controls/hcmenu.h"
 #include "platform/errors.h"
-#include "platform/menumanager.h"
-#include "platform/windows.h"
+#include "kit/menumanager.h"
+#include "kit/windows.h"
 
 namespace {
 

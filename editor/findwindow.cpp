@@ -3,7 +3,7 @@
 #include "editor/main_window.h"
 #include "editor/qvprefs.h"
 #include "editor/syntaxcolorfield.h"
-#include "platform/keys.h"
+#include "kit/keys.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/folderitem.h"
 #include "platform/messages.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 
 using platform::FolderItem;
 

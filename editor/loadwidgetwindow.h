@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/controls.h"
-#include "platform/windows.h"
+#include "kit/controls.h"
+#include "kit/windows.h"
 
 class LoadWidgetWindow : public platform::Window<QDialog> {
   Q_OBJECT

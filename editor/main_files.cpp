@@ -9,12 +9,13 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/foldercopy.h"
 #include "platform/filewriter.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/textfile.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 
 using platform::FolderItem;
 using platform::TextEquals;

@@ -1,14 +1,14 @@
 // The main window's toolbar: item set-up and actions.
 #include "editor/loadwidgetwindow.h"
 #include "editor/main_window.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/commands.h"
 #include "shell/pictures.h"
 
 using platform::Guard;
 
-Main::Commands Main::OwnCommands() {
-  Commands c;
+Main::Operations Main::OwnOperations() {
+  Operations c;
   c.ShowLoadWidgetChooser = [this] { LoadWidgetWindow::ShowModalWithin(this); };
   c.LoadWidget = [this](const platform::FolderItem& item) { LoadWidget(item); };
   c.SaveWidget = [this] { SaveWidget(); };
@@ -37,9 +37,9 @@ void Main::TCLoadAppleButton_Open() {
 
 void Main::TCLoadAppleButton_Action() {
   Guard(QStringLiteral("error in TCNewButton.action"), [&] {
-    commands.ShowLoadWidgetChooser();
+    operations.ShowLoadWidgetChooser();
     // Also after a cancel: the chooser then leaves nil, which loads nothing.
-    commands.LoadWidget(NewWidgetItem);
+    operations.LoadWidget(NewWidgetItem);
   });
 }
 
@@ -53,7 +53,7 @@ void Main::TCSaveButton_Open() {
 }
 
 void Main::TCSaveButton_Action() {
-  Guard(QStringLiteral("error in tcsavebutton.action"), [&] { commands.SaveWidget(); });
+  Guard(QStringLiteral("error in tcsavebutton.action"), [&] { operations.SaveWidget(); });
 }
 
 void Main::TCSaveAsButton_Open() {
@@ -65,7 +65,7 @@ void Main::TCSaveAsButton_Open() {
 }
 
 void Main::TCSaveAsButton_Action() {
-  Guard(QStringLiteral("error in TCOptionsButton.action"), [&] { commands.SaveWidgetAs(); });
+  Guard(QStringLiteral("error in TCOptionsButton.action"), [&] { operations.SaveWidgetAs(); });
 }
 
 void Main::TCWinWizButton_Open() {
@@ -115,7 +115,7 @@ void Main::TCPreviewButton_Open() {
 }
 
 void Main::TCPreviewButton_Action() {
-  Guard(QStringLiteral("Error in PreviewButton"), [&] { commands.PreviewWidget(); });
+  Guard(QStringLiteral("Error in PreviewButton"), [&] { operations.PreviewWidget(); });
 }
 
 void Main::TCcreateButton_Open() {
@@ -128,7 +128,7 @@ void Main::TCcreateButton_Open() {
 }
 
 void Main::TCcreateButton_Action() {
-  Guard(QStringLiteral("error in TCConfigButton.Action"), [&] { commands.BuildAndPreview(); });
+  Guard(QStringLiteral("error in TCConfigButton.Action"), [&] { operations.BuildAndPreview(); });
 }
 
 void Main::ESToolbarButton1_Open() {

@@ -13,7 +13,7 @@
 #include "platform/opener.h"
 #include "platform/text.h"
 #include "platform/widgethost.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/prefs.h"
 
 using platform::FolderItem;

@@ -15,7 +15,7 @@
 #include "platform/errors.h"
 #include "platform/filetypes.h"
 #include "platform/messages.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/appstate.h"
 #include "shell/libraries.h"
 #include "shell/menu.h"

@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/folderitem.h"
-#include "platform/toolbar.h"
-#include "platform/windows.h"
+#include "kit/toolbar.h"
+#include "kit/windows.h"
 
 class EditSelectAllField;
 class SyntaxColorField;
@@ -156,7 +156,7 @@ class Main : public platform::Window<QMainWindow> {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
-  // --- Members added for loading, saving and previewing (main_widget.cpp) ---
+  // Loading, saving and previewing (main_widget.cpp, main_unsaved.cpp).
  public:
   // When the editor holds changes not yet saved, asks whether to save them
   // first: Save (saves as the Save button does; true only when that worked),
@@ -176,23 +176,23 @@ class Main : public platform::Window<QMainWindow> {
   // Empties the editor, the file name and the notice for another widget.
   void ClearEditor();
 
-  // --- Members added for the file tree, keyword sets and find (main_files.cpp, main_find.cpp) ---
+  // The file tree, keyword sets and find (main_files.cpp, main_find.cpp).
   // The text file last put into the editor: how it was stored and its bytes
   // as read, which Save writes back while the text is unchanged.
   struct OpenTextFile;
   std::shared_ptr<OpenTextFile> openText_;
 
-  // --- Members added for the toolbar and the menus (main_toolbar.cpp, main_menus.cpp) ---
+  // The toolbar and the menus (main_toolbar.cpp, main_menus.cpp).
  public:
   // The editor operations that the toolbar and the File menu reach. They are
   // this window's own; tests put recorders in their place.
-  struct Commands {
+  struct Operations {
     std::function<void()> ShowLoadWidgetChooser;  // returns when the chooser has closed
     std::function<void(const platform::FolderItem&)> LoadWidget;
     std::function<void()> SaveWidget, SaveWidgetAs, PreviewWidget, BuildAndPreview;
   };
-  Commands commands = OwnCommands();
-  Commands OwnCommands();
+  Operations operations = OwnOperations();
+  Operations OwnOperations();
 
  private:
   // Shows the application's menu bar in this window and binds the window's items.

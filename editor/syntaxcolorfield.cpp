@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "platform/keys.h"
+#include "kit/keys.h"
 #include "platform/text.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/controls.h"
-#include "platform/windows.h"
+#include "kit/controls.h"
+#include "kit/windows.h"
 
 class WidgetSaveAsWin : public platform::Window<QDialog> {
   Q_OBJECT

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/controls.h"
-#include "platform/windows.h"
+#include "kit/controls.h"
+#include "kit/windows.h"
 
 class Assistant : public platform::Window<QWidget> {
   Q_OBJECT

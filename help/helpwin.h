@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "platform/controls.h"
-#include "platform/windows.h"
+#include "kit/controls.h"
+#include "kit/windows.h"
 
 // A straight line between two points of its parent, drawn one pixel wide.
 // Only vertical lines are needed here: the line keeps its x and spans the

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "platform/controls.h"
-#include "platform/windows.h"
+#include "kit/controls.h"
+#include "kit/windows.h"
 
 class ManagerWin : public platform::Window<QWidget> {
   Q_OBJECT

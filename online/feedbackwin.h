@@ -8,9 +8,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/http.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 
 class FeedbackWin : public platform::Window<QWidget> {
   Q_OBJECT

@@ -10,9 +10,9 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/http.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 
 class UpdateProjectWin : public platform::Window<QWidget> {
   Q_OBJECT

@@ -10,12 +10,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
-#include "platform/foldercopy.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +110,14 @@ bool IsNewPathTemporaryName(const QString& name) {
   if (name.size() == prefix.size() + 16) return IsHexRun(name, prefix.size(), 16);
   return name.size() == prefix.size() + 16 + 4 && name.endsWith(QLatin1String(".tmp")) &&
          IsHexRun(name, prefix.size(), 16);
+}
+
+QString NewPathTemporaryName(bool withSuffix) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  char name[48];
+  std::snprintf(name, sizeof name, withSuffix ? ".pellora-new-%016llx.tmp" : ".pellora-new-%016llx",
+                static_cast<unsigned long long>(rng()));
+  return QLatin1String(name);
 }
 
 int HoldTemporary(const QString& path) {
@@ -218,8 +226,6 @@ QByteArray ReadRegularFile(const QString& path, qint64 maxBytes) {
   return bytes;
 }
 
-bool CopyEntry(const QString& source, const QString& target) { return CopyOneEntry(source, target); }
-
 namespace {
 
 // Puts path into the Trash folder trash (its "files" and "info" made when
@@ -317,13 +323,30 @@ bool MoveToTrash(const QString& path) {
 bool RenameNoReplace(const QString& from, const QString& to) {
   // link()+unlink() would not work for folders; renameat2 with NOREPLACE does.
   const QByteArray f = EncodePath(from), t = EncodePath(to);
+  if (f.isEmpty() || t.isEmpty()) {
+    errno = ENOENT;
+    return false;
+  }
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
+  // File systems without the flag: look first, then rename.
   struct stat sb;
-  if (::lstat(t.constData(), &sb) == 0) return false;
+  if (::lstat(t.constData(), &sb) == 0) {
+    errno = EEXIST;
+    return false;
+  }
   return ::rename(f.constData(), t.constData()) == 0;
+}
+
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
 }
 
 bool ReadWholeFile(const QString& path, QByteArray* bytes) {

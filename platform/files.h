@@ -32,6 +32,10 @@ bool IsCopyTemporaryName(const QString& name);
 // An operation that was killed leaves one.
 bool IsNewPathTemporaryName(const QString& name);
 
+// A fresh name of that second kind, sixteen random hex digits, ending in
+// ".tmp" when withSuffix (a copy's) and without it for a staging folder.
+QString NewPathTemporaryName(bool withSuffix);
+
 // Either kind: no part of any widget, never listed.
 inline bool IsTemporaryName(const QString& name) { return IsCopyTemporaryName(name) || IsNewPathTemporaryName(name); }
 
@@ -56,19 +60,19 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
 // The same when only the bytes matter: empty on any failure.
 QByteArray ReadRegularFile(const QString& path, qint64 maxBytes = 64LL * 1024 * 1024);
 
-// Copies one entry (a file, or a symbolic link as a link) to target,
-// replacing an existing file through a temporary name. Sockets, FIFOs and
-// devices are not copied (false).
-bool CopyEntry(const QString& source, const QString& target);
-
 // Moves a file or folder (a link as the link) into the freedesktop Trash of
 // its own file system: the user's Trash under the XDG data home when that
 // lies on the same device, else $topdir/.Trash/$uid or $topdir/.Trash-$uid.
 // False when no Trash could take it; then nothing has moved.
 bool MoveToTrash(const QString& path);
 
-// Renames without replacing an existing name.
+// Renames without replacing an existing name; on failure errno tells why
+// (EEXIST when to is taken, also by a dangling link; EXDEV across file
+// systems).
 bool RenameNoReplace(const QString& from, const QString& to);
+
+// True when inner is outer or lies below it, both canonical.
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer);
 
 // The whole content of a regular file (a FIFO would wait for a writer and a
 // device may never end); false when path is no regular file or cannot be read.

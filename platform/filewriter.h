@@ -27,7 +27,7 @@ struct WriteResult {
 };
 
 // A failed write that a handler reports: the handler's guard shows its own
-// fixed text followed by the cause (platform/windows.h).
+// fixed text followed by the cause (kit/windows.h).
 class WriteError : public RuntimeError {
  public:
   WriteError(const std::string& what, int error) : RuntimeError(what), error_(error) {}

@@ -113,16 +113,6 @@ bool CopyLinkInto(const fs::path& source, const fs::path& target) {
   return true;
 }
 
-// True when inner is outer or lies below it, both canonical.
-bool Within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
-
 enum class Kind { Folder, File, Link, Other };
 
 struct Entry {
@@ -132,7 +122,7 @@ struct Entry {
 
 }  // namespace
 
-bool CopyOneEntry(const QString& source, const QString& target) {
+bool CopyEntry(const QString& source, const QString& target) {
   const fs::path src = ToPath(source), dst = ToPath(target);
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return false;

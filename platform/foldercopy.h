@@ -1,5 +1,7 @@
 #pragma once
-// The folder copy engine: whole trees, entry by entry, on the calling thread.
+// The folder copy engine: whole trees, entry by entry, on the calling thread,
+// and the copy of one entry it is built from. It uses the file helpers
+// (platform/files.h) and the safe writer; they never use it.
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,6 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest);
 // Copies one file, or one symbolic link as a link, to target (the full new
 // path), replacing a file or link there through a temporary name; never
 // replaces a folder. Sockets, FIFOs and devices are not copied (false).
-bool CopyOneEntry(const QString& source, const QString& target);
+bool CopyEntry(const QString& source, const QString& target);
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/foldercopy.h"
 #include "platform/opener.h"
 #include "platform/override.h"
 #include "platform/text.h"

@@ -1,11 +1,9 @@
 #include "platform/newpath.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,21 +19,7 @@ namespace {
 NewPathResult Fail(int error) { return NewPathResult{error != 0 ? error : EIO}; }
 
 // A hidden sibling of target with a short random name.
-fs::path TempBeside(const fs::path& target) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  char buf[48];
-  std::snprintf(buf, sizeof buf, ".pellora-new-%016llx.tmp", static_cast<unsigned long long>(rng()));
-  return target.parent_path() / buf;
-}
-
-bool Within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
+fs::path TempBeside(const fs::path& target) { return target.parent_path() / ToPath(NewPathTemporaryName(true)); }
 
 // True when dest is the folder source or lies below it, links resolved.
 bool DestInsideFolder(const fs::path& source, const fs::path& dest) {
@@ -150,7 +134,7 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
   } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
     tmp = TempBeside(dst);
     errno = 0;
-    if (!CopyOneEntry(source, FromPath(tmp))) {
+    if (!CopyEntry(source, FromPath(tmp))) {
       const int e = errno;
       RemoveTree(tmp);
       return Fail(e);
@@ -176,7 +160,7 @@ bool CopyBackMissing(const fs::path& copy, const fs::path& original) {
   struct stat st;
   if (::lstat(original.c_str(), &st) != 0) {
     if (::lstat(copy.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return CopyOneEntry(FromPath(copy), FromPath(original));
+    if (!S_ISDIR(st.st_mode)) return CopyEntry(FromPath(copy), FromPath(original));
     return CopyFolderContents(FromPath(copy), FromPath(original)).Ok();
   }
   if (!S_ISDIR(st.st_mode)) return true;
@@ -192,16 +176,7 @@ bool CopyBackMissing(const fs::path& copy, const fs::path& original) {
 QString NewPathResult::Text() const { return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error)); }
 
 NewPathResult RenameNoReplaceErr(const QString& from, const QString& to) {
-  const QByteArray f = EncodePath(from), t = EncodePath(to);
-  if (f.isEmpty() || t.isEmpty()) return Fail(ENOENT);
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return Fail(errno);
-#endif
-  // File systems without the flag: look first, then rename.
-  struct stat sb;
-  if (::lstat(t.constData(), &sb) == 0) return Fail(EEXIST);
-  if (::rename(f.constData(), t.constData()) != 0) return Fail(errno);
+  if (!RenameNoReplace(from, to)) return Fail(errno);
   return {};
 }
 

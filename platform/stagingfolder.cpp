@@ -2,10 +2,8 @@
 
 #include <QByteArray>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +46,11 @@ void ReleaseFinished() {
 }  // namespace
 
 QString CreateStagingFolder(const QString& parent) {
-  static std::mt19937_64 rng{std::random_device{}()};
   ReleaseFinished();
   // What a killed run left here is no widget.
   RemoveLeftovers(parent);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".pellora-new-%016llx", static_cast<unsigned long long>(rng()));
-    const QString path = parent + u'/' + QLatin1String(name);
+    const QString path = parent + u'/' + NewPathTemporaryName(false);
     // mkdir, not mkdtemp: the finished folder keeps the usual permissions.
     if (::mkdir(EncodePath(path).constData(), 0777) == 0) {
       const int hold = HoldTemporary(path);

@@ -19,8 +19,8 @@
 # folders; system, Qt, Boost and database headers are <...> includes and
 # pass. A bare name is a header beside the file or one the build generates
 # from a template (name.in) kept in a folder. tests/, fuzz/ and bench/ may
-# include anything and are not read. A folder that does not exist yet (kit/)
-# is not walked.
+# include anything and are not read. A folder that does not exist is not
+# walked.
 # Usage: scripts/check-layers.sh [source-root]   (default: this checkout)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"

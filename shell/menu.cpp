@@ -13,7 +13,7 @@
 #include "platform/clipboard.h"
 #include "platform/settings.h"
 #include "platform/text.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/appstate.h"
 
 // ---------------------------------------------------------------------------

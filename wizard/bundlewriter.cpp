@@ -1,16 +1,16 @@
-// The bundle writer: the wizard's fields become a widget bundle in the user's
-// widget folder, which is then handed to the editor.
+#include "wizard/bundlewriter.h"
+
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/foldercopy.h"
 #include "platform/filewriter.h"
 #include "platform/folderitem.h"
 #include "platform/messages.h"
 #include "platform/opener.h"
 #include "platform/stagingfolder.h"
 #include "platform/textfile.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/commands.h"
-#include "wizard/wizardmodel.h"
 
 using platform::FolderItem;
 

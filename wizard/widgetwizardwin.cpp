@@ -15,6 +15,7 @@
 #include "platform/textfile.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
+#include "wizard/bundlewriter.h"
 #include "wizard/pagetexts.h"
 #include "wizard/startingtexts.h"
 

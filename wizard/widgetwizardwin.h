@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/windows.h"
+#include "kit/controls.h"
+#include "kit/windows.h"
 #include "wizard/wizardmodel.h"
 
 class WidgetWizardWin : public platform::Window<QWidget> {

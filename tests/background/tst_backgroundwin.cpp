@@ -15,7 +15,7 @@
 
 #include "background/backgroundwin.h"
 #include "editor/main_window.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/commands.h"
 #include "support/fixture.h"
 

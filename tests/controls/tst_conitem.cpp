@@ -9,11 +9,11 @@
 
 #include "controls/conitem.h"
 #include "controls/hcmenu.h"
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/errors.h"
-#include "platform/menumanager.h"
+#include "kit/menumanager.h"
 #include "platform/override.h"
-#include "support/doubles/menumanager.h"
+#include "support/doubles/kit/menumanager.h"
 
 using platform::RecordingMenuManager;
 using Configure = std::function<void(ConItem&)>;

@@ -15,10 +15,10 @@
 #include "controls/editselectallfield.h"
 #include "controls/hcmenu.h"
 #include "editor/main_window.h"
-#include "platform/menumanager.h"
+#include "kit/menumanager.h"
 #include "platform/override.h"
-#include "support/doubles/menumanager.h"
-#include "platform/windows.h"
+#include "support/doubles/kit/menumanager.h"
+#include "kit/windows.h"
 #include "support/fixture.h"
 
 using platform::RecordingMenuManager;

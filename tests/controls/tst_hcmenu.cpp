@@ -11,9 +11,9 @@
 #include "controls/hcmenu.h"
 #include "menutree.h"
 #include "platform/errors.h"
-#include "platform/menumanager.h"
+#include "kit/menumanager.h"
 #include "platform/override.h"
-#include "support/doubles/menumanager.h"
+#include "support/doubles/kit/menumanager.h"
 
 using platform::RecordingMenuManager;
 

@@ -7,9 +7,9 @@
 #include "controls/conitem.h"
 #include "controls/hcmenu.h"
 #include "controls/menuresource.h"
-#include "platform/menumanager.h"
+#include "kit/menumanager.h"
 #include "platform/override.h"
-#include "support/doubles/menumanager.h"
+#include "support/doubles/kit/menumanager.h"
 
 using Store = QMap<int, QByteArray>;
 Q_DECLARE_METATYPE(Store)

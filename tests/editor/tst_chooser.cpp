@@ -11,7 +11,7 @@
 #include "editor/main_window.h"
 #include "editor/widgetsaveaswin.h"
 #include "platform/folderitem.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "support/fixture.h"
 
 using platform::FolderItem;

@@ -11,7 +11,7 @@
 #include "editor/main_window.h"
 #include "editor/qvprefs.h"
 #include "editor/syntaxcolorfield.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "support/fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "editor/main_window.h"
 #include "platform/errors.h"
-#include "platform/toolbar.h"
-#include "platform/windows.h"
+#include "kit/toolbar.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "shell/pictures.h"
 #include "support/commands.h"

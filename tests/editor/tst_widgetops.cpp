@@ -938,7 +938,7 @@ void TestWidgetOps::notUtf8BundleIsListedAndLoads() {
     chooser->RadioButtonX_Action(0);
     listed = Rows(chooser->ListBox1, 1);
   });
-  m.commands.ShowLoadWidgetChooser();
+  m.operations.ShowLoadWidgetChooser();
   QCOMPARE(listed.size(), 1);
   QCOMPARE(platform::EncodePath(listed.first()), raw);
   m.LoadWidget(FolderItem(listed.first()));

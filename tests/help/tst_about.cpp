@@ -7,7 +7,7 @@
 #include "help/about.h"
 #include "platform/override.h"
 #include "platform/screens.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/pictures.h"
 #include "support/fixture.h"
 

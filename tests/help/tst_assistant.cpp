@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "help/assistant.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "support/fixture.h"
 

@@ -7,7 +7,7 @@
 #include "help/assistant.h"
 #include "help/helpwin.h"
 #include "platform/errors.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "shell/commands.h"
 #include "shell/menu.h"

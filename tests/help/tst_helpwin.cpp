@@ -7,7 +7,7 @@
 
 #include "help/helpwin.h"
 #include "help/topics.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "shell/pictures.h"
 #include "support/fixture.h"
 

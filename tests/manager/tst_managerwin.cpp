@@ -22,7 +22,7 @@
 #include "platform/files.h"
 #include "platform/override.h"
 #include "platform/widgethost.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "shell/commands.h"
 #include "shell/menu.h"

@@ -11,7 +11,7 @@
 #include "online/update_reply.h"
 #include "online/updateprojectwin.h"
 #include "platform/settings.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "support/fixture.h"
 

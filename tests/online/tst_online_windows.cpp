@@ -13,7 +13,7 @@
 #include "online/updateprojectwin.h"
 #include "platform/http.h"
 #include "platform/settings.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "support/fixture.h"
 #include "support/scripted_http_server.h"

@@ -265,19 +265,19 @@ void TestFolderCopy::singleEntryCopyReplacesButNeverAFolder() {
   const QString a = env.writeFile(env.root() + "/a", "A");
   const QString folder = env.makeFolder(env.root() + "/folder");
   env.writeFile(folder + "/keep", "k");
-  QVERIFY(!platform::CopyOneEntry(a, folder));
+  QVERIFY(!platform::CopyEntry(a, folder));
   QVERIFY(QFileInfo(folder + "/keep").isFile());
   const QString b = env.writeFile(env.root() + "/b", "old");
-  QVERIFY(platform::CopyOneEntry(a, b));
+  QVERIFY(platform::CopyEntry(a, b));
   QFile f(b);
   QVERIFY(f.open(QIODevice::ReadOnly));
   QCOMPARE(f.readAll(), QByteArray("A"));
   // A name of the maximum length still gets its temporary sibling.
   const QString longName = env.root() + u'/' + QString(255, u'n');
-  QVERIFY(platform::CopyOneEntry(a, longName));
+  QVERIFY(platform::CopyEntry(a, longName));
   QVERIFY(QFileInfo(longName).isFile());
   QVERIFY(::mkfifo(QFile::encodeName(env.root() + "/fifo").constData(), 0644) == 0);
-  QVERIFY(!platform::CopyOneEntry(env.root() + "/fifo", env.root() + "/fifo-copy"));
+  QVERIFY(!platform::CopyEntry(env.root() + "/fifo", env.root() + "/fifo-copy"));
   QVERIFY(!QFileInfo::exists(env.root() + "/fifo-copy"));
 }
 

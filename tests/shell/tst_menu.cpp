@@ -13,7 +13,7 @@
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "platform/errors.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "shell/menu.h"
 #include "support/commands.h"

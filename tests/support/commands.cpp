@@ -22,18 +22,18 @@ void CommandRecorder::Install(Main& main) {
     calls << name + detail;
     if (failing == name) throw platform::RuntimeError("failure for the test");
   };
-  main.commands.ShowLoadWidgetChooser = [this, step, &main] {
+  main.operations.ShowLoadWidgetChooser = [this, step, &main] {
     step(QStringLiteral("chooser"));
     main.NewWidgetItem = chooserAnswer;
   };
-  main.commands.LoadWidget = [step](const platform::FolderItem& item) {
+  main.operations.LoadWidget = [step](const platform::FolderItem& item) {
     step(QStringLiteral("LoadWidget"),
          item.IsNil() ? QStringLiteral("(nil)") : QStringLiteral("(%1)").arg(item.Name()));
   };
-  main.commands.SaveWidget = [step] { step(QStringLiteral("SaveWidget")); };
-  main.commands.SaveWidgetAs = [step] { step(QStringLiteral("SaveWidgetAs")); };
-  main.commands.PreviewWidget = [step] { step(QStringLiteral("PreviewWidget")); };
-  main.commands.BuildAndPreview = [step] { step(QStringLiteral("BuildAndPreview")); };
+  main.operations.SaveWidget = [step] { step(QStringLiteral("SaveWidget")); };
+  main.operations.SaveWidgetAs = [step] { step(QStringLiteral("SaveWidgetAs")); };
+  main.operations.PreviewWidget = [step] { step(QStringLiteral("PreviewWidget")); };
+  main.operations.BuildAndPreview = [step] { step(QStringLiteral("BuildAndPreview")); };
   AppCommands& c = Commands();
   for (auto [command, name] : {std::pair{&AppCommands::ShowWidgetWizard, "ShowWidgetWizard"},
                                std::pair{&AppCommands::ShowWidgetManager, "ShowWidgetManager"},

@@ -12,6 +12,7 @@
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
 #include "support/fixture.h"
+#include "wizard/bundlewriter.h"
 #include "wizard/sections.h"
 #include "wizard/startingtexts.h"
 #include "wizard/wizardmodel.h"

@@ -17,7 +17,7 @@
 #include "controls/editselectallfield.h"
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "app/app.h"
 #include "shell/commands.h"
 #include "support/fixture.h"

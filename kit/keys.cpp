@@ -1,4 +1,4 @@
-#include "platform/keys.h"
+#include "kit/keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "platform/keys.h"
+#include "kit/keys.h"
 #include "platform/messages.h"
 #include "platform/override.h"
 #include "support/doubles/messages.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
-#include "platform/windows.h"
+#include "kit/windows.h"
 #include "support/doubles/environment.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/windows.h"
+#include "kit/windows.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "platform/filewriter.h"
-#include "platform/keys.h"
+#include "kit/keys.h"
 #include "platform/text.h"
 
 namespace platform {

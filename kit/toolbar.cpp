@@ -1,4 +1,4 @@
-#include "platform/toolbar.h"
+#include "kit/toolbar.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/messages.h"
 
 namespace platform {

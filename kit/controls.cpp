@@ -1,4 +1,4 @@
-#include "platform/controls.h"
+#include "kit/controls.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

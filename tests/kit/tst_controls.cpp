@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "platform/controls.h"
+#include "kit/controls.h"
 
 using platform::Listbox;
 using platform::PopupMenu;

@@ -1,4 +1,4 @@
-#include "platform/menumanager.h"
+#include "kit/menumanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/controls.h"
+#include "kit/controls.h"
 #include "platform/errors.h"
 #include "platform/override.h"
 #include "platform/text.h"

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "platform/menumanager.h"
+#include "kit/menumanager.h"
 
 namespace platform {
 

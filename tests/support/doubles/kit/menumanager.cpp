@@ -1,4 +1,4 @@
-#include "support/doubles/menumanager.h"
+#include "support/doubles/kit/menumanager.h"
 
 #include "platform/errors.h"
 #include "platform/text.h"
