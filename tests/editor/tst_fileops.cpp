@@ -180,7 +180,8 @@ class TestFileOps : public QObject {
   void linksOutOfTheBundleAreRefused();
   void names_data();
   void names();
-  void blankFileNeverReplacesAnEntry();
+  void addingNeverReplacesAnEntry_data();
+  void addingNeverReplacesAnEntry();
   void addExistingFile_data();
   void addExistingFile();
   void deleteMovesToTheHomeTrash_data();
@@ -190,12 +191,10 @@ class TestFileOps : public QObject {
   void deleteUsesTheTrashOfTheFilesOwnDisk();
   void namesThatAreNotUtf8_data();
   void namesThatAreNotUtf8();
-  void addFolderOverAFileSaysWhy();
   void deleteStaysInsideTheBundle_data();
   void deleteStaysInsideTheBundle();
   void upAndAddFolderWorkFromTheRoot();
   void nothingLoadedCreatesNothing();
-  void removedBundleIsNotCreatedAgain();
 };
 
 void TestFileOps::keywordSetsByKind_data() {
@@ -768,29 +767,62 @@ void TestFileOps::names() {
   }
 }
 
-void TestFileOps::blankFileNeverReplacesAnEntry() {
+// A folder or blank file added under a name that is taken replaces nothing
+// and says why; a folder of the name is no fault when a folder is wanted;
+// a new name makes the entry in the current folder. When the loaded widget
+// was moved away behind the editor's back, adding a folder must not quietly
+// make a new, nearly empty widget in its place.
+void TestFileOps::addingNeverReplacesAnEntry_data() {
+  QTest::addColumn<QString>("operation");
+  QTest::addColumn<QString>("folder");  // current folder, "" for the root
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("bundleMoved");
+  QTest::addColumn<QString>("message");  // "" when nothing is said
+  QTest::newRow("blank file over a file") << "blank" << "" << "main.js" << false
+                                          << "There is already a file or folder named \"main.js\" in this folder.";
+  QTest::newRow("blank file over a folder") << "blank" << "" << "Images" << false
+                                            << "There is already a file or folder named \"Images\" in this folder.";
+  QTest::newRow("blank file, new name in a sub-folder") << "blank" << "Images" << "empty.js" << false << "";
+  QTest::newRow("folder over a file")
+      << "folder" << "" << "main.js" << false
+      << "There is already a file named \"main.js\" in the widget, so no folder of that name can be made.";
+  QTest::newRow("folder over a folder") << "folder" << "" << "Images" << false << "";
+  QTest::newRow("folder, widget moved away") << "folder" << "" << "newf" << true << "Error in createfolder";
+}
+
+void TestFileOps::addingNeverReplacesAnEntry() {
+  QFETCH(QString, operation);
+  QFETCH(QString, folder);
+  QFETCH(QString, name);
+  QFETCH(bool, bundleMoved);
+  QFETCH(QString, message);
   TestEnvironment env;
   Session s(env);
   Main& m = *s.m;
   const QByteArray original = Read(s.bundle + "/main.js");
-  for (const QString name : {"main.js", "Images"}) {
-    PromptSeen seen;
-    AnswerPrompt(&seen, name);
-    QTest::mouseClick(m.BevelButton3, Qt::LeftButton);
+  const QStringList images = Entries(s.bundle + "/Images");
+  if (!folder.isEmpty()) s.chooseFolder(folder);
+  if (bundleMoved) QVERIFY(QDir().rename(s.bundle, s.bundle + ".moved"));
+  PromptSeen seen;
+  AnswerPrompt(&seen, name);
+  QTest::mouseClick(operation == "folder" ? m.BevelButton1 : m.BevelButton3, Qt::LeftButton);
+  QVERIFY(seen.shown);
+
+  QCOMPARE(env.messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
+  if (bundleMoved) {
+    QVERIFY(!QFileInfo::exists(s.bundle));
+    return;
   }
   QCOMPARE(Read(s.bundle + "/main.js"), original);
-  QVERIFY(QFileInfo(s.bundle + "/Images").isDir());
-  QCOMPARE(env.messages.messages,
-           (QStringList{"There is already a file or folder named \"main.js\" in this folder.",
-                        "There is already a file or folder named \"Images\" in this folder."}));
-
-  // A new name in a sub-folder gives an empty file there.
-  s.chooseFolder("Images");
-  PromptSeen seen;
-  AnswerPrompt(&seen, "empty.js");
-  QTest::mouseClick(m.BevelButton3, Qt::LeftButton);
-  QCOMPARE(Read(s.bundle + "/Images/empty.js"), QByteArray());
-  QVERIFY(Rows(m.FileBox).contains("empty.js"));
+  const QString made = s.bundle + u'/' + (folder.isEmpty() ? QString() : folder + u'/') + name;
+  if (name == "Images") {
+    QVERIFY(QFileInfo(made).isDir());
+    QCOMPARE(Entries(made), images);
+  } else if (name != "main.js") {
+    QVERIFY(operation == "folder" ? QFileInfo(made).isDir() : QFileInfo(made).isFile());
+    if (operation == "blank") QCOMPARE(Read(made), QByteArray());
+    QVERIFY(Rows(m.FileBox).contains(name));
+  }
 }
 
 void TestFileOps::addExistingFile_data() {
@@ -1003,21 +1035,6 @@ void TestFileOps::upAndAddFolderWorkFromTheRoot() {
   QVERIFY(env.messages.messages.isEmpty());
 }
 
-// The loaded bundle was moved away behind the editor's back: adding a folder
-// must not quietly make a new, nearly empty bundle in its place.
-void TestFileOps::removedBundleIsNotCreatedAgain() {
-  TestEnvironment env;
-  Session s(env);
-  Main& m = *s.m;
-  QVERIFY(QDir().rename(s.bundle, s.bundle + ".moved"));
-  PromptSeen seen;
-  AnswerPrompt(&seen, "newf");
-  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
-  QVERIFY(seen.shown);
-  QCOMPARE(env.messages.messages, QStringList{"Error in createfolder"});
-  QVERIFY(!QFileInfo::exists(s.bundle));
-}
-
 void TestFileOps::nothingLoadedCreatesNothing() {
   TestEnvironment env;
   RunningApp app;
@@ -1135,23 +1152,6 @@ void TestFileOps::namesThatAreNotUtf8() {
   const QByteArray info = platform::ReadRegularFile(
       platform::DecodePath(QFile::encodeName(env.home()) + "/.local/share/Trash/info/" + name + ".trashinfo"));
   QVERIFY2(info.contains("/Demo.wdgt/" + name.toPercentEncoding() + '\n'), info.constData());
-}
-
-void TestFileOps::addFolderOverAFileSaysWhy() {
-  TestEnvironment env;
-  Session s(env);
-  Main& m = *s.m;
-  PromptSeen seen;
-  AnswerPrompt(&seen, "main.js");
-  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
-  QCOMPARE(env.messages.messages,
-           QStringList{"There is already a file named \"main.js\" in the widget, so no folder of that name can be made."});
-  QVERIFY(QFileInfo(s.bundle + "/main.js").isFile());
-  // An existing folder of the name is no fault: nothing to make.
-  env.messages.messages.clear();
-  AnswerPrompt(&seen, "Images");
-  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
-  QVERIFY(env.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestFileOps)

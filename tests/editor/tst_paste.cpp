@@ -1,6 +1,7 @@
 // A paste or a drop whose source holds no text (no program owns the
 // clipboard, no primary selection, only a picture) changes nothing in any
-// text field, and never reaches through a missing source.
+// text field, and never reaches through a missing source; text on the
+// clipboard does arrive.
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
+#include "platform/folderitem.h"
 #include "support/fixture.h"
 
 namespace {
@@ -103,20 +105,37 @@ void TestPaste::editorIgnoresAMissingSource() {
 void TestPaste::lineFieldsTakeTextOnly_data() {
   QTest::addColumn<QString>("field");
   QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<QString>("result");
   for (const char* field : {"FileNameText", "EditField1", "SearchText", "ReplaceText"}) {
-    QTest::addRow("%s, nothing", field) << field << "nothing";
-    QTest::addRow("%s, picture", field) << field << "picture";
+    for (const char* how : {"ctrl+v", "shift+insert", "middle click"}) {
+      QTest::addRow("%s, nothing, %s", field, how) << field << "nothing" << how << "abc";
+      QTest::addRow("%s, picture, %s", field, how) << field << "picture" << how << "abc";
+    }
+    // Text does arrive, at the caret (the end), by either key.
+    for (const char* how : {"ctrl+v", "shift+insert"})
+      QTest::addRow("%s, text, %s", field, how) << field << "x y" << how << "abcx y";
   }
 }
 
 void TestPaste::lineFieldsTakeTextOnly() {
   QFETCH(QString, field);
   QFETCH(QString, clipboard);
+  QFETCH(QString, how);
+  QFETCH(QString, result);
+  if (how == "middle click" && !QApplication::clipboard()->supportsSelection())
+    QSKIP("this platform has no primary selection");
   TestEnvironment env;
   RunningApp app;
   Main& m = app.main();
   QLineEdit* edit = nullptr;
-  if (field == "FileNameText") edit = m.FileNameText;
+  if (field == "FileNameText") {
+    // The file name field takes keys only while a widget is loaded.
+    const QString bundle = env.sandbox() + "/Demo.wdgt";
+    env.writeFile(bundle + "/main.js", "go();\n");
+    m.LoadWidget(platform::FolderItem(bundle));
+    edit = m.FileNameText;
+  }
   else if (field == "EditField1") edit = WidgetSaveAsWin::Instance().EditField1;
   else if (field == "SearchText") edit = FindWindow::Instance().SearchText;
   else edit = FindWindow::Instance().ReplaceText;
@@ -126,11 +145,11 @@ void TestPaste::lineFieldsTakeTextOnly() {
   edit->setText("abc");
   FillClipboard(clipboard);
   edit->setFocus();
-  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-  QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
-  if (QApplication::clipboard()->supportsSelection())
-    QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(2, 2));
-  QCOMPARE(edit->text(), QStringLiteral("abc"));
+  QVERIFY(edit->isEnabled() && !edit->isReadOnly());
+  if (how == "ctrl+v") QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  else if (how == "shift+insert") QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+  else QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(2, 2));
+  QCOMPARE(edit->text(), result);
   if (window != &m) window->close();
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
@@ -47,19 +48,21 @@ class TestUnsaved : public QObject {
  private slots:
   void askedBeforeTheTextIsLost_data();
   void askedBeforeTheTextIsLost();
-  void saveThatFailsGoesNoFurther();
-  void loadingClearsTheEditor();
 };
 
 void TestUnsaved::askedBeforeTheTextIsLost_data() {
   QTest::addColumn<QString>("action");
   QTest::addColumn<bool>("edited");
   QTest::addColumn<DialogButton>("answer");
+  QTest::addColumn<bool>("saveFails");
   for (const char* action : {"quit", "close", "load", "open"}) {
-    QTest::addRow("%s, nothing unsaved", action) << action << false << DialogButton::Cancel;
-    QTest::addRow("%s, save", action) << action << true << DialogButton::Action;
-    QTest::addRow("%s, don't save", action) << action << true << DialogButton::AlternateAction;
-    QTest::addRow("%s, cancel", action) << action << true << DialogButton::Cancel;
+    QTest::addRow("%s, nothing unsaved", action) << action << false << DialogButton::Cancel << false;
+    QTest::addRow("%s, save", action) << action << true << DialogButton::Action << false;
+    QTest::addRow("%s, don't save", action) << action << true << DialogButton::AlternateAction << false;
+    QTest::addRow("%s, cancel", action) << action << true << DialogButton::Cancel << false;
+    // Save is chosen but the file cannot be written: the user is told, and
+    // nothing goes on, so the text is still there to be saved elsewhere.
+    QTest::addRow("%s, save that fails", action) << action << true << DialogButton::Action << true;
   }
 }
 
@@ -67,12 +70,16 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
   QFETCH(QString, action);
   QFETCH(bool, edited);
   QFETCH(DialogButton, answer);
+  QFETCH(bool, saveFails);
   TestEnvironment env;
   const QString bundle = env.sandbox() + "/Demo.wdgt";
   env.writeFile(bundle + "/main.js", "var a;\n");
   env.writeFile(bundle + "/style.css", "div {}\n");
+  // The other widget has a file of the same name, which nothing of the
+  // first may be saved into.
   const QString other = env.sandbox() + "/Other.wdgt";
   env.writeFile(other + "/index.html", "<p>\n");
+  env.writeFile(other + "/main.js", "var other;\n");
   RunningApp app;
   Main& m = app.main();
   m.show();
@@ -85,6 +92,11 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
   }
   const QString text = m.Editfield1->Text();
   env.messages.answers << answer;
+  if (saveFails) {
+    // A folder where the file was: Save cannot write it.
+    QVERIFY(QFile::remove(bundle + "/main.js"));
+    QVERIFY(QDir().mkdir(bundle + "/main.js"));
+  }
 
   bool wentOn = false;
   if (action == "quit") {
@@ -94,7 +106,7 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     QTimer::singleShot(0, &m, [&] { QTest::keyClick(&m, Qt::Key_Q, Qt::ControlModifier); });
     QTimer poll;
     connect(&poll, &QTimer::timeout, &m, [&] {
-      if (answer == DialogButton::Cancel && edited && !env.messages.dialogs.isEmpty()) {
+      if ((answer == DialogButton::Cancel || saveFails) && edited && !env.messages.dialogs.isEmpty()) {
         stopped = true;
         QCoreApplication::exit(0);
       }
@@ -131,12 +143,15 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     QCOMPARE(q.alternateActionButtonCaption, QStringLiteral("Don't Save"));
     QVERIFY(q.cancelButtonVisible);
   }
-  const bool cancelled = asked && answer == DialogButton::Cancel;
-  QCOMPARE(wentOn, !cancelled);
-  // Saved exactly when Save was chosen.
-  QCOMPARE(Read(bundle + "/main.js"),
-           asked && answer == DialogButton::Action ? QByteArray("zvar a;\n") : QByteArray("var a;\n"));
-  if (cancelled) {
+  const bool stayed = asked && (answer == DialogButton::Cancel || saveFails);
+  QCOMPARE(wentOn, !stayed);
+  // Saved exactly when Save was chosen (and could be).
+  if (saveFails)
+    QVERIFY(QFileInfo(bundle + "/main.js").isDir());
+  else
+    QCOMPARE(Read(bundle + "/main.js"),
+             asked && answer == DialogButton::Action ? QByteArray("zvar a;\n") : QByteArray("var a;\n"));
+  if (stayed) {
     // Everything as it was: the text, its notice, the widget, the file.
     QCOMPARE(m.Editfield1->Text(), text);
     QVERIFY(m.Editfield1->document()->isModified());
@@ -145,66 +160,24 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     QCOMPARE(m.FileNameText->text(), QStringLiteral("main.js"));
     QVERIFY(m.isVisible());
   }
-  QVERIFY(env.messages.messages.isEmpty());
-}
-
-// Save is chosen but the file cannot be written: the user is told, and
-// nothing goes on, so the text is still there to be saved elsewhere.
-void TestUnsaved::saveThatFailsGoesNoFurther() {
-  TestEnvironment env;
-  const QString bundle = env.sandbox() + "/Demo.wdgt";
-  env.writeFile(bundle + "/main.js", "var a;\n");
-  const QString other = env.sandbox() + "/Other.wdgt";
-  env.writeFile(other + "/index.html", "<p>\n");
-  RunningApp app;
-  Main& m = app.main();
-  m.LoadWidget(FolderItem(bundle));
-  Open(m, "main.js");
-  m.Editfield1->SetSelStart(0);
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-  QApplication::sendEvent(m.Editfield1, &press);
-  // A folder where the file was: Save cannot write it.
-  QVERIFY(QFile::remove(bundle + "/main.js"));
-  QVERIFY(QDir().mkdir(bundle + "/main.js"));
-  env.messages.answers << DialogButton::Action;
-  m.LoadWidget(FolderItem(other));
-  QCOMPARE(env.messages.dialogs.size(), 1);
-  QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
-  QCOMPARE(m.Widget.Name(), QStringLiteral("Demo.wdgt"));
-  QCOMPARE(m.Editfield1->Text(), QStringLiteral("zvar a;\n"));
-  QVERIFY(!m.RememberText->isHidden());
-}
-
-// After another widget is loaded nothing of the old one is left to be saved
-// into the new one's file of the same name.
-void TestUnsaved::loadingClearsTheEditor() {
-  TestEnvironment env;
-  const QString first = env.sandbox() + "/First.wdgt";
-  env.writeFile(first + "/main.js", "var first;\n");
-  const QString second = env.sandbox() + "/Second.wdgt";
-  env.writeFile(second + "/main.js", "var second;\n");
-  RunningApp app;
-  Main& m = app.main();
-  m.LoadWidget(FolderItem(first));
-  Open(m, "main.js");
-  m.Editfield1->SetSelStart(0);
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-  QApplication::sendEvent(m.Editfield1, &press);
-  env.messages.answers << DialogButton::AlternateAction;
-  m.LoadWidget(FolderItem(second));
-  QCOMPARE(m.Widget.Name(), QStringLiteral("Second.wdgt"));
-  QCOMPARE(m.Editfield1->Text(), QString());
-  QCOMPARE(m.FileNameText->text(), QString());
-  QVERIFY(m.RememberText->isHidden());
-  QCOMPARE(m.PagePanel1->Value(), 3);
-
-  // Save now has no name to write: the second widget's file stays as it was.
-  m.SaveFileButton_Action();
-  QCOMPARE(Read(second + "/main.js"), QByteArray("var second;\n"));
-  QCOMPARE(Read(first + "/main.js"), QByteArray("var first;\n"));
-  // Nothing unsaved now: loading again asks nothing.
-  m.LoadWidget(FolderItem(first));
-  QCOMPARE(env.messages.dialogs.size(), 1);
+  QCOMPARE(env.messages.messages, saveFails ? QStringList{"unable to save file"} : QStringList());
+  if (action == "load" && wentOn) {
+    // Nothing of the old widget is left in the editor...
+    QCOMPARE(m.Editfield1->Text(), QString());
+    QCOMPARE(m.FileNameText->text(), QString());
+    QVERIFY(m.RememberText->isHidden());
+    QCOMPARE(m.PagePanel1->Value(), 3);
+    // ...so Save has no name to write: the new widget's file of the same
+    // name stays as it was, and so does the old one.
+    m.SaveFileButton_Action();
+    QCOMPARE(Read(other + "/main.js"), QByteArray("var other;\n"));
+    QCOMPARE(Read(bundle + "/main.js"),
+             answer == DialogButton::Action && edited ? QByteArray("zvar a;\n") : QByteArray("var a;\n"));
+    // Nothing unsaved now: loading again asks nothing.
+    const qsizetype asks = env.messages.dialogs.size();
+    m.LoadWidget(FolderItem(bundle));
+    QCOMPARE(env.messages.dialogs.size(), asks);
+  }
 }
 
 QTEST_MAIN(TestUnsaved)

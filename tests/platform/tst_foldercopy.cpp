@@ -1,5 +1,7 @@
-// The recursive folder copy: trees arrive whole, links stay links, special
-// files are skipped with one message, and a copy never runs into itself.
+// The recursive folder copy engine: trees arrive whole, links stay links,
+// special files are skipped and named, failed entries are named while the
+// rest arrives, and a copy never runs into itself. The engine itself says
+// nothing to the user (the message is the shell's, tested there).
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -16,15 +18,12 @@
 #include "platform/files.h"
 #include "platform/folderitem.h"
 #include "platform/foldercopy.h"
-#include "shell/prefs.h"
-#include "support/fixture.h"
+#include "support/doubles/environment.h"
 
 namespace fs = std::filesystem;
 using platform::FolderItem;
 
 namespace {
-
-const QString kCopyError = QStringLiteral("Error in CopyEntireFolder");
 
 // One line per entry as find prints it: kind, relative path, link target.
 QStringList Tree(const QString& root) {
@@ -63,8 +62,6 @@ class TestFolderCopy : public QObject {
 
  private slots:
   void copiesTreeWithLinksAndSkipsSpecialFiles();
-  void emptyOrMissingReferences_data();
-  void emptyOrMissingReferences();
   void emptySourceCreatesDestinationWithParents();
   void existingDestinationIsMergedAndReplaced();
   void neverWritesThroughLinksInDestination();
@@ -98,15 +95,17 @@ void TestFolderCopy::copiesTreeWithLinksAndSkipsSpecialFiles() {
   QFile::setPermissions(src + "/a/one.txt", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup);
 
   const QString dst = env.root() + "/dst/copy";
-  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
 
   QStringList expected = Tree(src);
   QVERIFY(expected.removeAll(QStringLiteral("p ./pipe ")) == 1);
   QCOMPARE(Tree(dst), expected);
   QCOMPARE(Hashes(dst), Hashes(src));
   QVERIFY(!Hashes(dst).isEmpty());
-  // The FIFO is the one failure, reported once.
-  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  // The FIFO is the one entry left out, named apart from failures.
+  QVERIFY(r.Ok());
+  QCOMPARE(r.skipped, QStringList{src + "/pipe"});
+  QVERIFY(env.messages.messages.isEmpty());
   // Modes come along (without set-id bits).
   QCOMPARE(QFileInfo(dst + "/a/one.txt").permissions() & (QFile::WriteOwner | QFile::ExeOwner),
            QFile::ExeOwner);
@@ -114,34 +113,11 @@ void TestFolderCopy::copiesTreeWithLinksAndSkipsSpecialFiles() {
   QVERIFY(!Tree(dst).join(u'\n').contains(QLatin1String(".tmp")));
 }
 
-void TestFolderCopy::emptyOrMissingReferences_data() {
-  QTest::addColumn<bool>("nilSource");
-  QTest::addColumn<bool>("missingSource");
-  QTest::addColumn<bool>("nilDest");
-  QTest::newRow("nil source") << true << false << false;
-  QTest::newRow("missing source") << false << true << false;
-  QTest::newRow("nil destination") << false << false << true;
-}
-
-void TestFolderCopy::emptyOrMissingReferences() {
-  QFETCH(bool, nilSource);
-  QFETCH(bool, missingSource);
-  QFETCH(bool, nilDest);
-  TestEnvironment env;
-  const QString src = missingSource ? env.root() + "/gone" : env.makeFolder(env.root() + "/src");
-  if (!missingSource) env.writeFile(src + "/f", "f");
-  const QString dst = env.root() + "/dst";
-  // Nothing is copied and nothing is said, but no copy is reported either.
-  QVERIFY(!Prefs::CopyEntireFolder(nilSource ? FolderItem() : FolderItem(src), nilDest ? FolderItem() : FolderItem(dst)));
-  QVERIFY(!QFileInfo::exists(dst));
-  QVERIFY(env.messages.messages.isEmpty());
-}
-
 void TestFolderCopy::emptySourceCreatesDestinationWithParents() {
   TestEnvironment env;
   const QString src = env.makeFolder(env.root() + "/empty");
   const QString dst = env.root() + "/x/y/z";
-  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  QVERIFY(platform::CopyFolderContents(src, dst).Ok());
   QVERIFY(QFileInfo(dst).isDir());
   QVERIFY(QDir(dst).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
   QVERIFY(env.messages.messages.isEmpty());
@@ -161,8 +137,9 @@ void TestFolderCopy::existingDestinationIsMergedAndReplaced() {
   env.writeFile(dst + "/only-here.txt", "kept");
   env.writeFile(dst + "/was-a-file", "file");
 
-  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
-  QVERIFY(env.messages.messages.isEmpty());
+  const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
+  QVERIFY(r.Ok());
+  QVERIFY(r.skipped.isEmpty());
   auto read = [](const QString& p) {
     QFile f(p);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -185,13 +162,15 @@ void TestFolderCopy::neverWritesThroughLinksInDestination() {
   Link(outside, dst + "/sub");
   Link(outside + "/target", dst + "/file-over-link");
 
-  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
   QVERIFY(!QFileInfo::exists(outside + "/planted.txt"));
   QFile target(outside + "/target");
   QVERIFY(target.open(QIODevice::ReadOnly));
   QCOMPARE(target.readAll(), QByteArray("untouched"));
   QVERIFY(!QFileInfo(dst + "/file-over-link").isSymLink());
-  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  // The linked folder cannot be entered: that one entry fails.
+  QCOMPARE(r.failures.size(), 1);
+  QVERIFY(!r.refused);
 }
 
 void TestFolderCopy::failedEntryIsReportedOnceAndTheRestCopied() {
@@ -207,15 +186,12 @@ void TestFolderCopy::failedEntryIsReportedOnceAndTheRestCopied() {
   env.writeFile(dst + "/a-clash/keep", "kept");
   env.makeFolder(dst + "/sub/b-clash");
 
-  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
-  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
+  QCOMPARE(r.failures, (QStringList{src + "/a-clash", src + "/sub/b-clash"}));
+  QVERIFY(!r.refused);
   QVERIFY(QFileInfo(dst + "/a-clash/keep").isFile());
   QVERIFY(QFileInfo(dst + "/z-after.txt").isFile());
   QVERIFY(QFileInfo(dst + "/sub/z-after.txt").isFile());
-
-  const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
-  QCOMPARE(r.failures.size(), 2);
-  QVERIFY(!r.refused);
 }
 
 void TestFolderCopy::unreadableFileIsReported() {
@@ -228,9 +204,9 @@ void TestFolderCopy::unreadableFileIsReported() {
   QFile::setPermissions(src + "/locked", QFileDevice::Permissions());
   QFile::setPermissions(src + "/lockeddir", QFileDevice::Permissions());
   const QString dst = env.root() + "/dst";
-  Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst));
+  const platform::FolderCopyResult r = platform::CopyFolderContents(src, dst);
   QFile::setPermissions(src + "/lockeddir", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  QVERIFY(r.failures.contains(src + "/locked"));
   QVERIFY(QFileInfo(dst + "/open").isFile());
   QVERIFY(!QFileInfo::exists(dst + "/locked"));
 }
@@ -255,8 +231,7 @@ void TestFolderCopy::destinationInsideSourceIsRefused() {
   Link(src, env.root() + "/link-to-src");
   const QStringList before = Tree(src);
 
-  Prefs::CopyEntireFolder(FolderItem(env.root() + u'/' + source), FolderItem(env.root() + u'/' + dest));
-  QCOMPARE(env.messages.messages, QStringList{kCopyError});
+  QVERIFY(platform::CopyFolderContents(env.root() + u'/' + source, env.root() + u'/' + dest).refused);
   QCOMPARE(Tree(src), before);
 }
 
@@ -334,8 +309,6 @@ void TestFolderCopy::copyFaults() {
     // The sandbox copy replaced by a link to somewhere else.
     const QString outside = env.makeFolder(env.root() + "/outside");
     Link(outside, dst);
-    QVERIFY(!Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst)));
-    QCOMPARE(env.messages.messages, QStringList{kCopyError});
     QVERIFY(platform::CopyFolderContents(src, dst).refused);
     QVERIFY(QDir(outside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     QVERIFY(QFileInfo(dst).isSymLink());
