@@ -24,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Column list shared by the CREATE, INSERT and SELECT statements.
+// Column list of the INSERT statements, in the table's order.
 std::string Columns() {
   std::string s = "received_at";
   for (auto f : kStoredFields) s += ", " + ColumnName(f);
@@ -115,26 +115,6 @@ class SqliteStorage final : public Storage {
       throw;
     }
     return outcomes;
-  }
-
-  std::vector<FeedbackRow> ReadAll() override {
-    deadline_ = Clock::now() + limit_;
-    sqlite3_stmt* select = Prepare("SELECT " + Columns() + " FROM feedback ORDER BY id");
-    std::vector<FeedbackRow> rows;
-    int rc;
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-      FeedbackRow row;
-      auto text = [&](int col) {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(select, col));
-        return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(select, col)));
-      };
-      row.receivedAt = text(0);
-      for (size_t k = 0; k < row.values.size(); ++k) row.values[k] = text(static_cast<int>(k) + 1);
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(select);
-    if (rc != SQLITE_DONE) throw StorageError("SQLite SELECT: " + Reason());
-    return rows;
   }
 
   std::string Kind() const override { return "SQLite"; }
@@ -296,24 +276,6 @@ class PostgresStorage final : public Storage {
         if (attempt > 0) throw;
       }
     }
-  }
-
-  std::vector<FeedbackRow> ReadAll() override {
-    Clock::time_point until = Clock::now() + limit_;
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-      Drop();
-      Connect(until);
-    }
-    PgOutcome r = Run("SELECT " + Columns() + " FROM feedback ORDER BY id", {}, until);
-    Expect(r, "PostgreSQL SELECT");
-    std::vector<FeedbackRow> rows;
-    for (auto& t : r.tuples) {
-      FeedbackRow row;
-      row.receivedAt = std::move(t[0]);
-      for (size_t k = 0; k < row.values.size(); ++k) row.values[k] = std::move(t[k + 1]);
-      rows.push_back(std::move(row));
-    }
-    return rows;
   }
 
   std::string Kind() const override { return "PostgreSQL"; }

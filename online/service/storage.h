@@ -51,8 +51,6 @@ class Storage {
   // one write at a time). PostgreSQL flushes the commits of two
   // connections together, so two writers store about twice the rows.
   virtual std::unique_ptr<Storage> Another() const { return nullptr; }
-  // Every stored row in the order stored (for checks and tests).
-  virtual std::vector<FeedbackRow> ReadAll() = 0;
   virtual std::string Kind() const = 0;  // "SQLite" or "PostgreSQL"
 };
 

@@ -8,13 +8,14 @@
 
 #include "online/service/offers.h"
 #include "online/service/storage.h"
+#include "rows.h"
 #include "service_harness.h"
 
 using namespace svctest;
 
 namespace {
 
-size_t RowCount(const QString& db) { return service::OpenStorage(db.toStdString())->ReadAll().size(); }
+size_t RowCount(const QString& db) { return FeedbackRows(db).size(); }
 
 QByteArray Chunked(const QByteArray& body, int chunk) {
   QByteArray out =
@@ -62,7 +63,7 @@ class TestService : public QObject {
     QNetworkReply* feedback = post(
         QByteArrayView(protocol::kFeedbackPath.data(), qsizetype(protocol::kFeedbackPath.size())), Form(FeedbackPairs()));
     QCOMPARE(feedback->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    auto rows = service::OpenStorage(svc_.sqlitePath().toStdString())->ReadAll();
+    auto rows = FeedbackRows(svc_.sqlitePath());
     QCOMPARE(rows.size(), before + 1);
     QCOMPARE(rows.back().values[1], std::string("ann@example.org"));
     QCOMPARE(rows.back().values[7], std::string("3.0.0 "));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "online/service/storage.h"
+#include "rows.h"
 #include "service_harness.h"
 
 using namespace svctest;
@@ -145,7 +146,7 @@ class TestServiceProcess : public QObject {
     }
     QCOMPARE(s.Stop(20000), 0);
     QSet<QByteArray> stored;
-    for (const auto& row : service::OpenStorage(s.sqlitePath().toStdString())->ReadAll())
+    for (const auto& row : FeedbackRows(s.sqlitePath()))
       if (row.values.back().starts_with("waiting-")) stored.insert(QByteArray::fromStdString(row.values.back()));
     QCOMPARE(stored, answered);
   }

@@ -14,6 +14,7 @@
 #include "online/service/committer.h"
 #include "online/service/requests.h"
 #include "online/service/storage.h"
+#include "rows.h"
 #include "service_harness.h"
 
 using namespace svctest;
@@ -56,7 +57,7 @@ class TestStorage : public QObject {
     DATABASE_OR_SKIP(db, backend, s);
     auto storage = service::OpenStorage(db.toStdString());
     QCOMPARE(QString::fromStdString(storage->Kind()), backend);
-    size_t before = storage->ReadAll().size();
+    size_t before = FeedbackRows(db).size();
     std::vector<service::FeedbackRow> rows(3);
     for (size_t i = 0; i < rows.size(); ++i) {
       rows[i].receivedAt = service::UtcNow();
@@ -65,11 +66,11 @@ class TestStorage : public QObject {
     }
     rows[1].values[0] = "";  // empty values stay empty, not NULL
     QCOMPARE(storage->StoreBatch(rows), service::RowOutcomes(rows.size()));
-    auto back = storage->ReadAll();
+    auto back = FeedbackRows(db);
     QCOMPARE(back.size(), before + 3);
     for (size_t i = 0; i < 3; ++i) QVERIFY(back[before + i] == rows[i]);
     // A second opening of the same database finds the table and its rows.
-    QCOMPARE(service::OpenStorage(db.toStdString())->ReadAll().size(), before + 3);
+    QCOMPARE(FeedbackRows(db).size(), before + 3);
   }
 
   // What the user typed comes back exactly, whatever it holds.
@@ -109,10 +110,10 @@ class TestStorage : public QObject {
     const QByteArray name(service::kStoredFields[field].data(), qsizetype(service::kStoredFields[field].size()));
     for (auto& p : pairs)
       if (p.first == name) p.second = value;
-    size_t before = service::OpenStorage(db.toStdString())->ReadAll().size();
+    size_t before = FeedbackRows(db).size();
     RawReply r = Exchange(s.port(), Post("/ver/feedback.php", Form(pairs)));
     QCOMPARE(r.status, 200);
-    auto rows = service::OpenStorage(db.toStdString())->ReadAll();
+    auto rows = FeedbackRows(db);
     QCOMPARE(rows.size(), before + 1);
     QCOMPARE(QByteArray::fromStdString(rows.back().values[field]), value);
     QCOMPARE(rows.back().values[0].empty(), field == 0 && value.isEmpty());
@@ -125,7 +126,7 @@ class TestStorage : public QObject {
     Service s;
     DATABASE_OR_SKIP(db, backend, s);
     QVERIFY2(s.Start(db, {QStringLiteral("--threads"), QStringLiteral("4")}), s.stderrText().constData());
-    size_t before = service::OpenStorage(db.toStdString())->ReadAll().size();
+    size_t before = FeedbackRows(db).size();
     constexpr int kWriters = 16, kEach = 25;
     std::atomic<int> errors{0};
     std::vector<std::thread> writers;
@@ -141,7 +142,7 @@ class TestStorage : public QObject {
     }
     for (auto& t : writers) t.join();
     QCOMPARE(errors.load(), 0);
-    auto rows = service::OpenStorage(db.toStdString())->ReadAll();
+    auto rows = FeedbackRows(db);
     QCOMPARE(rows.size(), before + kWriters * kEach);
     QSet<QByteArray> names;
     for (size_t i = before; i < rows.size(); ++i) names.insert(QByteArray::fromStdString(rows[i].values[0]));
@@ -156,7 +157,7 @@ class TestStorage : public QObject {
     DATABASE_OR_SKIP(db, backend, a);
     QVERIFY2(a.Start(db), a.stderrText().constData());
     QVERIFY2(b.Start(db), b.stderrText().constData());
-    size_t before = service::OpenStorage(db.toStdString())->ReadAll().size();
+    size_t before = FeedbackRows(db).size();
     std::atomic<int> errors{0};
     std::vector<std::thread> writers;
     for (int port : {a.port(), b.port(), a.port(), b.port()})
@@ -166,7 +167,7 @@ class TestStorage : public QObject {
       });
     for (auto& t : writers) t.join();
     QCOMPARE(errors.load(), 0);
-    QCOMPARE(service::OpenStorage(db.toStdString())->ReadAll().size(), before + 80);
+    QCOMPARE(FeedbackRows(db).size(), before + 80);
     QCOMPARE(a.Stop(), 0);
     QCOMPARE(b.Stop(), 0);
   }
@@ -213,7 +214,8 @@ class TestStorage : public QObject {
     QCOMPARE(Exchange(s.port(), Post("/ver/update.php", UpdateForm())).status, 200);
     QCOMPARE(s.Stop(), 0);
     // The next service makes the table again.
-    QVERIFY(service::OpenStorage(db.toStdString())->ReadAll().empty());
+    QVERIFY(service::OpenStorage(db.toStdString()) != nullptr);
+    QVERIFY(FeedbackRows(db).empty());
   }
 
   // The writer's promise to the server: every submitted row hears exactly
@@ -240,7 +242,6 @@ class TestStorage : public QObject {
         stored += rows.size();
         return out;
       }
-      std::vector<service::FeedbackRow> ReadAll() override { return {}; }
       std::string Kind() const override { return "double"; }
     };
     auto storage = std::make_unique<Double>();
