@@ -10,13 +10,14 @@
 #include "platform/files.h"
 
 namespace platform {
-namespace {
 
 mode_t Umask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
 }
+
+namespace {
 
 QByteArray FolderOf(const QByteArray& path) {
   const qsizetype slash = path.lastIndexOf('/');

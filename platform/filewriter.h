@@ -4,6 +4,8 @@
 // checked, the temporary file is removed on any failure, and the old file
 // stays whole until the new one is complete. (Qt 6.4's QSaveFile can report
 // success after a write failed on a full disk and leave an empty file.)
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,6 +38,9 @@ class WriteError : public RuntimeError {
  private:
   int error_;
 };
+
+// The process's umask, read without changing it for longer than the call.
+mode_t Umask();
 
 // The temporary name a writer (and the folder copy) uses beside target:
 // ".pellora-" sixteen hex digits ".tmp", short enough to fit beside a name

@@ -26,12 +26,6 @@ bool IsTemporary(const fs::path& name) { return IsTemporaryName(FromPath(name));
 // later copy into the same folder takes them away.
 void RemoveStaleTemporaries(const fs::path& folder) { RemoveLeftovers(FromPath(folder)); }
 
-mode_t Umask() {
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  return mask;
-}
-
 bool WriteAll(int fd, const char* data, ssize_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size_t(size));
