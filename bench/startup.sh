@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
-# Median start-up time to the first painted main window and idle memory,
-# beside a bare Qt window with one text edit. The two are run turn about, so
+# Median start-up time to the first drawing shown and idle memory of the real
+# program, beside a bare Qt window with one text edit (its own small program).
+# Both are started and timed by the same outside watcher, turn about, so
 # whatever else the machine does weighs on both alike.
 # Usage: bench/startup.sh [runs] [extra mounts]
 # With extra mounts (needs root and unshare), Pellora also starts in a private
 # mount namespace holding that many more bind mounts (real file systems, so
 # each one is a volume) beside the same run without them.
+# PELLORA=path times another build of the program against the same floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin="$PWD/build/bench/bench_startup"
-[ -x "$bin" ] || { echo "build first: cmake --build build --target bench_startup"; exit 1; }
+watch="$PWD/build/bench/bench_startup"
+floor="$PWD/build/bench/startup_floor"
+app="${PELLORA:-$PWD/build/pellora}"
+for f in "$watch" "$floor" "$app"; do
+  [ -x "$f" ] || { echo "build first: cmake --build build --target pellora bench_startup startup_floor"; exit 1; }
+done
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+pin=()
+command -v taskset >/dev/null && pin=(taskset -c "${PIN_CORES:-6,7}")
 
 if [ "${1:-}" = "--measure" ]; then
   runs="$2" mounts="$3" out="$4"
   : > "$out/pellora.txt"; : > "$out/bare.txt"; : > "$out/mounts.txt"
   for _ in $(seq "$runs"); do
-    BENCH_T0=$(date +%s%N) "$bin" >> "$out/pellora.txt"
-    BENCH_T0=$(date +%s%N) "$bin" --bare >> "$out/bare.txt"
+    "${pin[@]}" "$watch" "$app" >> "$out/pellora.txt"
+    "${pin[@]}" "$watch" "$floor" >> "$out/bare.txt"
     if [ "$mounts" -gt 0 ]; then
       unshare -m --propagation private bash -c '
         mkdir -p "$2/src"
         for i in $(seq "$1"); do mkdir -p "$2/m$i"; mount --bind "$2/src" "$2/m$i"; done
-        BENCH_T0=$(date +%s%N) "$3"' _ "$mounts" "$out/mnt" "$bin" >> "$out/mounts.txt"
+        shift 2; exec "$@"' _ "$mounts" "$out/mnt" "${pin[@]}" "$watch" "$app" >> "$out/mounts.txt"
     fi
   done
   exit 0
@@ -35,8 +43,9 @@ if [ "$mounts" -gt 0 ] && ! unshare -m --propagation private true 2>/dev/null; t
   mounts=0
 fi
 work="$(mktemp -d)"
-export HOME="$work/home"
-mkdir -p "$HOME"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 if [ -n "${DISPLAY:-}" ]; then
   bash "$0" --measure "$runs" "$mounts" "$work"
 else
@@ -46,7 +55,7 @@ report() {
   local f="$1"
   echo "$(awk '{print $2}' "$f" | median) ms  $(awk '{print $4}' "$f" | median) KiB"
 }
-echo "median of $runs interleaved runs: time to first paint, resident memory when idle"
+echo "median of $runs interleaved runs: time to the first drawing shown, resident memory when idle"
 echo "  Pellora main window: $(report "$work/pellora.txt")"
 echo "  bare Qt window:      $(report "$work/bare.txt")"
 if [ "$mounts" -gt 0 ]; then

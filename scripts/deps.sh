@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins qt6-gtk-platformtheme
-  fonts-dejavu-core fonts-liberation xvfb xauth util-linux
+  fonts-dejavu-core fonts-liberation xvfb xauth util-linux libxcb-damage0-dev
   libboost-dev libsqlite3-dev libpq-dev postgresql curl libcurl4-openssl-dev python3 libxml2-utils imagemagick)
 # The online tests read feedback rows back with the sqlite3 shell.
 packages+=(sqlite3)
