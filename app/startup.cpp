@@ -7,6 +7,7 @@
 
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
+#include "platform/style.h"
 #include "app/app.h"
 #include "shell/filetypes.h"
 #include "shell/menu.h"
@@ -37,6 +38,7 @@ App* StartUp(bool queueOpenEvents) {
 int RunPellora(int argc, char** argv) {
   platform::EnsureHomeVariable();
   QApplication qt(argc, argv);
+  platform::UseApplicationStyle();
   QApplication::setOrganizationName(QStringLiteral("Brenvik Design"));
   QApplication::setApplicationName(QStringLiteral("Pellora"));
   // The application quits on its last window only once App.Open says so.

@@ -1,12 +1,14 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <QNetworkReply>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <map>
+#include <type_traits>
 
 #include "platform/settings.h"
 
@@ -51,9 +53,57 @@ bool IsWebAddress(const QUrl& url) {
          (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-void InitCurlOnce() {
-  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  (void)done;
+// The libcurl functions the client calls. The library is opened on the first
+// request rather than linked: it and the twenty-odd libraries it needs took a
+// good part of the program's start-up, and most runs never post a form.
+struct CurlApi {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_setopt) multi_setopt = nullptr;
+  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&curl_multi_socket_action) multi_socket_action = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+};
+
+// Opened and initialised once, and kept for the run; null when the library
+// cannot be opened (every request then fails).
+const CurlApi* Curl() {
+  static const CurlApi* const api = []() -> const CurlApi* {
+    // The ABI's soname, the one the development package links against.
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static CurlApi found;
+    bool complete = true;
+    auto take = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      complete = complete && function;
+    };
+    take(found.global_init, "curl_global_init");
+    take(found.easy_init, "curl_easy_init");
+    take(found.easy_setopt, "curl_easy_setopt");
+    take(found.easy_getinfo, "curl_easy_getinfo");
+    take(found.easy_cleanup, "curl_easy_cleanup");
+    take(found.slist_append, "curl_slist_append");
+    take(found.slist_free_all, "curl_slist_free_all");
+    take(found.multi_init, "curl_multi_init");
+    take(found.multi_setopt, "curl_multi_setopt");
+    take(found.multi_add_handle, "curl_multi_add_handle");
+    take(found.multi_remove_handle, "curl_multi_remove_handle");
+    take(found.multi_socket_action, "curl_multi_socket_action");
+    take(found.multi_info_read, "curl_multi_info_read");
+    take(found.multi_cleanup, "curl_multi_cleanup");
+    if (!complete || found.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &found;
+  }();
+  return api;
 }
 
 // A failure in the terms callers already know.
@@ -101,6 +151,7 @@ struct HttpClient::Session {
   };
 
   HttpClient* client = nullptr;
+  const CurlApi* curl = nullptr;
   CURLM* multi = nullptr;
   QTimer* wake = nullptr;
   std::map<curl_socket_t, Watch> watches;
@@ -112,22 +163,25 @@ struct HttpClient::Session {
   qint64 headerBytes = 0;
   bool tooLarge = false;
 
-  explicit Session(HttpClient* owner) : client(owner) {
-    InitCurlOnce();
-    multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Session::OnSocket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Session::OnTimer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+  explicit Session(HttpClient* owner) : client(owner), curl(Curl()) {
+    if (curl) multi = curl->multi_init();
+    if (multi) {
+      curl->multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Session::OnSocket);
+      curl->multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+      curl->multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Session::OnTimer);
+      curl->multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    }
     wake = new QTimer(client);
     wake->setSingleShot(true);
     QObject::connect(wake, &QTimer::timeout, client, [owner] { owner->Drive(CURL_SOCKET_TIMEOUT, 0); });
   }
 
   ~Session() {
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
-    curl_multi_cleanup(multi);
+    if (multi) {
+      curl->multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+      curl->multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
+      curl->multi_cleanup(multi);
+    }
     for (auto& [socket, watch] : watches) Drop(watch);
   }
 
@@ -237,60 +291,61 @@ void HttpClient::PostForm(const QString& url, const FormFields& fields) {
   const int ms = ok && setting > 0 ? setting : kDefaultTimeoutMs;
 
   Session& s = *session_;
-  CURL* easy = curl_easy_init();
+  CURL* easy = s.multi ? s.curl->easy_init() : nullptr;
   if (!easy) {
-    // Out of memory: reported from the event loop like any other failure.
+    // No libcurl, or out of memory: reported from the event loop like any
+    // other failure.
     deadline_->start(0);
     return;
   }
   const QByteArray address = target.toEncoded();
   const QByteArray body = FormBody(fields);
-  s.headers = curl_slist_append(s.headers, "Content-Type: application/x-www-form-urlencoded");
+  s.headers = s.curl->slist_append(s.headers, "Content-Type: application/x-www-form-urlencoded");
   // The body as the server sends it: the cap is on what arrives, and nothing
   // is inflated behind our back.
-  s.headers = curl_slist_append(s.headers, "Accept-Encoding: identity");
+  s.headers = s.curl->slist_append(s.headers, "Accept-Encoding: identity");
   // Sends the form at once rather than waiting for the server's go-ahead.
-  s.headers = curl_slist_append(s.headers, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_URL, address.constData());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.constData());
-  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kReplyCap));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(ms));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Session::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Session::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s);
+  s.headers = s.curl->slist_append(s.headers, "Expect:");
+  s.curl->easy_setopt(easy, CURLOPT_URL, address.constData());
+  s.curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  s.curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  s.curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  s.curl->easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers);
+  s.curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+  s.curl->easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.constData());
+  s.curl->easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  s.curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kReplyCap));
+  s.curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(ms));
+  s.curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Session::OnBody);
+  s.curl->easy_setopt(easy, CURLOPT_WRITEDATA, &s);
+  s.curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Session::OnHeader);
+  s.curl->easy_setopt(easy, CURLOPT_HEADERDATA, &s);
   // One connection per request, closed when it ends; no signals; a request
   // dropped while a host name is being looked up does not wait for it.
-  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  s.curl->easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  s.curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  s.curl->easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   s.easy = easy;
   // curl's own limit and ours: whichever notices first ends the exchange.
   deadline_->start(ms);
-  curl_multi_add_handle(s.multi, easy);
+  s.curl->multi_add_handle(s.multi, easy);
 }
 
 void HttpClient::Drive(int socket, int events) {
   if (!session_->easy) return;
   int running = 0;
-  curl_multi_socket_action(session_->multi, curl_socket_t(socket), events, &running);
+  session_->curl->multi_socket_action(session_->multi, curl_socket_t(socket), events, &running);
   Finish();
 }
 
 void HttpClient::Finish() {
   Session& s = *session_;
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+  while (CURLMsg* msg = s.curl->multi_info_read(s.multi, &left)) {
     if (msg->msg != CURLMSG_DONE || msg->easy_handle != s.easy) continue;
     const CURLcode result = msg->data.result;
     long status = 0;
-    curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
+    s.curl->easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
     const bool tooLarge = s.tooLarge;
     const QByteArray body = std::move(s.body);
     const QString url = url_;
@@ -320,10 +375,10 @@ void HttpClient::Detach() {
   if (CURL* easy = s.easy) {
     s.easy = nullptr;
     // Closes the connection: the server sees us go, and nothing more is read.
-    curl_multi_remove_handle(s.multi, easy);
-    curl_easy_cleanup(easy);
+    s.curl->multi_remove_handle(s.multi, easy);
+    s.curl->easy_cleanup(easy);
   }
-  curl_slist_free_all(s.headers);
+  if (s.headers) s.curl->slist_free_all(s.headers);
   s.headers = nullptr;
   s.wake->stop();
   s.body = QByteArray();

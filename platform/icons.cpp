@@ -68,8 +68,10 @@ bool IsPictureFile(const QString& path) {
 
 QPixmap OpenAsPicture(const QString& path) { return QPixmap::fromImage(DecodePicture(path)); }
 
-QImage ReadImageFile(const QString& path) {
-  QImageReader reader(path);
+QImage ReadImageFile(const QString& path, const char* format) {
+  QImageReader reader(path, format);
+  // Even with a format named, the reader otherwise asks every plugin.
+  if (format) reader.setAutoDetectImageFormat(false);
   return reader.read();
 }
 

@@ -17,7 +17,8 @@ bool IsPictureFile(const QString& path);
 QPixmap OpenAsPicture(const QString& path);
 
 // The image a file holds with its text fields (a PNG's tEXt chunks); a null
-// image when it holds none.
-QImage ReadImageFile(const QString& path);
+// image when it holds none. With a format ("png"), only that format's reader
+// is tried and no image-format plugin of another format is loaded.
+QImage ReadImageFile(const QString& path, const char* format = nullptr);
 
 }  // namespace platform

@@ -48,7 +48,10 @@ QPixmap Store::Picture(int number, bool whiteTransparent) {
   if (cached != pictures_.cend() && !cached->isNull()) return *cached;
   RequireResources();
   ++reads_;
-  QPixmap picture(QStringLiteral("%1/pictures/%2.png").arg(root_).arg(number));
+  // Read as PNG: left to guess, the reader loads every image-format plugin
+  // to ask each whether it knows the file, which slows the start-up.
+  QPixmap picture = QPixmap::fromImage(
+      platform::ReadImageFile(QStringLiteral("%1/pictures/%2.png").arg(root_).arg(number), "png"));
   if (!picture.isNull() && whiteTransparent) picture = QPixmap::fromImage(WhiteMadeTransparent(picture));
   pictures_.insert(number, picture);
   return picture;
@@ -59,7 +62,7 @@ std::optional<QCursor> Store::Cursor(int number) {
   if (cached != cursors_.cend()) return *cached;
   RequireResources();
   ++reads_;
-  const QImage image = platform::ReadImageFile(QStringLiteral("%1/cursors/%2.png").arg(root_).arg(number));
+  const QImage image = platform::ReadImageFile(QStringLiteral("%1/cursors/%2.png").arg(root_).arg(number), "png");
   if (image.isNull()) return std::nullopt;
   const QStringList hot = image.text(QStringLiteral("HotSpot")).split(u',');
   const int x = hot.size() == 2 ? hot[0].trimmed().toInt() : 0;

@@ -24,6 +24,7 @@ class StartupTest : public QObject {
   void fileTypesAreRegisteredAsStored();
   void installCheckQuitsFromReadOnlyFolder();
   void installCheckPassesInWriteableFolder();
+  void startUpLoadsNoImagePluginNorNetworkLibrary();
 };
 
 void StartupTest::startUpRunsInOrder() {
@@ -174,6 +175,42 @@ void StartupTest::installCheckPassesInWriteableFolder() {
   QVERIFY(running.main().QuitTimer1->isSingleShot());
   running.main().QuitTimer1_Action();
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// The window needs neither Qt's image-format plugins (the program's pictures
+// are PNGs it reads as such) nor libcurl (opened on the first request); both
+// once took a good part of the time before the window was first drawn.
+void StartupTest::startUpLoadsNoImagePluginNorNetworkLibrary() {
+  const QString binary = qEnvironmentVariable("PELLORA_BINARY_DIR") + "/pellora";
+  if (!QFile::exists(binary)) QSKIP("the application is not built");
+  QTemporaryDir dir;
+  const QString home = dir.path() + "/home";
+  QDir().mkpath(home);
+  QProcess p;
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("HOME", home);
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("PELLORA_MESSAGES", "stderr");
+  e.insert("PELLORA_VOLUMES", dir.path());
+  p.setProcessEnvironment(e);
+  p.start(binary, {});
+  QVERIFY(p.waitForStarted());
+  // Main.Open makes the sandbox; then the window is drawn and the event loop
+  // goes idle.
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home + "/Library/Widgets_Sandbox").isDir(), 30000);
+  QTest::qWait(500);
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+  QVERIFY(maps.open(QIODevice::ReadOnly));
+  QStringList loaded;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const int at = line.indexOf('/');
+    const QString path = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at));
+    if ((path.contains("/imageformats/") || path.contains("libcurl")) && !loaded.contains(path)) loaded << path;
+  }
+  QCOMPARE(p.state(), QProcess::Running);
+  p.kill();
+  p.waitForFinished();
+  QCOMPARE(loaded, QStringList());
 }
 
 QTEST_MAIN(StartupTest)
