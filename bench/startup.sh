@@ -14,7 +14,8 @@ watch="$PWD/build/bench/bench_startup"
 floor="$PWD/build/bench/startup_floor"
 app="${PELLORA:-$PWD/build/pellora}"
 for f in "$watch" "$floor" "$app"; do
-  [ -x "$f" ] || { echo "build first: cmake --build build --target pellora bench_startup startup_floor"; exit 1; }
+  [ -x "$f" ] || { echo "build first: cmake --build build --target pellora bench_startup startup_floor"
+                   echo "(bench_startup is built only when libxcb-damage0-dev is installed)"; exit 1; }
 done
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 pin=()
