@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     main.LoadWidget(platform::FolderItem(bundle));
     loadCopy.push_back(double(t.nsecsElapsed()) / 1e6);
     t.restart();
-    main.LoadWidget(main.Widget);
+    main.LoadWidget(main.Widget());
     loadList.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   if (main.FileBox->ListCount() != files || !messages.messages.isEmpty()) {

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::printf("GetFrontHtml on a %.1f MB page: %.2f ms (goal 20 ms)\n", page.toUtf8().size() / 1e6, get);
   std::printf("SetFrontHtml on the same page: %.2f ms (goal 20 ms)\n", set);
   std::printf("(%d runs each; %s, editor holds %s, %lld messages)\n", runs,
-              allWritten ? "every run wrote its bundle" : "A RUN FAILED", qPrintable(main.Widget.Name()),
+              allWritten ? "every run wrote its bundle" : "A RUN FAILED", qPrintable(main.Widget().Name()),
               static_cast<long long>(messages.messages.size()));
 
   main.QuitTimer1->stop();

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "editor/editsession.h"
 #include "kit/controls.h"
 #include "platform/folderitem.h"
 #include "kit/toolbar.h"
@@ -33,14 +34,16 @@ class Main : public platform::Window<QMainWindow> {
   static constexpr int kMinWidth = 805;
   static constexpr int kMinHeight = 325;
 
-  // Properties.
-  QString NewWidgetName;
-  platform::FolderItem Widget;
-  platform::FolderItem SandBoxFolder;
-  platform::FolderItem AppleWidgets;
-  platform::FolderItem ThirdPartyWidgets;
-  platform::FolderItem DevExamples;
-  platform::FolderItem NewWidgetItem;
+  // Properties. The widget being edited and the library folders are the
+  // session's (editor/editsession.h); the window shows them.
+  QString NewWidgetName;   // the name prompt's answer
+  platform::FolderItem NewWidgetItem;  // the load chooser's answer
+  const platform::FolderItem& Widget() const { return session_.Widget(); }
+  const platform::FolderItem& SandBoxFolder() const { return session_.Libraries().sandbox; }
+  const platform::FolderItem& AppleWidgets() const { return session_.Libraries().system; }
+  const platform::FolderItem& ThirdPartyWidgets() const { return session_.Libraries().personal; }
+  const platform::FolderItem& DevExamples() const { return session_.Libraries().examples; }
+  const EditSession& Session() const { return session_; }
 
   // Controls, in creation order.
   platform::PagePanel* PagePanel1 = nullptr;
@@ -175,12 +178,12 @@ class Main : public platform::Window<QMainWindow> {
   bool InstallWidget();
   // Empties the editor, the file name and the notice for another widget.
   void ClearEditor();
+  // Tells the session whether the text holds unsaved changes; returns that.
+  bool SyncUnsaved();
 
-  // The file tree, keyword sets and find (main_files.cpp, main_find.cpp).
-  // The text file last put into the editor: how it was stored and its bytes
-  // as read, which Save writes back while the text is unchanged.
-  struct OpenTextFile;
-  std::shared_ptr<OpenTextFile> openText_;
+  // The widget, the library folders, the open text file and whether the
+  // editor holds unsaved changes, with the decisions taken on them.
+  EditSession session_;
 
   // The toolbar and the menus (main_toolbar.cpp, main_menus.cpp).
  public:

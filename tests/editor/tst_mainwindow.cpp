@@ -75,15 +75,15 @@ void MainWindowTest::libraryFolders() {
   }
   RunningApp running;
   Main& main = running.main();
-  if (appleVolume < 0) QVERIFY(main.AppleWidgets.IsNil());
-  else QCOMPARE(main.AppleWidgets.AbsolutePath(), env.volume(appleVolume) + "/Library/Widgets");
-  if (examplesVolume < 0) QVERIFY(main.DevExamples.IsNil());
+  if (appleVolume < 0) QVERIFY(main.AppleWidgets().IsNil());
+  else QCOMPARE(main.AppleWidgets().AbsolutePath(), env.volume(appleVolume) + "/Library/Widgets");
+  if (examplesVolume < 0) QVERIFY(main.DevExamples().IsNil());
   else
-    QCOMPARE(main.DevExamples.AbsolutePath(),
+    QCOMPARE(main.DevExamples().AbsolutePath(),
              env.volume(examplesVolume) + "/Developer/Examples/Dashboard/Sample Widgets");
   // The remaining steps ran whatever was found.
-  QCOMPARE(main.ThirdPartyWidgets.AbsolutePath(), env.userWidgets());
-  QCOMPARE(main.SandBoxFolder.AbsolutePath(), env.sandbox());
+  QCOMPARE(main.ThirdPartyWidgets().AbsolutePath(), env.userWidgets());
+  QCOMPARE(main.SandBoxFolder().AbsolutePath(), env.sandbox());
   QVERIFY(main.QuitTimer1->isActive());
   QVERIFY(env.messages.messages.isEmpty());
 }

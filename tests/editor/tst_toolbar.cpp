@@ -326,7 +326,7 @@ void ToolbarTest::clicksRunActions() {
   recorder.Install(main);
   const int windows = QApplication::topLevelWidgets().size();
   // Nothing is loaded: every button is live all the same.
-  QVERIFY(main.Widget.IsNil());
+  QVERIFY(main.Widget().IsNil());
   QTest::mouseClick(Button(main, button), Qt::LeftButton);
   QCOMPARE(recorder.calls, calls);
   QCOMPARE(env_->messages.messages, messages);

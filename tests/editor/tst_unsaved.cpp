@@ -126,7 +126,7 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     wentOn = !m.isVisible();
   } else if (action == "load") {
     m.LoadWidget(FolderItem(other));
-    wentOn = m.Widget.Name() == "Other.wdgt";
+    wentOn = m.Widget().Name() == "Other.wdgt";
   } else {
     Open(m, "style.css");
     wentOn = m.FileNameText->text() == "style.css";
@@ -156,7 +156,7 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     QCOMPARE(m.Editfield1->Text(), text);
     QVERIFY(m.Editfield1->document()->isModified());
     QVERIFY(!m.RememberText->isHidden());
-    QCOMPARE(m.Widget.Name(), QStringLiteral("Demo.wdgt"));
+    QCOMPARE(m.Widget().Name(), QStringLiteral("Demo.wdgt"));
     QCOMPARE(m.FileNameText->text(), QStringLiteral("main.js"));
     QVERIFY(m.isVisible());
   }

@@ -140,7 +140,7 @@ void TestWidgetOps::loadListsTheBundle() {
   m.LoadWidget(FolderItem(bundle));
 
   const QString copy = env.sandbox() + "/Edge.wdgt";
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Edge.wdgt"));
   QCOMPARE(Rows(m.FolderPop), (QStringList{"Root Folder", "Images"}));
   QCOMPARE(m.FolderPop->RowTag(0).toString(), QStringLiteral("Root Folder"));
@@ -271,7 +271,7 @@ void TestWidgetOps::loadFromSandboxCopiesNothing() {
   QCOMPARE(Inode(bundle + "/index.html"), before);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Here.wdgt"});
   QCOMPARE(Entries(bundle), (QStringList{"Default.png", "Icon.png", "Images", "index.html", "style.css"}));
-  QCOMPARE(m.Widget.AbsolutePath(), edited);
+  QCOMPARE(m.Widget().AbsolutePath(), edited);
   QCOMPARE(m.FileBox->ListCount(), 5);
   QVERIFY(env.messages.messages.isEmpty());
 }
@@ -284,17 +284,17 @@ void TestWidgetOps::loadFromLibrariesCopies() {
   env.writeFile(user + "/index.html", "<html>user</html>");
   RunningApp app;
   Main& m = app.main();
-  QCOMPARE(m.AppleWidgets.AbsolutePath(), env.volume(0) + "/Library/Widgets");
+  QCOMPARE(m.AppleWidgets().AbsolutePath(), env.volume(0) + "/Library/Widgets");
 
   m.LoadWidget(FolderItem(system));
   const QString copy = env.sandbox() + "/Shared.wdgt";
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QVERIFY(Inode(copy + "/index.html") != Inode(system + "/index.html"));
   QCOMPARE(Read(copy + "/Images/notes.txt"), QByteArray("notes"));
 
   // A second bundle of the same name goes into the same sandbox folder.
   m.LoadWidget(FolderItem(user));
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QCOMPARE(Read(copy + "/index.html"), QByteArray("<html>user</html>"));
   QVERIFY(QFileInfo(copy + "/user-only.js").isFile());
   QVERIFY(QFileInfo(copy + "/style.css").isFile());
@@ -346,7 +346,7 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing() {
 
   QCOMPARE(env.messages.messages, messages);
   QCOMPARE(Entries(env.sandbox()), sandboxBefore);
-  QCOMPARE(m.Widget.AbsolutePath(), first);
+  QCOMPARE(m.Widget().AbsolutePath(), first);
   QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
   QCOMPARE(Rows(m.FileBox), boxBefore);
   QCOMPARE(m.PagePanel1->Value(), 0);
@@ -370,7 +370,7 @@ void TestWidgetOps::oddBundleNamesRoundTrip() {
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
   const QString copy = env.sandbox() + u'/' + name;
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QCOMPARE(m.WidgetNameText->Text(), name);
   QCOMPARE(m.FileBox->ListCount(), 5);
 
@@ -402,7 +402,7 @@ void TestWidgetOps::oddEntriesLoadWithOneMessage() {
 
   const QString copy = env.sandbox() + "/Odd.wdgt";
   QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QCOMPARE(Rows(m.FileBox), (QStringList{"dangling", "index.html", "loop", "up"}));
   QCOMPARE(QFileInfo(copy + "/up").symLinkTarget(), env.sandbox());
   // A link to a folder is listed as a folder, like an alias.
@@ -467,7 +467,7 @@ void TestWidgetOps::saveReportsAMissingSandboxCopy() {
     m.SaveWidgetAs();
     QCOMPARE(env.messages.messages, QStringList{"Error in save as button"});
     QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Gone.wdgt"));
-    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+    QCOMPARE(m.Widget().AbsolutePath(), bundle);
   }
   QVERIFY(!QFileInfo::exists(env.userWidgets() + "/Gone.wdgt"));
 }
@@ -522,7 +522,7 @@ void TestWidgetOps::saveAs() {
                    : QStringList{});
   if (!installs) {
     QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
-    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+    QCOMPARE(m.Widget().AbsolutePath(), bundle);
     QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
     QVERIFY(!QFileInfo::exists(env.userWidgets()));
     QVERIFY(!QFileInfo::exists(env.home() + "/Library/Escape.wdgt"));
@@ -536,7 +536,7 @@ void TestWidgetOps::saveAs() {
   QCOMPARE(Read(installed + "/Images/notes.txt"), QByteArray("notes"));
   // The editor goes on with the sandbox copy of the new name.
   QCOMPARE(m.WidgetNameText->Text(), name);
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QVERIFY(QFileInfo(copy + "/index.html").isFile());
   QVERIFY(QFileInfo(bundle + "/index.html").isFile());
   QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
@@ -564,7 +564,7 @@ void TestWidgetOps::saveAsWhenInstallFails() {
   QCOMPARE(env.messages.messages,
            QStringList{"The widget could not be saved whole as \"New.wdgt\": \"Orig.wdgt\" could not be copied."});
   QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
-  QCOMPARE(m.Widget.AbsolutePath(), bundle);
+  QCOMPARE(m.Widget().AbsolutePath(), bundle);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
   QVERIFY(QFileInfo(env.userWidgets()).isFile());
 }
@@ -607,13 +607,13 @@ void TestWidgetOps::saveAsOverAnotherWidget() {
   QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
   QVERIFY(env.messages.messages.isEmpty());
   if (!replace) {
-    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+    QCOMPARE(m.Widget().AbsolutePath(), bundle);
     QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
     QCOMPARE(Read(otherCopy + "/style.css"), inSandbox ? QByteArray("other's own") : QByteArray("<missing>"));
     QCOMPARE(Read(otherInstalled + "/style.css"), installed ? QByteArray("other's own") : QByteArray("<missing>"));
     return;
   }
-  QCOMPARE(m.Widget.AbsolutePath(), otherCopy);
+  QCOMPARE(m.Widget().AbsolutePath(), otherCopy);
   QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Other.wdgt"));
   QCOMPARE(Read(otherCopy + "/style.css"), QByteArray("body {}"));
   QCOMPARE(Read(otherInstalled + "/style.css"), QByteArray("body {}"));
@@ -871,7 +871,7 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
              QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: its "
                          "destination is a link, which is never written through."});
     QCOMPARE(Entries(outside), QStringList());
-    QCOMPARE(m.Widget.AbsolutePath(), previous);
+    QCOMPARE(m.Widget().AbsolutePath(), previous);
   } else if (fault == "load clash") {
     // An older sandbox copy holds a file where the widget has a folder.
     env.writeFile(copy + "/Images", "in the way");
@@ -879,11 +879,11 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
     QCOMPARE(env.messages.messages,
              QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: "
                          "\"Images\" could not be copied."});
-    QCOMPARE(m.Widget.AbsolutePath(), previous);
+    QCOMPARE(m.Widget().AbsolutePath(), previous);
     QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Before.wdgt"));
   } else if (fault == "install clash") {
     m.LoadWidget(FolderItem(bundle));
-    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    QCOMPARE(m.Widget().AbsolutePath(), copy);
     env.writeFile(env.userWidgets() + "/Half.wdgt/Images", "in the way");
     m.BuildAndPreview();
     QCOMPARE(env.messages.messages,

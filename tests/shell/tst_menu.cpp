@@ -418,7 +418,7 @@ void MenuTest::fileItemsBeforeAnyWidgetDoNothing() {
   });
   Item("FileLoadWidget")->Action()->trigger();
   QVERIFY(chooserShown);
-  QVERIFY(main.Widget.IsNil());
+  QVERIFY(main.Widget().IsNil());
   QVERIFY(env_->messages.messages.isEmpty());
   QVERIFY(env_->opener.urls.isEmpty());
   QVERIFY(env_->opener.files.isEmpty());

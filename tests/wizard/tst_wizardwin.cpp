@@ -229,7 +229,7 @@ class TestWizardWin : public QObject {
     QVERIFY(QFileInfo(bundle + "/MyWidget.css").isFile());
     QVERIFY(QFileInfo(bundle + "/Info.plist").isFile());
     // Handed to the editor: the sandbox copy is the widget being edited.
-    QCOMPARE(app_->main().Widget.AbsolutePath(), env_->sandbox() + "/My Widget.wdgt");
+    QCOMPARE(app_->main().Widget().AbsolutePath(), env_->sandbox() + "/My Widget.wdgt");
     QVERIFY(env_->messages.messages.isEmpty());
     // Hidden, not closed: the next Show brings back the same page and fields.
     QVERIFY(!w.isVisible());
@@ -410,7 +410,7 @@ class TestWizardWin : public QObject {
     QCOMPARE(w.fDisplayName->text(), QStringLiteral("Full Disk"));
     QCOMPARE(Entries(env_->userWidgets()), QStringList());
     QCOMPARE(Entries(env_->sandbox()), QStringList());
-    QVERIFY(app_->main().Widget.IsNil());
+    QVERIFY(app_->main().Widget().IsNil());
     QCOMPARE(env_->opener.files, QStringList());
     delete &w;
     app_.reset();
@@ -433,7 +433,7 @@ class TestWizardWin : public QObject {
     Click(w.PushButton4);
     const QString installed = env_->userWidgets() + "/Edit Me.wdgt";
     const QString copy = env_->sandbox() + "/Edit Me.wdgt";
-    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    QCOMPARE(m.Widget().AbsolutePath(), copy);
     OpenInEditor(m, "EditMe.js");
     const QByteArray original = Read(copy + "/EditMe.js");
     m.Editfield1->moveCursor(QTextCursor::Start);
@@ -459,7 +459,7 @@ class TestWizardWin : public QObject {
       QCOMPARE(Entries(trash), QStringList());
       QCOMPARE(Entries(env_->userWidgets()), QStringList{"Edit Me.wdgt"});
       QCOMPARE(Read(copy + "/EditMe.js"), original);
-      QCOMPARE(m.Widget.AbsolutePath(), copy);
+      QCOMPARE(m.Widget().AbsolutePath(), copy);
       QCOMPARE(m.Editfield1->Text(), edited);
       QVERIFY(m.Editfield1->document()->isModified());
       QVERIFY(w.isVisible());
@@ -475,7 +475,7 @@ class TestWizardWin : public QObject {
     QCOMPARE(trashedScripts.count(QString::fromUtf8(original)), answer == platform::DialogButton::Action ? 1 : 2);
     QCOMPARE(Read(installed + "/EditMe.js"), original);
     QCOMPARE(Read(copy + "/EditMe.js"), original);
-    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    QCOMPARE(m.Widget().AbsolutePath(), copy);
     QVERIFY(!m.Editfield1->document()->isModified());
     QVERIFY(!w.isVisible());
   }
