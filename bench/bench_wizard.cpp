@@ -29,6 +29,7 @@
 #include "platform/override.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
+#include "support/mainwindow.h"
 #include "bench/benchkit.h"
 
 namespace {
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
               allWritten ? "every run wrote its bundle" : "A RUN FAILED", qPrintable(main.Widget().Name()),
               static_cast<long long>(messages.messages.size()));
 
-  main.QuitTimer1->stop();
+  QuitTimer1(main)->stop();
   delete &main;
   return allWritten ? 0 : 1;
 }

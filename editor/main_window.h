@@ -45,41 +45,6 @@ class Main : public platform::Window<QMainWindow> {
   const platform::FolderItem& DevExamples() const { return session_.Libraries().examples; }
   const EditSession& Session() const { return session_; }
 
-  // Controls, in creation order.
-  platform::PagePanel* PagePanel1 = nullptr;
-  platform::StaticText* StaticTextx1 = nullptr;
-  platform::StaticText* VersionText = nullptr;
-  platform::ESToolbarController* ToolbarControl = nullptr;
-  platform::ESToolbarButton* TCLoadAppleButton = nullptr;
-  platform::ESToolbarEndcap* TCEndCap = nullptr;
-  platform::ESToolbarButton* TCSaveButton = nullptr;
-  platform::ESToolbarButton* TCSaveAsButton = nullptr;
-  platform::ESToolbarButton* TCWinMgrButton = nullptr;
-  platform::ESToolbarButton* TCPreviewButton = nullptr;
-  platform::ESToolbarFlexibleSpace* ESToolbarButton1 = nullptr;
-  platform::PopupMenu* FolderPop = nullptr;
-  platform::StaticText* RememberText = nullptr;
-  platform::Listbox* FileBox = nullptr;
-  platform::BevelButton* UpBevel = nullptr;
-  platform::BevelButton* BevelButton1 = nullptr;
-  platform::BevelButton* BevelButton2 = nullptr;
-  platform::BevelButton* BevelButton3 = nullptr;
-  platform::Canvas* Canvas1 = nullptr;
-  platform::PopupMenu* FilePop = nullptr;
-  platform::StaticText* WidgetNameText = nullptr;
-  QPushButton* SaveFileButton = nullptr;
-  EditSelectAllField* FileNameText = nullptr;
-  platform::Canvas* Canvas2 = nullptr;
-  platform::StaticText* StaticText13 = nullptr;
-  platform::StaticText* StaticText15 = nullptr;
-  QTimer* QuitTimer1 = nullptr;
-  platform::ESToolbarButton* TCWinWizButton = nullptr;
-  platform::ESToolbarButton* TCcreateButton = nullptr;
-  platform::ESToolbarButton* TCHelpButton = nullptr;
-  platform::BevelButton* DeleteButton = nullptr;
-  SyntaxColorField* Editfield1 = nullptr;
-  platform::ESToolbarButton* TCBackgroundMGR = nullptr;
-
   // The control array StaticTextx: only member 1 exists.
   platform::StaticText* StaticTextx(int index) const { return index == 1 ? StaticTextx1 : nullptr; }
   // The window's content area (below the menu bar).
@@ -201,9 +166,44 @@ class Main : public platform::Window<QMainWindow> {
   // Shows the application's menu bar in this window and binds the window's items.
   void ShowMenuBar();
 
- protected:
-
  private:
+  // Controls, in creation order. Each is named as its member
+  // (objectName), so tests reach them with FindControl; the control
+  // array StaticTextx is named "StaticTextx".
+  platform::PagePanel* PagePanel1 = nullptr;
+  platform::StaticText* StaticTextx1 = nullptr;
+  platform::StaticText* VersionText = nullptr;
+  platform::ESToolbarController* ToolbarControl = nullptr;
+  platform::ESToolbarButton* TCLoadAppleButton = nullptr;
+  platform::ESToolbarEndcap* TCEndCap = nullptr;
+  platform::ESToolbarButton* TCSaveButton = nullptr;
+  platform::ESToolbarButton* TCSaveAsButton = nullptr;
+  platform::ESToolbarButton* TCWinMgrButton = nullptr;
+  platform::ESToolbarButton* TCPreviewButton = nullptr;
+  platform::ESToolbarFlexibleSpace* ESToolbarButton1 = nullptr;
+  platform::PopupMenu* FolderPop = nullptr;
+  platform::StaticText* RememberText = nullptr;
+  platform::Listbox* FileBox = nullptr;
+  platform::BevelButton* UpBevel = nullptr;
+  platform::BevelButton* BevelButton1 = nullptr;
+  platform::BevelButton* BevelButton2 = nullptr;
+  platform::BevelButton* BevelButton3 = nullptr;
+  platform::Canvas* Canvas1 = nullptr;
+  platform::PopupMenu* FilePop = nullptr;
+  platform::StaticText* WidgetNameText = nullptr;
+  QPushButton* SaveFileButton = nullptr;
+  EditSelectAllField* FileNameText = nullptr;
+  platform::Canvas* Canvas2 = nullptr;
+  platform::StaticText* StaticText13 = nullptr;
+  platform::StaticText* StaticText15 = nullptr;
+  QTimer* QuitTimer1 = nullptr;
+  platform::ESToolbarButton* TCWinWizButton = nullptr;
+  platform::ESToolbarButton* TCcreateButton = nullptr;
+  platform::ESToolbarButton* TCHelpButton = nullptr;
+  platform::BevelButton* DeleteButton = nullptr;
+  SyntaxColorField* Editfield1 = nullptr;
+  platform::ESToolbarButton* TCBackgroundMGR = nullptr;
+
   void CreateControls();
   void AttachHandlers();
   bool AcceptsDrop(const QString& path) const;

@@ -13,6 +13,7 @@
 #include "platform/folderitem.h"
 #include "kit/windows.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::FolderItem;
 
@@ -181,7 +182,7 @@ void TestChooser::radioButtonsListTheirLibrary() {
   });
   OpenWidget(m);
   QCOMPARE(listed, rows);
-  QCOMPARE(m.WidgetNameText->Text(), rows.first());
+  QCOMPARE(WidgetNameText(m)->Text(), rows.first());
   QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + u'/' + rows.first());
   QVERIFY(env.messages.messages.isEmpty());
 }
@@ -237,7 +238,7 @@ void TestChooser::otherFolder() {
   // The chosen folder itself is the bundle.
   QCOMPARE(m.NewWidgetItem.AbsolutePath(), anywhere);
   QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Loose.wdgt");
-  QCOMPARE(m.FileBox->Cell(0, 0), QStringLiteral("index.html"));
+  QCOMPARE(FileBox(m)->Cell(0, 0), QStringLiteral("index.html"));
 }
 
 void TestChooser::dismissedChooserGivesNil_data() {
@@ -256,8 +257,8 @@ void TestChooser::dismissedChooserGivesNil() {
   // An earlier Load of another widget.
   LoadRowThroughChooser(m, 2);
   QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Weather.wdgt");
-  m.FolderPop->SetListIndex(0);
-  m.PagePanel1->SetValue(0);
+  FolderPop(m)->SetListIndex(0);
+  PagePanel1(m)->SetValue(0);
 
   WhenModal([&](QWidget* w) {
     auto* c = qobject_cast<LoadWidgetWindow*>(w);
@@ -270,7 +271,7 @@ void TestChooser::dismissedChooserGivesNil() {
   OpenWidget(m);
   QVERIFY(m.NewWidgetItem.IsNil());
   QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Weather.wdgt");
-  QCOMPARE(m.PagePanel1->Value(), 0);
+  QCOMPARE(PagePanel1(m)->Value(), 0);
   QVERIFY(!QFileInfo::exists(env.sandbox() + "/Clock.wdgt"));
   QVERIFY(env.messages.messages.isEmpty());
 }
@@ -290,8 +291,8 @@ void TestChooser::pickAndLoadThroughTheWindow() {
   LoadRowThroughChooser(m, 0, byReturnKey);
   QCOMPARE(m.NewWidgetItem.AbsolutePath(), env.volume(0) + "/Library/Widgets/Clock.wdgt");
   QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Clock.wdgt");
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Clock.wdgt"));
-  QCOMPARE(m.FileBox->Cell(0, 1), env.sandbox() + "/Clock.wdgt/index.html");
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Clock.wdgt"));
+  QCOMPARE(FileBox(m)->Cell(0, 1), env.sandbox() + "/Clock.wdgt/index.html");
   QVERIFY(!LoadWidgetWindow::Existing());
 }
 
