@@ -10,14 +10,16 @@
 #include "online/updateprojectwin.h"
 #include "kit/windows.h"
 #include "shell/commands.h"
+#include "shell/libraries.h"
 #include "wizard/widgetwizardwin.h"
 
 void WireCommands(Main&) {
   AppCommands& c = Commands();
   // Through Main's accessor, so a command never reaches a window that has gone.
   c.LoadWidget = [](const platform::FolderItem& item) { Main::Get().operations.LoadWidget(item); };
-  c.ThirdPartyWidgets = [] { return Main::Get().ThirdPartyWidgets; };
-  c.SandBoxFolder = [] { return Main::Get().SandBoxFolder; };
+  // The library folders as the editor settled them when it opened.
+  c.ThirdPartyWidgets = [] { return CurrentWidgetLibraries().personal; };
+  c.SandBoxFolder = [] { return CurrentWidgetLibraries().sandbox; };
   c.SettleUnsavedChanges = [](const platform::FolderItem& bundle) {
     Main* main = Main::Existing();
     return !main || main->AskToSaveChangesInside(bundle);

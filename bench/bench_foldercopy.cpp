@@ -19,6 +19,7 @@
 #include "platform/override.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
+#include "support/mainwindow.h"
 #include "app/app.h"
 #include "shell/prefs.h"
 #include "app/startup.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   app->Open();
   Main& main = Main::Get();
   main.Open();
-  main.QuitTimer1->stop();
+  QuitTimer1(main)->stop();
 
   std::vector<double> loadCopy, loadList;
   for (int run = 0; run < runs; ++run) {
@@ -108,11 +109,11 @@ int main(int argc, char** argv) {
     main.LoadWidget(platform::FolderItem(bundle));
     loadCopy.push_back(double(t.nsecsElapsed()) / 1e6);
     t.restart();
-    main.LoadWidget(main.Widget);
+    main.LoadWidget(main.Widget());
     loadList.push_back(double(t.nsecsElapsed()) / 1e6);
   }
-  if (main.FileBox->ListCount() != files || !messages.messages.isEmpty()) {
-    std::printf("unexpected listing: %d rows, %lld messages\n", main.FileBox->ListCount(),
+  if (FileBox(main)->ListCount() != files || !messages.messages.isEmpty()) {
+    std::printf("unexpected listing: %d rows, %lld messages\n", FileBox(main)->ListCount(),
                 static_cast<long long>(messages.messages.size()));
     return 5;
   }

@@ -25,6 +25,7 @@
 #include "support/doubles/dialogs.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
+#include "support/mainwindow.h"
 #include "bench/benchkit.h"
 
 namespace {
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
   app->Open();
   Main& main = Main::Get();
   main.Open();
-  main.QuitTimer1->stop();
+  QuitTimer1(main)->stop();
   ManagerWin& w = platform::Instance<ManagerWin>();
 
   std::vector<double> list, disable, enable, read;

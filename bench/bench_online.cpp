@@ -20,6 +20,7 @@
 
 #include "app/startup.h"
 #include "editor/main_window.h"
+#include "support/mainwindow.h"
 #include "online/feedbackwin.h"
 #include "online/serviceaddress.h"
 #include "online/updateprojectwin.h"
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
   service.terminate();
   service.waitForFinished(5000);
   if (Main* m = Main::Existing()) {
-    m->QuitTimer1->stop();
+    QuitTimer1(*m)->stop();
     delete m;
   }
   return 0;

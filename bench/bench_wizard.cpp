@@ -29,6 +29,7 @@
 #include "platform/override.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
+#include "support/mainwindow.h"
 #include "bench/benchkit.h"
 
 namespace {
@@ -98,10 +99,10 @@ int main(int argc, char** argv) {
   std::printf("GetFrontHtml on a %.1f MB page: %.2f ms (goal 20 ms)\n", page.toUtf8().size() / 1e6, get);
   std::printf("SetFrontHtml on the same page: %.2f ms (goal 20 ms)\n", set);
   std::printf("(%d runs each; %s, editor holds %s, %lld messages)\n", runs,
-              allWritten ? "every run wrote its bundle" : "A RUN FAILED", qPrintable(main.Widget.Name()),
+              allWritten ? "every run wrote its bundle" : "A RUN FAILED", qPrintable(main.Widget().Name()),
               static_cast<long long>(messages.messages.size()));
 
-  main.QuitTimer1->stop();
+  QuitTimer1(main)->stop();
   delete &main;
   return allWritten ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include "wizard/widgetwizardwin.h"
 #include "platform/override.h"
 #include "support/doubles/messages.h"
+#include "support/mainwindow.h"
 #include "bench/benchkit.h"
 
 namespace {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<App> app(StartUp(false));
   app->Open();
   Main::Get().Open();
-  Main::Get().QuitTimer1->stop();
+  QuitTimer1(Main::Get())->stop();
 
   std::vector<double> show, leave, path;
   for (int i = 0; i < runs; ++i) {

@@ -15,6 +15,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "platform/override.h"
 #include "support/doubles/messages.h"
+#include "support/mainwindow.h"
 #include "app/app.h"
 #include "app/startup.h"
 
@@ -39,7 +40,7 @@ class EditorBench {
   EditorBench() : app_(StartUp(false)), main_(Main::Get()) {
     main_.SetSyntaxWords(1);
     main_.show();
-    main_.PagePanel1->SetValue(0);  // the editor's page, as when a file is opened
+    PagePanel1(main_)->SetValue(0);  // the editor's page, as when a file is opened
     plain.setFont(field()->font());
     plain.resize(field()->size());
     plain.setLineWrapMode(field()->lineWrapMode());
@@ -48,11 +49,11 @@ class EditorBench {
     QApplication::processEvents();
   }
   ~EditorBench() {
-    main_.QuitTimer1->stop();
+    QuitTimer1(main_)->stop();
     delete &main_;
   }
   Main& main() { return main_; }
-  SyntaxColorField* field() { return main_.Editfield1; }
+  SyntaxColorField* field() { return Editfield1(main_); }
 
   QPlainTextEdit plain;
 

@@ -96,10 +96,10 @@ void LoadWidgetWindow::LoadFolder(int index) {
     Main& main = Main::Get();
     FolderItem folder;
     switch (index) {
-      case 0: folder = main.AppleWidgets; break;
-      case 1: folder = main.ThirdPartyWidgets; break;
-      case 2: folder = main.SandBoxFolder; break;
-      case 3: folder = main.DevExamples; break;
+      case 0: folder = main.AppleWidgets(); break;
+      case 1: folder = main.ThirdPartyWidgets(); break;
+      case 2: folder = main.SandBoxFolder(); break;
+      case 3: folder = main.DevExamples(); break;
       case 4: {
         const FolderItem chosen = platform::SelectFolder(QString());
         if (chosen.IsNil()) return;

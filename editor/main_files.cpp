@@ -20,14 +20,6 @@
 using platform::FolderItem;
 using platform::TextEquals;
 
-struct Main::OpenTextFile {
-  platform::TextFileFormat format;
-  // The file's bytes as read or last written, for a byte-exact save of an
-  // unedited text.
-  QByteArray bytes;
-  bool fromFile = false;
-};
-
 bool NameIsUsable(const QString& name) {
   // A line break or a tab in a name is hardly ever meant, and breaks every
   // list that shows it.
@@ -43,16 +35,7 @@ bool NameIsUsable(const QString& name) {
 
 namespace {
 
-const QString kRootFolder = QStringLiteral("Root Folder");
-
 [[noreturn]] void Fail(const char* what) { throw platform::RuntimeError(what); }
-
-// The folder that FolderPop names: the bundle's root or one folder in it.
-FolderItem CurrentFolder(const Main& m) {
-  const QString text = m.FolderPop->Text();
-  if (TextEquals(text, kRootFolder)) return m.Widget;
-  return m.Widget.Child(text);
-}
 
 // The keyword kind for a file name's extension; 0 when the editor keeps its list.
 int KindOfName(const QString& name) {
@@ -130,11 +113,13 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       if (const int kind = KindOfName(item.Name())) SetSyntaxWords(kind);
       Editfield1->SetText(content.text);
       Editfield1->document()->setModified(false);
-      openText_ = std::make_shared<OpenTextFile>(OpenTextFile{content.format, std::move(content.bytes), true});
+      // The bytes stay only when the text as the editor holds it does not
+      // give them back.
+      session_.FileOpened(content.format, content.bytes, Editfield1->Text());
       Editfield1->update();
     }
     // The notice follows the text, which a folder or a picture leaves as it is.
-    RememberText->setVisible(Editfield1->document()->isModified());
+    RememberText->setVisible(SyncUnsaved());
     return false;
   });
 }
@@ -150,7 +135,7 @@ void Main::BevelButton1_Action() {
     if (name.isEmpty()) return;
     // New folders always go into the bundle's root.
     if (!NameIsUsable(name)) return;
-    const FolderItem folder = Widget.Child(name);
+    const FolderItem folder = Widget().Child(name);
     if (folder.IsNil()) Fail("no widget");
     if (folder.Exists() && !folder.Directory()) {
       platform::MsgBox(QStringLiteral("There is already a file named ") + Quoted(name) +
@@ -159,7 +144,7 @@ void Main::BevelButton1_Action() {
     }
     if (!folder.CreateAsFolder()) Fail("the folder cannot be created");
     const QString current = FolderPop->Text();
-    LoadWidgetFolders(Widget);
+    LoadWidgetFolders(Widget());
     // The rebuilt pop-up has no row selected; the folder that was current
     // stays current, so the list and Save go on working on it.
     int row = 0;
@@ -172,7 +157,7 @@ void Main::BevelButton1_Action() {
 
 void Main::BevelButton2_Action() {
   platform::Guard(QStringLiteral("Error in addfile"), [&] {
-    const FolderItem current = CurrentFolder(*this);
+    const FolderItem current = session_.FolderNamed(FolderPop->Text());
     if (current.IsNil() || !current.Exists()) return;
     platform::OpenDialogOptions options;
     options.initialDirectory = current.AbsolutePath();
@@ -181,7 +166,7 @@ void Main::BevelButton2_Action() {
     const FolderItem chosen = platform::ShowOpenDialog(options);
     if (!chosen.IsNil()) {
       const FolderItem target = current.Child(chosen.Name());
-      if (target.IsNil() || !target.IsInside(Widget)) Fail("the file would land outside the widget");
+      if (target.IsNil() || !target.IsInside(Widget())) Fail("the file would land outside the widget");
       bool copy = true;
       if (target.Exists()) {
         if (target.CanonicalPath() == chosen.CanonicalPath()) {
@@ -205,7 +190,7 @@ void Main::BevelButton2_Action() {
 
 void Main::BevelButton3_Action() {
   platform::Guard(QStringLiteral("Error in createfolder"), [&] {
-    const FolderItem current = CurrentFolder(*this);
+    const FolderItem current = session_.FolderNamed(FolderPop->Text());
     const QString name =
         AskName(QStringLiteral("Add a blank file"), QStringLiteral("Enter the name for the new file"));
     if (name.isEmpty()) return;
@@ -219,7 +204,7 @@ void Main::BevelButton3_Action() {
                        QStringLiteral(" in this folder."));
       return;
     }
-    if (!target.IsInside(Widget)) Fail("the file would land outside the widget");
+    if (!target.IsInside(Widget())) Fail("the file would land outside the widget");
     if (const platform::WriteResult made = platform::WriteWholeFile(target.AbsolutePath(), QByteArray()); !made)
       throw platform::WriteError("the file cannot be created", made.error);
     reloadFilePop();
@@ -229,57 +214,29 @@ void Main::BevelButton3_Action() {
 void Main::SaveFileButton_Action() {
   platform::Guard(QStringLiteral("Error in save file button"), [&] {
     const QString name = FileNameText->Text();
-    const FolderItem folder = TextEquals(FolderPop->Text(), kRootFolder) ? Widget : Widget.Child(FolderPop->Text());
+    const FolderItem folder = session_.FolderNamed(FolderPop->Text());
     if (folder.IsNil()) Fail("no current folder");
     const FolderItem target = folder.Child(name);
     if (target.IsNil() || name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t')) {
       if (!name.isEmpty()) NameIsUsable(name);
-    } else if (!target.IsInside(Widget) ||
-               !platform::GetFolderItem(platform::WholeFileTarget(target.AbsolutePath())).IsInside(Widget)) {
+    } else if (!target.IsInside(Widget()) ||
+               !platform::GetFolderItem(platform::WholeFileTarget(target.AbsolutePath())).IsInside(Widget())) {
       // A link inside a downloaded bundle may point anywhere, also to a file
       // that does not exist yet; nothing is written outside the widget.
       platform::MsgBox(QStringLiteral("unable to save file"));
     } else {
-      if (!openText_) openText_ = std::make_shared<OpenTextFile>();
       QByteArray bytes;
-      const bool unchanged = openText_->fromFile && !Editfield1->document()->isModified();
-      // An edited text ends with one line end: added when missing, never
-      // doubled. Every line break and every character the editor cannot
-      // hold inside a line goes back as it was read.
-      platform::TextFileFormat saveFormat = openText_->format;
-      saveFormat.lineEnd = platform::LineEnd::LF;
-      saveFormat.finalLineEnd = false;
-      const platform::LineBreak style = platform::LineBreakOf(openText_->format.lineEnd);
-      const QStringList lines = Editfield1->Text().split(u'\n');
-      QList<platform::LineBreak> breaks;
-      QString text;
-      if (!unchanged) {
-        // The lines as last read or saved, with the break after each, come
-        // from the bytes kept for them: one copy of the file, not two.
-        QString readText;
-        platform::TextFileFormat readFormat;
-        QList<platform::LineBreak> readBreaks;
-        QStringList readLines;
-        if (openText_->fromFile && platform::DecodeText(openText_->bytes, &readText, &readFormat, &readBreaks))
-          readLines = readText.split(u'\n');
-        else
-          readBreaks.clear();
-        text = platform::JoinWithOwnBreaks(readLines, readBreaks, lines, style, &breaks);
-        if (!lines.last().isEmpty()) text += platform::LineBreakText(style), breaks.append(style);
-      }
-      if (unchanged) {
-        bytes = openText_->bytes;
-      } else if (!platform::EncodeText(text, saveFormat, &bytes)) {
+      SyncUnsaved();
+      const QString text = Editfield1->Text();
+      if (!session_.BytesToSave(text, &bytes)) {
         platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
                                         "character set (Latin-1) cannot store"));
-        bytes.clear();
         reloadFilePop();
         return;
       }
       const platform::WriteResult written = platform::WriteWholeFile(target.AbsolutePath(), bytes);
       if (written) {
-        openText_->bytes = bytes;
-        openText_->fromFile = true;
+        session_.FileSaved(bytes, text);
         Editfield1->document()->setModified(false);
         RememberText->setVisible(false);
       } else {
@@ -303,7 +260,7 @@ void Main::DeleteButton_Action() {
     }
     // Through a linked folder the list may show entries that live elsewhere;
     // only what lies in the widget itself may go (a link goes as a link).
-    if (!item.Parent().IsInside(Widget)) {
+    if (!item.Parent().IsInside(Widget())) {
       platform::MsgBox(Quoted(item.Name()) + QStringLiteral(" lies in a linked folder outside the widget, so it "
                                                             "cannot be deleted from here."));
       return;

@@ -9,7 +9,7 @@
 bool Main::CancelClose() { return !AskToSaveChanges(); }
 
 bool Main::AskToSaveChanges() {
-  if (!Editfield1->document()->isModified()) return true;
+  if (!SyncUnsaved()) return true;
   const QString name = FileNameText->Text();
   const QString message =
       name.isEmpty() ? QStringLiteral("Do you want to save the changes you made to the text?")
@@ -22,7 +22,7 @@ bool Main::AskToSaveChanges() {
       }
       // The Save button says itself when it could not save.
       SaveFileButton_Action();
-      return !Editfield1->document()->isModified();
+      return !SyncUnsaved();
     case platform::DialogButton::AlternateAction:
       return true;
     case platform::DialogButton::Cancel:
@@ -32,9 +32,10 @@ bool Main::AskToSaveChanges() {
 }
 
 bool Main::AskToSaveChangesInside(const platform::FolderItem& folder) {
-  if (!Editfield1->document()->isModified() || Widget.IsNil() || !Widget.IsInside(folder)) return true;
+  SyncUnsaved();
+  if (!session_.UnsavedInside(folder)) return true;
   // Asked while the folder is still there, so Save writes into it.
   if (!AskToSaveChanges()) return false;
-  if (Editfield1->document()->isModified()) ClearEditor();  // Don't Save
+  if (SyncUnsaved()) ClearEditor();  // Don't Save
   return true;
 }

@@ -31,11 +31,6 @@ bool IsImageName(const QString& name) {
          TextEquals(ext, QStringLiteral("jpg")) || TextEquals(ext, QStringLiteral("gif"));
 }
 
-// The folder the user widgets are installed in, reached from the sandbox.
-FolderItem UserWidgetFolder(const FolderItem& sandbox) {
-  return sandbox.Parent().Child(QStringLiteral("Widgets"));
-}
-
 // Asks before the files of another widget are overwritten by this one's.
 bool ConfirmReplaceWidget(const QString& name) {
   return platform::Confirm(
@@ -73,16 +68,16 @@ void TellNoPage(const QString& widget) {
 void Main::ClearEditor() {
   Editfield1->SetText(QString());
   Editfield1->document()->setModified(false);
-  openText_.reset();
+  session_.CloseFile();
   FileNameText->setText(QString());
   RememberText->setVisible(false);
 }
 
 void Main::reloadFilePop() {
   platform::Guard(QStringLiteral("Error in reloadfilepop"), [&] {
-    const QString text = FolderPop->Text();
-    FolderItem current = Widget.Child(text);
-    if (TextEquals(text, kRootFolder)) current = Widget;
+    // Listing needs a widget: without one this is an error of the caller.
+    if (Widget().IsNil()) throw platform::RuntimeError("no widget");
+    const FolderItem current = session_.FolderNamed(FolderPop->Text());
     const int remembered = FilePop->ListIndex();
     // No folder selected (an empty name): nothing to list.
     if (current.IsNil()) return;
@@ -108,31 +103,15 @@ void Main::LoadWidget(const FolderItem& item) {
   platform::Guard(QStringLiteral("Error in LoadWidgetButton"), [&] {
     // The editor's text belongs to the widget being left.
     if (!AskToSaveChanges()) return;
-    const FolderItem parent = item.Parent();
-    if (parent.IsNil()) throw platform::RuntimeError("a volume's root is no widget");
-    FolderItem dest = SandBoxFolder.Child(item.Name());
-    if (dest.IsNil()) throw platform::RuntimeError("no sandbox name for this item");
-    // Compared canonically: a link or a second spelling of the sandbox's
-    // path must not make the editor work on the original.
-    const QString sandbox = SandBoxFolder.CanonicalPath();
-    const FolderItem real(item.CanonicalPath());
-    const FolderItem realParent = real.Parent();
-    if (parent.CanonicalPath() == sandbox) {
-      dest = item;
-    } else if (!realParent.IsNil() && realParent.CanonicalPath() == sandbox) {
-      // A link to a bundle in the sandbox: that bundle is the one to edit.
-      dest = real;
-    } else {
-      // A folder that holds the sandbox is refused by the copy; a sandbox
-      // folder that merely shares its name is not what the user chose.
-      const bool intoItself = dest.IsInside(item);
-      if (intoItself) {
-        // Refused by the copy, which says so; nothing is written.
-        Prefs::CopyEntireFolder(item, dest);
-        return;
-      }
-      // A vanished source leaves nothing to edit, silently.
-      if (!item.Exists()) return;
+    const EditSession::LoadPlan plan = session_.PlanLoad(item);
+    const FolderItem dest = plan.edit;
+    if (plan.step == EditSession::LoadPlan::Step::Nothing) return;
+    if (plan.step == EditSession::LoadPlan::Step::RefusedIntoItself) {
+      // Refused by the copy, which says so; nothing is written.
+      Prefs::CopyEntireFolder(item, dest);
+      return;
+    }
+    if (plan.step == EditSession::LoadPlan::Step::CopyToSandbox) {
       const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(item, dest);
       if (!copied.Ok()) {
         // Part old, part new: that is not the widget the user chose, so it
@@ -140,9 +119,9 @@ void Main::LoadWidget(const FolderItem& item) {
         // unless it is that very copy.
         platform::MsgBox(QStringLiteral("The copy of the widget ") + Quoted(item.Name()) +
                          QStringLiteral(" into the sandbox failed, so it was not loaded: ") + CopyProblem(copied));
-        if (!Widget.IsNil() && Widget.CanonicalPath() == dest.CanonicalPath()) {
+        if (!Widget().IsNil() && Widget().CanonicalPath() == dest.CanonicalPath()) {
           ClearEditor();
-          Widget = FolderItem();
+          session_.SetWidget(FolderItem());
           FolderPop->DeleteAllRows();
           FilePop->DeleteAllRows();
           FileBox->DeleteAllRows();
@@ -170,22 +149,22 @@ void Main::LoadWidget(const FolderItem& item) {
 }
 
 void Main::SaveWidget() {
-  if (Widget.IsNil()) return;
+  if (Widget().IsNil()) return;
   InstallWidget();
 }
 
 bool Main::InstallWidget() {
   bool installed = false;
   platform::Guard(QStringLiteral("Error in SaveWidgetButton"), [&] {
-    const FolderItem source = SandBoxFolder.Child(Widget.Name());
+    const EditSession::InstallPlan plan = session_.PlanInstall();
+    const FolderItem& source = plan.source;
     // Never report an install that could not happen as done.
     if (!source.Directory()) {
-      platform::MsgBox(QStringLiteral("The widget ") + Quoted(Widget.Name()) +
+      platform::MsgBox(QStringLiteral("The widget ") + Quoted(Widget().Name()) +
                        QStringLiteral(" is no longer in the sandbox, so it cannot be saved."));
       return;
     }
-    const FolderItem target = UserWidgetFolder(SandBoxFolder).Child(source.Name());
-    const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, target);
+    const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, plan.target);
     if (!copied.Ok()) {
       platform::MsgBox(QStringLiteral("The widget ") + Quoted(source.Name()) +
                        QStringLiteral(" could not be saved whole into your widget folder: ") + CopyProblem(copied));
@@ -198,7 +177,7 @@ bool Main::InstallWidget() {
 }
 
 void Main::SaveWidgetAs() {
-  if (Widget.IsNil()) return;
+  if (Widget().IsNil()) return;
   platform::Guard(QStringLiteral("Error in save as button"), [&] {
     WidgetSaveAsWin& prompt = WidgetSaveAsWin::Instance();
     prompt.EditField1->setText(WidgetNameText->Text());
@@ -207,23 +186,14 @@ void Main::SaveWidgetAs() {
     if (name.isEmpty()) return;
     if (!NameIsUsable(name)) return;
 
-    // A name that would leave its folder installs nothing.
-    const FolderItem installed = UserWidgetFolder(SandBoxFolder).Child(name);
-    const FolderItem copy = SandBoxFolder.Child(name);
-    if (installed.IsNil() || copy.IsNil()) throw platform::RuntimeError("name refused");
-
-    const FolderItem source = Widget;
-    // A vanished sandbox copy copies as nothing; an earlier install of that
-    // name must not then pass for this one.
-    if (!source.Directory()) throw platform::RuntimeError("the sandbox copy is missing");
-    // The copy merges into a folder of that name; when the name belongs to
-    // another widget, its files would be overwritten without a word.
-    const bool taken = name != source.Name() && (installed.Exists() || copy.Exists());
-    if (taken && !ConfirmReplaceWidget(name)) return;
+    const EditSession::SaveAsPlan plan = session_.PlanSaveAs(name);
+    const FolderItem &installed = plan.installed, &copy = plan.copy;
+    const FolderItem source = Widget();
+    if (plan.asksToReplace && !ConfirmReplaceWidget(name)) return;
     // Nothing installed whole: the editor keeps its widget, so a failed
     // install never looks like a new name.
     platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, installed);
-    if (copied.Ok() && copy.CanonicalPath() != source.CanonicalPath()) {
+    if (copied.Ok() && plan.copiesInSandbox) {
       // The editor goes on with a sandbox copy under the new name, so that
       // every later operation finds an existing bundle.
       copied = Prefs::CopyEntireFolderQuietly(source, copy);
@@ -251,7 +221,7 @@ void Main::LoadWidgetFolders(const FolderItem& folder) {
     FolderPop->AddRow(kRootFolder);
     FolderPop->SetRowTag(FolderPop->ListCount() - 1, kRootFolder);
     FilePop->DeleteAllRows();
-    Widget = folder;
+    session_.SetWidget(folder);
     WidgetNameText->SetText(folder.Name());
     for (const FolderItem& entry : folder.Entries()) {
       const QString name = entry.Name();
@@ -266,30 +236,26 @@ void Main::LoadWidgetFolders(const FolderItem& folder) {
 }
 
 void Main::PreviewWidget() {
-  if (Widget.IsNil()) return;
+  if (Widget().IsNil()) return;
   platform::Guard(QStringLiteral("Error in PreviewWidget"), [&] {
-    for (const FolderItem& entry : Widget.Entries()) {
-      if (!entry.Directory() && TextEquals(platform::Extension(entry.Name()), QStringLiteral("html"))) {
-        // A page nobody could open is told, as it is for Build & Preview.
-        if (!entry.Launch()) TellCannotOpen(entry);
-        return;
-      }
-    }
-    // Nothing to preview is worth a word, as it is for Build & Preview.
-    TellNoPage(Widget.Name());
+    // Nothing to preview is worth a word, and so is a page nobody could
+    // open, as they are for Build & Preview.
+    const FolderItem page = session_.PreviewPage();
+    if (page.IsNil()) TellNoPage(Widget().Name());
+    else if (!page.Launch()) TellCannotOpen(page);
   });
 }
 
 void Main::BuildAndPreview() {
-  if (Widget.IsNil()) return;
+  if (Widget().IsNil()) return;
   platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [&] {
     // A failed install has said why; an older or half-written install is
     // never opened in its place.
     if (!InstallWidget()) return;
-    const FolderItem installed = ThirdPartyWidgets.Child(Widget.Name());
+    const FolderItem installed = session_.InstalledWidget();
     if (installed.IsNil() || !installed.Directory()) throw platform::RuntimeError("nothing installed");
     const FolderItem page = platform::WidgetMainPage(installed);
-    if (page.IsNil()) TellNoPage(Widget.Name());
+    if (page.IsNil()) TellNoPage(Widget().Name());
     else if (!platform::LaunchPath(page.AbsolutePath())) TellCannotOpen(page);
   });
 }

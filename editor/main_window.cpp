@@ -241,6 +241,14 @@ void Main::AttachHandlers() {
   ESToolbarButton1->GetSubWidth = [this] { return ESToolbarButton1_GetSubWidth(); };
 }
 
+bool Main::SyncUnsaved() {
+  // The text's own state is the truth (an undo may take it back to what was
+  // saved, and the text field settles it without always saying so); the
+  // session decides with it.
+  session_.SetUnsaved(Editfield1->document()->isModified());
+  return session_.Unsaved();
+}
+
 void Main::PagePanel1_Open() { PagePanel1->SetValue(3); }
 
 void Main::Open() {
@@ -255,24 +263,7 @@ void Main::Open() {
     ToolbarControl->InitWithView(0);
     EnableAll(false);
 
-    if (const FolderItem widgets = SystemWidgetLibrary()) AppleWidgets = widgets;
-
-    const FolderItem library = platform::HomeFolder().Child(QStringLiteral("Library"));
-    ThirdPartyWidgets = library.Child(QStringLiteral("Widgets"));
-    SandBoxFolder = library.Child(QStringLiteral("Widgets_Sandbox"));
-    if (!SandBoxFolder.Exists()) SandBoxFolder.CreateWithParents();
-
-    for (const FolderItem& volume : platform::MountedVolumes()) {
-      const FolderItem developer = volume.Child(QStringLiteral("Developer"));
-      if (!developer.Exists()) continue;
-      const FolderItem samples = developer.Child(QStringLiteral("Examples"))
-                                     .Child(QStringLiteral("Dashboard"))
-                                     .Child(QStringLiteral("Sample Widgets"));
-      if (samples.Exists()) {
-        DevExamples = samples;
-        break;
-      }
-    }
+    session_.SetLibraries(SettleWidgetLibraries());
 
     SetSyntaxWords(0);
     QuitTimer1->start(1000);

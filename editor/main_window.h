@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "editor/editsession.h"
 #include "kit/controls.h"
 #include "platform/folderitem.h"
 #include "kit/toolbar.h"
@@ -33,49 +34,16 @@ class Main : public platform::Window<QMainWindow> {
   static constexpr int kMinWidth = 805;
   static constexpr int kMinHeight = 325;
 
-  // Properties.
-  QString NewWidgetName;
-  platform::FolderItem Widget;
-  platform::FolderItem SandBoxFolder;
-  platform::FolderItem AppleWidgets;
-  platform::FolderItem ThirdPartyWidgets;
-  platform::FolderItem DevExamples;
-  platform::FolderItem NewWidgetItem;
-
-  // Controls, in creation order.
-  platform::PagePanel* PagePanel1 = nullptr;
-  platform::StaticText* StaticTextx1 = nullptr;
-  platform::StaticText* VersionText = nullptr;
-  platform::ESToolbarController* ToolbarControl = nullptr;
-  platform::ESToolbarButton* TCLoadAppleButton = nullptr;
-  platform::ESToolbarEndcap* TCEndCap = nullptr;
-  platform::ESToolbarButton* TCSaveButton = nullptr;
-  platform::ESToolbarButton* TCSaveAsButton = nullptr;
-  platform::ESToolbarButton* TCWinMgrButton = nullptr;
-  platform::ESToolbarButton* TCPreviewButton = nullptr;
-  platform::ESToolbarFlexibleSpace* ESToolbarButton1 = nullptr;
-  platform::PopupMenu* FolderPop = nullptr;
-  platform::StaticText* RememberText = nullptr;
-  platform::Listbox* FileBox = nullptr;
-  platform::BevelButton* UpBevel = nullptr;
-  platform::BevelButton* BevelButton1 = nullptr;
-  platform::BevelButton* BevelButton2 = nullptr;
-  platform::BevelButton* BevelButton3 = nullptr;
-  platform::Canvas* Canvas1 = nullptr;
-  platform::PopupMenu* FilePop = nullptr;
-  platform::StaticText* WidgetNameText = nullptr;
-  QPushButton* SaveFileButton = nullptr;
-  EditSelectAllField* FileNameText = nullptr;
-  platform::Canvas* Canvas2 = nullptr;
-  platform::StaticText* StaticText13 = nullptr;
-  platform::StaticText* StaticText15 = nullptr;
-  QTimer* QuitTimer1 = nullptr;
-  platform::ESToolbarButton* TCWinWizButton = nullptr;
-  platform::ESToolbarButton* TCcreateButton = nullptr;
-  platform::ESToolbarButton* TCHelpButton = nullptr;
-  platform::BevelButton* DeleteButton = nullptr;
-  SyntaxColorField* Editfield1 = nullptr;
-  platform::ESToolbarButton* TCBackgroundMGR = nullptr;
+  // Properties. The widget being edited and the library folders are the
+  // session's (editor/editsession.h); the window shows them.
+  QString NewWidgetName;   // the name prompt's answer
+  platform::FolderItem NewWidgetItem;  // the load chooser's answer
+  const platform::FolderItem& Widget() const { return session_.Widget(); }
+  const platform::FolderItem& SandBoxFolder() const { return session_.Libraries().sandbox; }
+  const platform::FolderItem& AppleWidgets() const { return session_.Libraries().system; }
+  const platform::FolderItem& ThirdPartyWidgets() const { return session_.Libraries().personal; }
+  const platform::FolderItem& DevExamples() const { return session_.Libraries().examples; }
+  const EditSession& Session() const { return session_; }
 
   // The control array StaticTextx: only member 1 exists.
   platform::StaticText* StaticTextx(int index) const { return index == 1 ? StaticTextx1 : nullptr; }
@@ -175,12 +143,12 @@ class Main : public platform::Window<QMainWindow> {
   bool InstallWidget();
   // Empties the editor, the file name and the notice for another widget.
   void ClearEditor();
+  // Tells the session whether the text holds unsaved changes; returns that.
+  bool SyncUnsaved();
 
-  // The file tree, keyword sets and find (main_files.cpp, main_find.cpp).
-  // The text file last put into the editor: how it was stored and its bytes
-  // as read, which Save writes back while the text is unchanged.
-  struct OpenTextFile;
-  std::shared_ptr<OpenTextFile> openText_;
+  // The widget, the library folders, the open text file and whether the
+  // editor holds unsaved changes, with the decisions taken on them.
+  EditSession session_;
 
   // The toolbar and the menus (main_toolbar.cpp, main_menus.cpp).
  public:
@@ -198,9 +166,44 @@ class Main : public platform::Window<QMainWindow> {
   // Shows the application's menu bar in this window and binds the window's items.
   void ShowMenuBar();
 
- protected:
-
  private:
+  // Controls, in creation order. Each is named as its member
+  // (objectName), so tests reach them with FindControl; the control
+  // array StaticTextx is named "StaticTextx".
+  platform::PagePanel* PagePanel1 = nullptr;
+  platform::StaticText* StaticTextx1 = nullptr;
+  platform::StaticText* VersionText = nullptr;
+  platform::ESToolbarController* ToolbarControl = nullptr;
+  platform::ESToolbarButton* TCLoadAppleButton = nullptr;
+  platform::ESToolbarEndcap* TCEndCap = nullptr;
+  platform::ESToolbarButton* TCSaveButton = nullptr;
+  platform::ESToolbarButton* TCSaveAsButton = nullptr;
+  platform::ESToolbarButton* TCWinMgrButton = nullptr;
+  platform::ESToolbarButton* TCPreviewButton = nullptr;
+  platform::ESToolbarFlexibleSpace* ESToolbarButton1 = nullptr;
+  platform::PopupMenu* FolderPop = nullptr;
+  platform::StaticText* RememberText = nullptr;
+  platform::Listbox* FileBox = nullptr;
+  platform::BevelButton* UpBevel = nullptr;
+  platform::BevelButton* BevelButton1 = nullptr;
+  platform::BevelButton* BevelButton2 = nullptr;
+  platform::BevelButton* BevelButton3 = nullptr;
+  platform::Canvas* Canvas1 = nullptr;
+  platform::PopupMenu* FilePop = nullptr;
+  platform::StaticText* WidgetNameText = nullptr;
+  QPushButton* SaveFileButton = nullptr;
+  EditSelectAllField* FileNameText = nullptr;
+  platform::Canvas* Canvas2 = nullptr;
+  platform::StaticText* StaticText13 = nullptr;
+  platform::StaticText* StaticText15 = nullptr;
+  QTimer* QuitTimer1 = nullptr;
+  platform::ESToolbarButton* TCWinWizButton = nullptr;
+  platform::ESToolbarButton* TCcreateButton = nullptr;
+  platform::ESToolbarButton* TCHelpButton = nullptr;
+  platform::BevelButton* DeleteButton = nullptr;
+  SyntaxColorField* Editfield1 = nullptr;
+  platform::ESToolbarButton* TCBackgroundMGR = nullptr;
+
   void CreateControls();
   void AttachHandlers();
   bool AcceptsDrop(const QString& path) const;

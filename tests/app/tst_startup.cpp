@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -34,17 +35,17 @@ void StartupTest::startUpRunsInOrder() {
   std::unique_ptr<App> app(StartUp(true));
   // Before the event loop runs, only the construction steps have happened.
   QCOMPARE(trace, (QStringList{"FileTypes", "App", "Handlers", "Main created"}));
-  QCOMPARE(Main::Get().VersionText->Text(), QStringLiteral("3.0 beta"));
+  QCOMPARE(VersionText(Main::Get())->Text(), QStringLiteral("3.0 beta"));
   QTRY_COMPARE(trace.size(), 6);
   QCOMPARE(trace.mid(4), (QStringList{"App.Open", "Main.Open"}));
   // The label shows the finished text because App.Open ran first.
   QVERIFY(!app->CurrentVersionBrenvik.isEmpty());
-  QCOMPARE(Main::Get().VersionText->Text(), app->CurrentVersionBrenvik);
+  QCOMPARE(VersionText(Main::Get())->Text(), app->CurrentVersionBrenvik);
   QCOMPARE(app->KCr, QString(QChar(13)));
   QVERIFY(app->XAvailable);
   QVERIFY(app->AutoQuit);
   QVERIFY(env.messages.messages.isEmpty());
-  Main::Get().QuitTimer1->stop();
+  QuitTimer1(Main::Get())->stop();
   delete Main::Existing();
 }
 
@@ -170,9 +171,9 @@ void StartupTest::installCheckQuitsFromReadOnlyFolder() {
 void StartupTest::installCheckPassesInWriteableFolder() {
   TestEnvironment env;
   RunningApp running;
-  QVERIFY(running.main().QuitTimer1->isActive());
-  QCOMPARE(running.main().QuitTimer1->interval(), 1000);
-  QVERIFY(running.main().QuitTimer1->isSingleShot());
+  QVERIFY(QuitTimer1(running.main())->isActive());
+  QCOMPARE(QuitTimer1(running.main())->interval(), 1000);
+  QVERIFY(QuitTimer1(running.main())->isSingleShot());
   running.main().QuitTimer1_Action();
   QVERIFY(env.messages.messages.isEmpty());
 }

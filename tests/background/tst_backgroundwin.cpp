@@ -18,6 +18,7 @@
 #include "kit/windows.h"
 #include "shell/commands.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using background::BoxSettings;
 using platform::FolderItem;
@@ -550,7 +551,7 @@ void BackgroundWinTest::ctrlWClosesAndWAloneDoesNot() {
 void BackgroundWinTest::toolbarOpensTheWindowModeless() {
   app_ = std::make_unique<RunningApp>();
   Main& main = app_->main();
-  QTest::mouseClick(main.TCBackgroundMGR, Qt::LeftButton);
+  QTest::mouseClick(TCBackgroundMGR(main), Qt::LeftButton);
   BackGroundWin* w = Existing();
   QVERIFY(w);
   QVERIFY(w->isVisible());
@@ -558,7 +559,7 @@ void BackgroundWinTest::toolbarOpensTheWindowModeless() {
   QCOMPARE(w->ExportPNGButton->text(), QString("Export PNG"));
   QVERIFY(!w->Canvas1->Backdrop().isNull());
   // A second press brings the same window forward.
-  QTest::mouseClick(main.TCBackgroundMGR, Qt::LeftButton);
+  QTest::mouseClick(TCBackgroundMGR(main), Qt::LeftButton);
   QCOMPARE(Existing(), w);
   QVERIFY(env_->messages.messages.isEmpty());
 }

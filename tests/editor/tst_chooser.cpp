@@ -13,6 +13,7 @@
 #include "platform/folderitem.h"
 #include "kit/windows.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::FolderItem;
 
@@ -132,7 +133,7 @@ void TestChooser::opensOnAppleWithFoldersOnly() {
   QCOMPARE(listRect, QRect(20, 58, 510, 286));
   // Closed with the close box: nothing loaded, the chooser is gone.
   QVERIFY(m.NewWidgetItem.IsNil());
-  QVERIFY(m.Widget.IsNil());
+  QVERIFY(m.Widget().IsNil());
   QVERIFY(!LoadWidgetWindow::Existing());
 }
 
@@ -181,8 +182,8 @@ void TestChooser::radioButtonsListTheirLibrary() {
   });
   OpenWidget(m);
   QCOMPARE(listed, rows);
-  QCOMPARE(m.WidgetNameText->Text(), rows.first());
-  QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + u'/' + rows.first());
+  QCOMPARE(WidgetNameText(m)->Text(), rows.first());
+  QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + u'/' + rows.first());
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -191,7 +192,7 @@ void TestChooser::missingExamplesKeepRows() {
   makeLibraries(env, false);
   RunningApp app;
   Main& m = app.main();
-  QVERIFY(m.DevExamples.IsNil());
+  QVERIFY(m.DevExamples().IsNil());
   QStringList listed;
   WhenModal([&](QWidget* w) {
     auto* c = qobject_cast<LoadWidgetWindow*>(w);
@@ -204,7 +205,7 @@ void TestChooser::missingExamplesKeepRows() {
   });
   OpenWidget(m);
   QCOMPARE(listed, QStringList{"Mine.wdgt"});
-  QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Mine.wdgt");
+  QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Mine.wdgt");
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -236,8 +237,8 @@ void TestChooser::otherFolder() {
   QCOMPARE(env.dialogs.folderPrompts.size(), 2);
   // The chosen folder itself is the bundle.
   QCOMPARE(m.NewWidgetItem.AbsolutePath(), anywhere);
-  QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Loose.wdgt");
-  QCOMPARE(m.FileBox->Cell(0, 0), QStringLiteral("index.html"));
+  QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Loose.wdgt");
+  QCOMPARE(FileBox(m)->Cell(0, 0), QStringLiteral("index.html"));
 }
 
 void TestChooser::dismissedChooserGivesNil_data() {
@@ -255,9 +256,9 @@ void TestChooser::dismissedChooserGivesNil() {
   Main& m = app.main();
   // An earlier Load of another widget.
   LoadRowThroughChooser(m, 2);
-  QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Weather.wdgt");
-  m.FolderPop->SetListIndex(0);
-  m.PagePanel1->SetValue(0);
+  QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Weather.wdgt");
+  FolderPop(m)->SetListIndex(0);
+  PagePanel1(m)->SetValue(0);
 
   WhenModal([&](QWidget* w) {
     auto* c = qobject_cast<LoadWidgetWindow*>(w);
@@ -269,8 +270,8 @@ void TestChooser::dismissedChooserGivesNil() {
   });
   OpenWidget(m);
   QVERIFY(m.NewWidgetItem.IsNil());
-  QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Weather.wdgt");
-  QCOMPARE(m.PagePanel1->Value(), 0);
+  QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Weather.wdgt");
+  QCOMPARE(PagePanel1(m)->Value(), 0);
   QVERIFY(!QFileInfo::exists(env.sandbox() + "/Clock.wdgt"));
   QVERIFY(env.messages.messages.isEmpty());
 }
@@ -289,9 +290,9 @@ void TestChooser::pickAndLoadThroughTheWindow() {
   Main& m = app.main();
   LoadRowThroughChooser(m, 0, byReturnKey);
   QCOMPARE(m.NewWidgetItem.AbsolutePath(), env.volume(0) + "/Library/Widgets/Clock.wdgt");
-  QCOMPARE(m.Widget.AbsolutePath(), env.sandbox() + "/Clock.wdgt");
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Clock.wdgt"));
-  QCOMPARE(m.FileBox->Cell(0, 1), env.sandbox() + "/Clock.wdgt/index.html");
+  QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Clock.wdgt");
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Clock.wdgt"));
+  QCOMPARE(FileBox(m)->Cell(0, 1), env.sandbox() + "/Clock.wdgt/index.html");
   QVERIFY(!LoadWidgetWindow::Existing());
 }
 

@@ -29,6 +29,7 @@
 #include "platform/textfile.h"
 #include "support/doubles/smalldisk.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::DialogButton;
 using platform::FolderItem;
@@ -111,34 +112,34 @@ class Session {
     m->LoadWidget(FolderItem(bundle));
   }
 
-  int row(const QString& name) const { return int(Rows(m->FileBox).indexOf(name)); }
+  int row(const QString& name) const { return int(Rows(FileBox(*m)).indexOf(name)); }
 
   void click(const QString& name) {
     const int r = row(name);
     QVERIFY2(r >= 0, qPrintable(name));
-    QTreeWidgetItem* item = m->FileBox->topLevelItem(r);
-    m->FileBox->scrollToItem(item);
-    QTest::mouseClick(m->FileBox->viewport(), Qt::LeftButton, {}, m->FileBox->visualItemRect(item).center());
+    QTreeWidgetItem* item = FileBox(*m)->topLevelItem(r);
+    FileBox(*m)->scrollToItem(item);
+    QTest::mouseClick(FileBox(*m)->viewport(), Qt::LeftButton, {}, FileBox(*m)->visualItemRect(item).center());
   }
 
   // Opens an entry as the user does: a click to select it, one more to open.
   void open(const QString& name) {
-    if (m->FileBox->ListIndex() != row(name)) click(name);
+    if (FileBox(*m)->ListIndex() != row(name)) click(name);
     click(name);
   }
 
   void chooseFolder(const QString& name) {
-    for (int i = 0; i < m->FolderPop->ListCount(); ++i)
-      if (m->FolderPop->List(i) == name) m->FolderPop->SetListIndex(i);
-    QCOMPARE(m->FolderPop->Text(), name);
+    for (int i = 0; i < FolderPop(*m)->ListCount(); ++i)
+      if (FolderPop(*m)->List(i) == name) FolderPop(*m)->SetListIndex(i);
+    QCOMPARE(FolderPop(*m)->Text(), name);
   }
 
   void typeInEditor(const QString& text) {
-    m->Editfield1->setFocus();
-    QTest::keyClicks(m->Editfield1, text);
+    Editfield1(*m)->setFocus();
+    QTest::keyClicks(Editfield1(*m), text);
   }
 
-  void save() { QTest::mouseClick(m->SaveFileButton, Qt::LeftButton); }
+  void save() { QTest::mouseClick(SaveFileButton(*m), Qt::LeftButton); }
 
   QString bundle;
   Main* m = nullptr;
@@ -223,11 +224,11 @@ void TestFileOps::keywordSetsByKind() {
   RunningApp app;
   Main& m = app.main();
   // Main.Open chose kind 0.
-  QVERIFY(m.Editfield1->keyword().isEmpty());
+  QVERIFY(Editfield1(m)->keyword().isEmpty());
   m.SetSyntaxWords(1);
   m.SetSyntaxWords(kind);
   m.SetSyntaxWords(kind);
-  QCOMPARE(m.Editfield1->keyword(), entries);
+  QCOMPARE(Editfield1(m)->keyword(), entries);
 }
 
 void TestFileOps::clickSelectsThenOpens_data() {
@@ -254,31 +255,31 @@ void TestFileOps::clickSelectsThenOpens() {
   TestEnvironment env;
   Session s(env);
   Main& m = *s.m;
-  m.FileNameText->setText("keep.txt");
-  m.Editfield1->SetText("keep");
-  m.RememberText->setVisible(true);
-  m.FileBox->SetListIndex(-1);
+  FileNameText(m)->setText("keep.txt");
+  Editfield1(m)->SetText("keep");
+  RememberText(m)->setVisible(true);
+  FileBox(m)->SetListIndex(-1);
 
   s.click(name);
-  QCOMPARE(m.FileBox->ListIndex(), s.row(name));
-  QCOMPARE(m.PagePanel1->Value(), 3);
-  QCOMPARE(m.FileNameText->text(), QStringLiteral("keep.txt"));
-  QVERIFY(!m.RememberText->isHidden());
+  QCOMPARE(FileBox(m)->ListIndex(), s.row(name));
+  QCOMPARE(PagePanel1(m)->Value(), 3);
+  QCOMPARE(FileNameText(m)->text(), QStringLiteral("keep.txt"));
+  QVERIFY(!RememberText(m)->isHidden());
 
   s.click(name);
-  QCOMPARE(m.PagePanel1->Value(), page);
-  QCOMPARE(m.FileNameText->text(), fileName);
-  QCOMPARE(m.FolderPop->Text(), folder);
-  QVERIFY(m.RememberText->isHidden());
+  QCOMPARE(PagePanel1(m)->Value(), page);
+  QCOMPARE(FileNameText(m)->text(), fileName);
+  QCOMPARE(FolderPop(m)->Text(), folder);
+  QVERIFY(RememberText(m)->isHidden());
   if (page == 0) {
-    QCOMPARE(m.Editfield1->Text(), QString::fromUtf8(Read(s.bundle + u'/' + name)));
-    QVERIFY(ShownAsKeyword(*m.Editfield1, keyword));
-    QVERIFY(!ShownAsKeyword(*m.Editfield1, notKeyword));
+    QCOMPARE(Editfield1(m)->Text(), QString::fromUtf8(Read(s.bundle + u'/' + name)));
+    QVERIFY(ShownAsKeyword(*Editfield1(m), keyword));
+    QVERIFY(!ShownAsKeyword(*Editfield1(m), notKeyword));
   } else {
-    QCOMPARE(m.Editfield1->Text(), QStringLiteral("keep"));
+    QCOMPARE(Editfield1(m)->Text(), QStringLiteral("keep"));
   }
-  if (page == 1) QCOMPARE(m.Canvas1->Backdrop().size(), QSize(4, 4));
-  if (name == QLatin1String("Images")) QCOMPARE(Rows(m.FileBox), (QStringList{"notes.txt", "pic.png", "sub"}));
+  if (page == 1) QCOMPARE(Canvas1(m)->Backdrop().size(), QSize(4, 4));
+  if (name == QLatin1String("Images")) QCOMPARE(Rows(FileBox(m)), (QStringList{"notes.txt", "pic.png", "sub"}));
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -287,24 +288,24 @@ void TestFileOps::otherExtensionKeepsTheKeywordList() {
   Session s(env);
   s.open("index.html");
   s.open("Info.plist");
-  QCOMPARE(s.m->FileNameText->text(), QStringLiteral("Info.plist"));
-  QVERIFY(ShownAsKeyword(*s.m->Editfield1, "tr"));
-  QVERIFY(!ShownAsKeyword(*s.m->Editfield1, "dim"));
+  QCOMPARE(FileNameText(*s.m)->text(), QStringLiteral("Info.plist"));
+  QVERIFY(ShownAsKeyword(*Editfield1(*s.m), "tr"));
+  QVERIFY(!ShownAsKeyword(*Editfield1(*s.m), "dim"));
   s.open("main.js");
   s.open("Info.plist");
-  QVERIFY(ShownAsKeyword(*s.m->Editfield1, "dim"));
-  QVERIFY(!ShownAsKeyword(*s.m->Editfield1, "tr"));
+  QVERIFY(ShownAsKeyword(*Editfield1(*s.m), "dim"));
+  QVERIFY(!ShownAsKeyword(*Editfield1(*s.m), "tr"));
 }
 
 void TestFileOps::folderWithoutRowKeepsTheCurrentFolder() {
   TestEnvironment env;
   Session s(env);
   s.open("Images");
-  QCOMPARE(s.m->FolderPop->Text(), QStringLiteral("Images"));
+  QCOMPARE(FolderPop(*s.m)->Text(), QStringLiteral("Images"));
   // "sub" lies below the first level and has no row of its own.
   s.open("sub");
-  QCOMPARE(s.m->FolderPop->Text(), QStringLiteral("Images"));
-  QCOMPARE(Rows(s.m->FileBox), (QStringList{"notes.txt", "pic.png", "sub"}));
+  QCOMPARE(FolderPop(*s.m)->Text(), QStringLiteral("Images"));
+  QCOMPARE(Rows(FileBox(*s.m)), (QStringList{"notes.txt", "pic.png", "sub"}));
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -315,8 +316,8 @@ void TestFileOps::vanishedEntryOpensNothing() {
   s.click("main.js");
   QVERIFY(QFile::remove(s.bundle + "/main.js"));
   s.click("main.js");
-  QCOMPARE(m.PagePanel1->Value(), 3);
-  QCOMPARE(m.FileNameText->text(), QString());
+  QCOMPARE(PagePanel1(m)->Value(), 3);
+  QCOMPARE(FileNameText(m)->text(), QString());
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -340,15 +341,15 @@ void TestFileOps::doubleClickOpensOnce() {
   Session s(env);
   Main& m = *s.m;
   s.chooseFolder(folder);
-  m.FileNameText->setText("keep.txt");
-  m.FileBox->SetListIndex(-1);
-  QTreeWidgetItem* item = m.FileBox->topLevelItem(s.row(name));
+  FileNameText(m)->setText("keep.txt");
+  FileBox(m)->SetListIndex(-1);
+  QTreeWidgetItem* item = FileBox(m)->topLevelItem(s.row(name));
   // Through the window, so that the events come as from the platform: press,
   // release, press, double click, release.
-  const QPoint at = m.FileBox->viewport()->mapTo(&m, m.FileBox->visualItemRect(item).center());
+  const QPoint at = FileBox(m)->viewport()->mapTo(&m, FileBox(m)->visualItemRect(item).center());
   QTest::mouseDClick(m.windowHandle(), Qt::LeftButton, {}, at);
-  QCOMPARE(m.FolderPop->Text(), current);
-  QCOMPARE(m.FileNameText->text(), fileName);
+  QCOMPARE(FolderPop(m)->Text(), current);
+  QCOMPARE(FileNameText(m)->text(), fileName);
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -373,17 +374,17 @@ void TestFileOps::notTextIsRefused() {
   Main& m = *s.m;
   s.open("index.html");
   s.typeInEditor("x");
-  const QString text = m.Editfield1->Text();
-  const QStringList keywords = m.Editfield1->keyword();
+  const QString text = Editfield1(m)->Text();
+  const QStringList keywords = Editfield1(m)->keyword();
 
   s.open(name);
   QCOMPARE(env.messages.messages, QStringList{message});
-  QCOMPARE(m.PagePanel1->Value(), 0);
-  QCOMPARE(m.FileNameText->text(), QStringLiteral("index.html"));
-  QCOMPARE(m.Editfield1->Text(), text);
-  QCOMPARE(m.Editfield1->keyword(), keywords);
-  QVERIFY(!m.RememberText->isHidden());
-  QVERIFY(m.Editfield1->document()->isModified());
+  QCOMPARE(PagePanel1(m)->Value(), 0);
+  QCOMPARE(FileNameText(m)->text(), QStringLiteral("index.html"));
+  QCOMPARE(Editfield1(m)->Text(), text);
+  QCOMPARE(Editfield1(m)->keyword(), keywords);
+  QVERIFY(!RememberText(m)->isHidden());
+  QVERIFY(Editfield1(m)->document()->isModified());
 }
 
 void TestFileOps::roundTrip_data() {
@@ -431,13 +432,13 @@ void TestFileOps::newLinesTakeTheFileStyle() {
   const QString path = env.writeFile(s.bundle + "/t.js", bytes);
   s.m->reloadFilePop();
   s.open("t.js");
-  s.m->Editfield1->setFocus();
-  s.m->Editfield1->SetSelStart(at);
-  QTest::keyClick(s.m->Editfield1, Qt::Key_Return);
+  Editfield1(*s.m)->setFocus();
+  Editfield1(*s.m)->SetSelStart(at);
+  QTest::keyClick(Editfield1(*s.m), Qt::Key_Return);
   s.save();
   QCOMPARE(Read(path), saved);
   // Joining the lines again gives the file back (with its final line end).
-  QTest::keyClick(s.m->Editfield1, Qt::Key_Backspace);
+  QTest::keyClick(Editfield1(*s.m), Qt::Key_Backspace);
   s.save();
   QCOMPARE(Read(path), bytes.endsWith('c') ? bytes + "\r" : bytes);
 }
@@ -460,9 +461,9 @@ void TestFileOps::pictureLookalikesOpenAsText() {
   env.writeFile(s.bundle + u'/' + name, bytes);
   s.m->reloadFilePop();
   s.open(name);
-  QCOMPARE(s.m->PagePanel1->Value(), 0);
-  QCOMPARE(s.m->FileNameText->text(), name);
-  QCOMPARE(s.m->Editfield1->Text(), QString::fromUtf8(bytes));
+  QCOMPARE(PagePanel1(*s.m)->Value(), 0);
+  QCOMPARE(FileNameText(*s.m)->text(), name);
+  QCOMPARE(Editfield1(*s.m)->Text(), QString::fromUtf8(bytes));
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -486,7 +487,7 @@ void TestFileOps::roundTrip() {
 
   // Edited and edited back: still the same bytes where one style can say it.
   s.typeInEditor("q");
-  QTest::keyClick(s.m->Editfield1, Qt::Key_Backspace);
+  QTest::keyClick(Editfield1(*s.m), Qt::Key_Backspace);
   s.save();
   // (A file without a final line end gets one once it has been edited.)
   const QByteArray tag = QTest::currentDataTag();
@@ -494,15 +495,15 @@ void TestFileOps::roundTrip() {
   else QCOMPARE(Read(path), bytes);
 
   // A typed character is stored in the file's own encoding and line ends.
-  s.m->Editfield1->SetSelStart(0);
+  Editfield1(*s.m)->SetSelStart(0);
   QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
-  QApplication::sendEvent(s.m->Editfield1, &press);
+  QApplication::sendEvent(Editfield1(*s.m), &press);
   s.save();
   QCOMPARE(Read(path), typed);
   // Saved again unchanged: what was written last.
   s.save();
   QCOMPARE(Read(path), typed);
-  QVERIFY(s.m->RememberText->isHidden());
+  QVERIFY(RememberText(*s.m)->isHidden());
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -513,12 +514,12 @@ void TestFileOps::textTheEncodingCannotStoreIsNotSaved() {
   s.m->reloadFilePop();
   s.open("old.js");
   QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xE2\x82\xAC"));
-  QApplication::sendEvent(s.m->Editfield1, &press);
+  QApplication::sendEvent(Editfield1(*s.m), &press);
   s.save();
   QCOMPARE(Read(path), QByteArray("caf\xE9\n"));
   QCOMPARE(env.messages.messages.size(), 1);
   QVERIFY(env.messages.messages.first().startsWith("unable to save file"));
-  QVERIFY(!s.m->RememberText->isHidden());
+  QVERIFY(!RememberText(*s.m)->isHidden());
 }
 
 void TestFileOps::saveWritesWhereAndWhatItShould() {
@@ -529,14 +530,14 @@ void TestFileOps::saveWritesWhereAndWhatItShould() {
   const QByteArray original = Read(s.bundle + "/main.js");
 
   // A new name creates a new file; the open file stays as it was.
-  m.FileNameText->setText("copy.js");
+  FileNameText(m)->setText("copy.js");
   s.save();
   QCOMPARE(Read(s.bundle + "/copy.js"), original);
-  QVERIFY(Rows(m.FileBox).contains("copy.js"));
+  QVERIFY(Rows(FileBox(m)).contains("copy.js"));
 
   // After a change of folder the file of that name goes into that folder.
   s.chooseFolder("Images");
-  m.FileNameText->setText("notes.txt");
+  FileNameText(m)->setText("notes.txt");
   s.typeInEditor("// ");
   s.save();
   QCOMPARE(Read(s.bundle + "/Images/notes.txt"), "// " + original);
@@ -544,13 +545,13 @@ void TestFileOps::saveWritesWhereAndWhatItShould() {
 
   // The open file deleted behind the program's back is written back by Save.
   s.chooseFolder("Root Folder");
-  m.FileNameText->setText("main.js");
+  FileNameText(m)->setText("main.js");
   QVERIFY(QFile::remove(s.bundle + "/main.js"));
   s.save();
   QCOMPARE(Read(s.bundle + "/main.js"), "// " + original);
 
   // A folder of the name, or a folder that vanished, is not written over.
-  m.FileNameText->setText("Images");
+  FileNameText(m)->setText("Images");
   s.save();
   QVERIFY(QFileInfo(s.bundle + "/Images").isDir());
   QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
@@ -580,26 +581,26 @@ void TestFileOps::pleaseSaveFollowsTheText() {
   Session s(env);
   Main& m = *s.m;
   s.open("main.js");
-  QVERIFY(m.RememberText->isHidden());
-  m.Editfield1->setFocus();
+  QVERIFY(RememberText(m)->isHidden());
+  Editfield1(m)->setFocus();
   for (const QString& step : steps.split(u' ')) {
     if (step == "arrows") {
-      for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) QTest::keyClick(m.Editfield1, key);
+      for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) QTest::keyClick(Editfield1(m), key);
     } else if (step == "find") {
       m.Find("dim", "", 0);
     } else if (step == "type") {
-      QTest::keyClicks(m.Editfield1, "z");
+      QTest::keyClicks(Editfield1(m), "z");
     } else if (step == "undo") {
-      QTest::keySequence(m.Editfield1, QKeySequence::Undo);
+      QTest::keySequence(Editfield1(m), QKeySequence::Undo);
     } else if (step == "redo") {
-      QTest::keySequence(m.Editfield1, QKeySequence::Redo);
+      QTest::keySequence(Editfield1(m), QKeySequence::Redo);
     } else if (step == "paste") {
       QApplication::clipboard()->setText("pasted");
-      QTest::keySequence(m.Editfield1, QKeySequence::Paste);
+      QTest::keySequence(Editfield1(m), QKeySequence::Paste);
     } else if (step == "cut") {
-      m.Editfield1->SetSelStart(0);
-      m.Editfield1->SetSelLength(3);
-      QTest::keySequence(m.Editfield1, QKeySequence::Cut);
+      Editfield1(m)->SetSelStart(0);
+      Editfield1(m)->SetSelLength(3);
+      QTest::keySequence(Editfield1(m), QKeySequence::Cut);
     } else if (step == "replaceall") {
       m.Find("dim", "var", 2);
     } else if (step == "replace") {
@@ -610,8 +611,8 @@ void TestFileOps::pleaseSaveFollowsTheText() {
       s.open("Default.png");
     }
   }
-  QCOMPARE(!m.RememberText->isHidden(), shown);
-  QCOMPARE(m.Editfield1->document()->isModified(), shown);
+  QCOMPARE(!RememberText(m)->isHidden(), shown);
+  QCOMPARE(Editfield1(m)->document()->isModified(), shown);
 }
 
 // A save that cannot be written leaves the file on disk as it was, keeps
@@ -639,28 +640,28 @@ void TestFileOps::failedSaveKeepsTheFileAndTheNotice() {
   s.open("style.css");
   QCOMPARE(Read(s.bundle + "/style.css"), old);
   s.typeInEditor("p { }");
-  QVERIFY(!m.RememberText->isHidden());
+  QVERIFY(!RememberText(m)->isHidden());
   if (failure == "full") disk.fill();
   if (failure == "read-only") QVERIFY(disk.setReadOnly(true));
-  if (failure == "long name") m.FileNameText->setText(QString(256, u'n'));
+  if (failure == "long name") FileNameText(m)->setText(QString(256, u'n'));
   s.save();
 
   QCOMPARE(env.messages.messages, QStringList{message});
   QCOMPARE(Read(s.bundle + "/style.css"), old);
-  QVERIFY(!m.RememberText->isHidden());
-  QVERIFY(m.Editfield1->document()->isModified());
+  QVERIFY(!RememberText(m)->isHidden());
+  QVERIFY(Editfield1(m)->document()->isModified());
   const QStringList names = QDir(s.bundle).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   for (const QString& name : names) QVERIFY2(!platform::IsTemporaryName(name), qPrintable(name));
 
   // Once there is room again the same save goes through.
   if (failure == "full") QVERIFY(QFile::remove(env.sandbox() + "/filler"));
   if (failure == "read-only") QVERIFY(disk.setReadOnly(false));
-  if (failure == "long name") m.FileNameText->setText("style.css");
+  if (failure == "long name") FileNameText(m)->setText("style.css");
   env.messages.messages.clear();
   s.save();
   QVERIFY(env.messages.messages.isEmpty());
   QVERIFY(Read(s.bundle + "/style.css").startsWith("p { }div"));
-  QVERIFY(m.RememberText->isHidden());
+  QVERIFY(RememberText(m)->isHidden());
 }
 
 void TestFileOps::linksOutOfTheBundleAreRefused() {
@@ -687,7 +688,7 @@ void TestFileOps::linksOutOfTheBundleAreRefused() {
   QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
   env.messages.messages.clear();
   for (const QString name : {"ghost.js", "chain.js", "rel.js"}) {
-    m.FileNameText->setText(name);
+    FileNameText(m)->setText(name);
     s.save();
   }
   QCOMPARE(env.messages.messages, QStringList(3, "unable to save file"));
@@ -697,13 +698,13 @@ void TestFileOps::linksOutOfTheBundleAreRefused() {
   // With the linked folder current nothing lands outside either.
   env.messages.messages.clear();
   s.chooseFolder("Linked");
-  m.FileNameText->setText("new.js");
+  FileNameText(m)->setText("new.js");
   s.save();
   PromptSeen seen;
   AnswerPrompt(&seen, "blank.txt");
-  QTest::mouseClick(m.BevelButton3, Qt::LeftButton);
+  QTest::mouseClick(BevelButton3(m), Qt::LeftButton);
   env.dialogs.fileAnswers << FolderItem(source);
-  QTest::mouseClick(m.BevelButton2, Qt::LeftButton);
+  QTest::mouseClick(BevelButton2(m), Qt::LeftButton);
   QCOMPARE(env.messages.messages,
            (QStringList{"unable to save file", "Error in createfolder", "Error in addfile"}));
   QCOMPARE(Entries(outside), QStringList{"target.js"});
@@ -736,12 +737,12 @@ void TestFileOps::names() {
 
   PromptSeen seen;
   if (operation == "save") {
-    m.FileNameText->setText(name);
+    FileNameText(m)->setText(name);
     s.save();
   } else {
     // An empty name is what the prompt gives when nothing is typed.
     AnswerPrompt(&seen, name);
-    QTest::mouseClick(operation == "folder" ? m.BevelButton1 : m.BevelButton3, Qt::LeftButton);
+    QTest::mouseClick(operation == "folder" ? BevelButton1(m) : BevelButton3(m), Qt::LeftButton);
     QVERIFY(seen.shown);
     QCOMPARE(seen.field, QString());
     QCOMPARE(seen.title, operation == "folder" ? QStringLiteral("Add a folder") : QStringLiteral("Add a blank file"));
@@ -763,7 +764,7 @@ void TestFileOps::names() {
     QVERIFY(env.messages.messages.isEmpty());
     const QFileInfo made(s.bundle + u'/' + name);
     QVERIFY(operation == "folder" ? made.isDir() : made.isFile());
-    QVERIFY(Rows(m.FileBox).contains(name));
+    QVERIFY(Rows(FileBox(m)).contains(name));
   }
 }
 
@@ -805,7 +806,7 @@ void TestFileOps::addingNeverReplacesAnEntry() {
   if (bundleMoved) QVERIFY(QDir().rename(s.bundle, s.bundle + ".moved"));
   PromptSeen seen;
   AnswerPrompt(&seen, name);
-  QTest::mouseClick(operation == "folder" ? m.BevelButton1 : m.BevelButton3, Qt::LeftButton);
+  QTest::mouseClick(operation == "folder" ? BevelButton1(m) : BevelButton3(m), Qt::LeftButton);
   QVERIFY(seen.shown);
 
   QCOMPARE(env.messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -821,7 +822,7 @@ void TestFileOps::addingNeverReplacesAnEntry() {
   } else if (name != "main.js") {
     QVERIFY(operation == "folder" ? QFileInfo(made).isDir() : QFileInfo(made).isFile());
     if (operation == "blank") QCOMPARE(Read(made), QByteArray());
-    QVERIFY(Rows(m.FileBox).contains(name));
+    QVERIFY(Rows(FileBox(m)).contains(name));
   }
 }
 
@@ -858,7 +859,7 @@ void TestFileOps::addExistingFile() {
   if (!chosen.isEmpty()) env.dialogs.fileAnswers << FolderItem(chosenPath);
   env.messages.answers = answers;
 
-  QTest::mouseClick(m.BevelButton2, Qt::LeftButton);
+  QTest::mouseClick(BevelButton2(m), Qt::LeftButton);
   QCOMPARE(env.dialogs.openRequests.size(), 1);
   const platform::OpenDialogOptions& options = env.dialogs.openRequests.first();
   QCOMPARE(options.initialDirectory, s.bundle);
@@ -871,7 +872,7 @@ void TestFileOps::addExistingFile() {
   QCOMPARE(Read(landed), result);
   QVERIFY(!QFileInfo(landed).isSymLink());
   QCOMPARE(Read(env.root() + "/outside/main.js"), QByteArray("other\n"));
-  QVERIFY(Rows(m.FileBox).contains(QFileInfo(landed).fileName()));
+  QVERIFY(Rows(FileBox(m)).contains(QFileInfo(landed).fileName()));
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -895,7 +896,7 @@ void TestFileOps::deleteMovesToTheHomeTrash() {
   Main& m = *s.m;
   env.messages.answers << DialogButton::Action;
   s.click(name);
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   QDir::setCurrent(oldCurrent);
 
   QCOMPARE(env.messages.dialogs.size(), 1);
@@ -911,7 +912,7 @@ void TestFileOps::deleteMovesToTheHomeTrash() {
   QVERIFY(QFileInfo::exists(trash + "/files/" + name));
   QVERIFY(QFileInfo(trash + "/info/" + name + ".trashinfo").isFile());
   QVERIFY(Entries(work).isEmpty());
-  QVERIFY(!Rows(m.FileBox).contains(name));
+  QVERIFY(!Rows(FileBox(m)).contains(name));
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -920,32 +921,32 @@ void TestFileOps::deleteAsksAndChecks() {
   Session s(env);
   Main& m = *s.m;
   // Nothing selected: no question.
-  m.FileBox->SetListIndex(-1);
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  FileBox(m)->SetListIndex(-1);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   QVERIFY(env.messages.dialogs.isEmpty());
 
   // Cancel keeps the file.
   s.click("main.js");
   env.messages.answers << DialogButton::Cancel;
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   QCOMPARE(env.messages.dialogs.size(), 1);
   QVERIFY(QFileInfo::exists(s.bundle + "/main.js"));
 
   // The open file deleted: its text and name stay, and Save writes it back.
   s.click("main.js");
-  const QString text = m.Editfield1->Text();
+  const QString text = Editfield1(m)->Text();
   env.messages.answers << DialogButton::Action;
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   QVERIFY(!QFileInfo::exists(s.bundle + "/main.js"));
-  QCOMPARE(m.Editfield1->Text(), text);
-  QCOMPARE(m.FileNameText->text(), QStringLiteral("main.js"));
+  QCOMPARE(Editfield1(m)->Text(), text);
+  QCOMPARE(FileNameText(m)->text(), QStringLiteral("main.js"));
   s.save();
   QCOMPARE(QString::fromUtf8(Read(s.bundle + "/main.js")), text);
 
   // An entry gone behind the program's back.
   s.click("style.css");
   QVERIFY(QFile::remove(s.bundle + "/style.css"));
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   QCOMPARE(env.messages.messages, QStringList{"The file or folder does not exist"});
   QCOMPARE(env.messages.dialogs.size(), 2);
 }
@@ -976,9 +977,9 @@ void TestFileOps::deleteStaysInsideTheBundle() {
   Main& m = *s.m;
   if (!folder.isEmpty()) s.chooseFolder(folder);
   s.click(name);
-  QCOMPARE(m.FileBox->ListIndex(), s.row(name));
+  QCOMPARE(FileBox(m)->ListIndex(), s.row(name));
   env.messages.answers << DialogButton::Action;
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
 
   // Whatever happens to the entry, nothing outside the bundle is touched.
   QCOMPARE(Read(target), QByteArray("var secret;\n"));
@@ -993,7 +994,7 @@ void TestFileOps::deleteStaysInsideTheBundle() {
     m.reloadFilePop();
     s.click(name);
     env.messages.answers << DialogButton::Action;
-    QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+    QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
     QVERIFY(!QFileInfo(bundle + u'/' + name).isSymLink());
     QVERIFY(QFileInfo(trash + name).isSymLink());
     QVERIFY(QFileInfo(trash + name + ".2").isSymLink());
@@ -1012,24 +1013,24 @@ void TestFileOps::upAndAddFolderWorkFromTheRoot() {
   s.chooseFolder("Images");
   PromptSeen seen;
   AnswerPrompt(&seen, "Scripts");
-  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QTest::mouseClick(BevelButton1(m), Qt::LeftButton);
   QVERIFY(QFileInfo(s.bundle + "/Scripts").isDir());
   QVERIFY(!QFileInfo::exists(s.bundle + "/Images/Scripts"));
-  QVERIFY(m.FolderPop->findText("Scripts") > 0);
+  QVERIFY(FolderPop(m)->findText("Scripts") > 0);
   // The folder that was current stays current and listed.
-  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
-  QCOMPARE(Rows(m.FileBox), (QStringList{"notes.txt", "pic.png", "sub"}));
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Images"));
+  QCOMPARE(Rows(FileBox(m)), (QStringList{"notes.txt", "pic.png", "sub"}));
 
   s.chooseFolder("Images");
-  QTest::mouseClick(m.UpBevel, Qt::LeftButton);
-  QCOMPARE(m.FolderPop->ListIndex(), 0);
-  QVERIFY(Rows(m.FileBox).contains("main.js"));
+  QTest::mouseClick(UpBevel(m), Qt::LeftButton);
+  QCOMPARE(FolderPop(m)->ListIndex(), 0);
+  QVERIFY(Rows(FileBox(m)).contains("main.js"));
 
   // Cancelling after a confirmed name creates nothing.
   AnswerPrompt(&seen, QString());
-  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QTest::mouseClick(BevelButton1(m), Qt::LeftButton);
   AnswerPrompt(&seen, QString());
-  QTest::mouseClick(m.BevelButton3, Qt::LeftButton);
+  QTest::mouseClick(BevelButton3(m), Qt::LeftButton);
   QCOMPARE(Entries(s.bundle), (QStringList{"Default.png", "Images", "Info.plist", "Scripts", "index.html",
                                            "main.js", "style.css"}));
   QVERIFY(env.messages.messages.isEmpty());
@@ -1041,14 +1042,14 @@ void TestFileOps::nothingLoadedCreatesNothing() {
   Main& m = app.main();
   m.show();
   QVERIFY(QTest::qWaitForWindowExposed(&m));
-  QTest::mouseClick(m.BevelButton2, Qt::LeftButton);
+  QTest::mouseClick(BevelButton2(m), Qt::LeftButton);
   QVERIFY(env.dialogs.openRequests.isEmpty());
   PromptSeen seen;
   AnswerPrompt(&seen, "Folder");
-  QTest::mouseClick(m.BevelButton1, Qt::LeftButton);
+  QTest::mouseClick(BevelButton1(m), Qt::LeftButton);
   AnswerPrompt(&seen, "file.txt");
-  QTest::mouseClick(m.BevelButton3, Qt::LeftButton);
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(BevelButton3(m), Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   QCOMPARE(env.messages.messages, (QStringList{"Error in createfolder", "Error in createfolder"}));
   QVERIFY(env.messages.dialogs.isEmpty());
   QVERIFY(!QFileInfo::exists(env.appFolder() + "/Folder"));
@@ -1083,7 +1084,7 @@ void TestFileOps::deleteUsesTheTrashOfTheFilesOwnDisk() {
   Main& m = *s.m;
   s.click("style.css");
   env.messages.answers << DialogButton::Action;
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   qunsetenv("XDG_DATA_HOME");
 
   QVERIFY(!QFileInfo::exists(data + "/Trash/files/style.css"));
@@ -1093,7 +1094,7 @@ void TestFileOps::deleteUsesTheTrashOfTheFilesOwnDisk() {
     QCOMPARE(Read(ownTrash + "/files/style.css"), QByteArray("div { width: 1px; dim: 0 }\n"));
     const QByteArray info = Read(ownTrash + "/info/style.css.trashinfo");
     QVERIFY2(info.contains("\nPath=Library/Widgets_Sandbox/Demo.wdgt/style.css\n"), info.constData());
-    QVERIFY(!Rows(m.FileBox).contains("style.css"));
+    QVERIFY(!Rows(FileBox(m)).contains("style.css"));
   } else {
     QCOMPARE(env.messages.messages,
              QStringList{"\"style.css\" could not be moved to the Trash, so it was not deleted: no Trash could be "
@@ -1123,17 +1124,17 @@ void TestFileOps::namesThatAreNotUtf8() {
   ::close(fd);
   m.reloadFilePop();
   QString shown;
-  for (const QString& row : Rows(m.FileBox))
+  for (const QString& row : Rows(FileBox(m)))
     if (platform::EncodePath(row) == name) shown = row;
   QVERIFY2(!shown.isEmpty(), "the name is not listed");
 
   // Opened, edited and saved under its own bytes.
   s.open(shown);
-  QCOMPARE(m.PagePanel1->Value(), 0);
-  QCOMPARE(m.Editfield1->Text(), QStringLiteral("var a;\n"));
-  m.Editfield1->SetSelStart(0);
+  QCOMPARE(PagePanel1(m)->Value(), 0);
+  QCOMPARE(Editfield1(m)->Text(), QStringLiteral("var a;\n"));
+  Editfield1(m)->SetSelStart(0);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-  QApplication::sendEvent(m.Editfield1, &press);
+  QApplication::sendEvent(Editfield1(m), &press);
   s.save();
   QVERIFY(env.messages.messages.isEmpty());
   QCOMPARE(platform::ReadRegularFile(platform::DecodePath(raw)), QByteArray("zvar a;\n"));
@@ -1143,7 +1144,7 @@ void TestFileOps::namesThatAreNotUtf8() {
   // Deleted: into the Trash under the same bytes.
   s.click(shown);
   env.messages.answers << DialogButton::Action;
-  QTest::mouseClick(m.DeleteButton, Qt::LeftButton);
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
   QVERIFY(env.messages.messages.isEmpty());
   struct stat st;
   QVERIFY(::lstat(raw.constData(), &st) != 0);

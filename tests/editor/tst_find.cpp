@@ -13,6 +13,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "kit/windows.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 namespace {
 
@@ -138,16 +139,16 @@ void TestFind::find() {
   TestEnvironment env;
   RunningApp app;
   Main& m = app.main();
-  m.Editfield1->SetText(text);
-  m.Editfield1->SetSelStart(selStart);
+  Editfield1(m)->SetText(text);
+  Editfield1(m)->SetSelStart(selStart);
   for (int i = 0; i < presses; ++i) m.Find(search, replace, mode);
-  QCOMPARE(m.Editfield1->Text(), result);
-  QCOMPARE(m.Editfield1->SelStart(), resultStart);
-  QCOMPARE(m.Editfield1->SelLength(), resultLength);
+  QCOMPARE(Editfield1(m)->Text(), result);
+  QCOMPARE(Editfield1(m)->SelStart(), resultStart);
+  QCOMPARE(Editfield1(m)->SelLength(), resultLength);
   QCOMPARE(env.messages.beeps, beeps);
   QCOMPARE(env.messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
   // A replacement is a change like any other: "Please Save" shows it.
-  QCOMPARE(m.RememberText->isHidden(), result == text);
+  QCOMPARE(RememberText(m)->isHidden(), result == text);
 }
 
 void TestFind::replaceAllIsOneUndoStepAndRecolours() {
@@ -156,27 +157,27 @@ void TestFind::replaceAllIsOneUndoStepAndRecolours() {
   Main& m = app.main();
   m.SetSyntaxWords(1);
   const QString text = QStringLiteral("xx = 1;\nvar y = xx;\nxx\n");
-  m.Editfield1->SetText(text);
+  Editfield1(m)->SetText(text);
   m.Find("xx", "dim", 2);
   const QString replaced = QStringLiteral("dim = 1;\nvar y = dim;\ndim\n");
-  QCOMPARE(m.Editfield1->Text(), replaced);
+  QCOMPARE(Editfield1(m)->Text(), replaced);
 
   // Each "dim" put in shows the keyword colour.
   for (qsizetype at = replaced.indexOf("dim"); at >= 0; at = replaced.indexOf("dim", at + 1)) {
-    const QTextBlock block = m.Editfield1->document()->findBlock(int(at));
+    const QTextBlock block = Editfield1(m)->document()->findBlock(int(at));
     bool keyword = false;
     for (const QTextLayout::FormatRange& r : block.layout()->formats())
       keyword = keyword || (r.start == at - block.position() && r.length == 3 &&
-                            r.format.foreground().color() == m.Editfield1->keywordColor());
+                            r.format.foreground().color() == Editfield1(m)->keywordColor());
     QVERIFY2(keyword, qPrintable(QString::number(at)));
   }
 
   // One undo step takes back every replacement.
-  m.Editfield1->undo();
-  QCOMPARE(m.Editfield1->Text(), text);
-  QVERIFY(!m.Editfield1->document()->isUndoAvailable());
-  m.Editfield1->redo();
-  QCOMPARE(m.Editfield1->Text(), replaced);
+  Editfield1(m)->undo();
+  QCOMPARE(Editfield1(m)->Text(), text);
+  QVERIFY(!Editfield1(m)->document()->isUndoAvailable());
+  Editfield1(m)->redo();
+  QCOMPARE(Editfield1(m)->Text(), replaced);
 }
 
 void TestFind::windowLayout() {
@@ -300,20 +301,20 @@ void TestFind::buttonsDriveTheEditor() {
   TestEnvironment env;
   RunningApp app;
   Main& m = app.main();
-  m.Editfield1->SetText("one two one two one");
+  Editfield1(m)->SetText("one two one two one");
   FindWindow& w = OpenWindow();
   QTest::keyClicks(w.SearchText, "one");
   QTest::keyClicks(w.ReplaceText, "1");
 
   // Replace & Find stays open.
   QTest::mouseClick(w.ReplaceButton, Qt::LeftButton);
-  QCOMPARE(m.Editfield1->Text(), QStringLiteral("1 two one two one"));
+  QCOMPARE(Editfield1(m)->Text(), QStringLiteral("1 two one two one"));
   QVERIFY(w.isVisible());
 
   // Find selects the first match and closes, keeping the texts.
   QTest::mouseClick(w.FindButton, Qt::LeftButton);
-  QCOMPARE(m.Editfield1->SelStart(), 6);
-  QCOMPARE(m.Editfield1->SelLength(), 3);
+  QCOMPARE(Editfield1(m)->SelStart(), 6);
+  QCOMPARE(Editfield1(m)->SelLength(), 3);
   QVERIFY(!w.isVisible());
   DeleteClosedWindows();
   QCOMPARE(QVPrefs::LastFindItem, QStringLiteral("one"));
@@ -321,7 +322,7 @@ void TestFind::buttonsDriveTheEditor() {
   // Replace All closes too.
   FindWindow& again = OpenWindow();
   QTest::mouseClick(again.ReplaceAllButton, Qt::LeftButton);
-  QCOMPARE(m.Editfield1->Text(), QStringLiteral("1 two 1 two 1"));
+  QCOMPARE(Editfield1(m)->Text(), QStringLiteral("1 two 1 two 1"));
   QVERIFY(!again.isVisible());
   QCOMPARE(env.messages.beeps, 1);
   QVERIFY(env.messages.messages.isEmpty());
@@ -331,19 +332,19 @@ void TestFind::returnPressesFindOnlyWhenEnabled() {
   TestEnvironment env;
   RunningApp app;
   Main& m = app.main();
-  m.Editfield1->SetText("abc abc");
+  Editfield1(m)->SetText("abc abc");
   FindWindow& w = OpenWindow();
   QTest::keyClicks(w.ReplaceText, "z");
   QTest::keyClick(w.ReplaceText, Qt::Key_Return);
   QVERIFY(w.isVisible());
   QCOMPARE(env.messages.beeps, 0);
-  QCOMPARE(m.Editfield1->Text(), QStringLiteral("abc abc"));
+  QCOMPARE(Editfield1(m)->Text(), QStringLiteral("abc abc"));
 
   QTest::keyClicks(w.SearchText, "c a");
   QTest::keyClick(w.ReplaceText, Qt::Key_Return);
-  QCOMPARE(m.Editfield1->SelStart(), 2);
-  QCOMPARE(m.Editfield1->SelLength(), 3);
-  QCOMPARE(m.Editfield1->Text(), QStringLiteral("abc abc"));
+  QCOMPARE(Editfield1(m)->SelStart(), 2);
+  QCOMPARE(Editfield1(m)->SelLength(), 3);
+  QCOMPARE(Editfield1(m)->Text(), QStringLiteral("abc abc"));
   QVERIFY(!w.isVisible());
 }
 

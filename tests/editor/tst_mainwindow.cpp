@@ -10,6 +10,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "app/app.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -19,6 +20,8 @@ class MainWindowTest : public QObject {
   void sandboxIsCreatedAndWidgetsIsNot();
   void existingSandboxKeepsItsContents();
   void initialState();
+  void controlsAreFoundByName_data();
+  void controlsAreFoundByName();
   void geometry_data();
   void geometry();
   void laterControlsLieInFront();
@@ -75,16 +78,16 @@ void MainWindowTest::libraryFolders() {
   }
   RunningApp running;
   Main& main = running.main();
-  if (appleVolume < 0) QVERIFY(main.AppleWidgets.IsNil());
-  else QCOMPARE(main.AppleWidgets.AbsolutePath(), env.volume(appleVolume) + "/Library/Widgets");
-  if (examplesVolume < 0) QVERIFY(main.DevExamples.IsNil());
+  if (appleVolume < 0) QVERIFY(main.AppleWidgets().IsNil());
+  else QCOMPARE(main.AppleWidgets().AbsolutePath(), env.volume(appleVolume) + "/Library/Widgets");
+  if (examplesVolume < 0) QVERIFY(main.DevExamples().IsNil());
   else
-    QCOMPARE(main.DevExamples.AbsolutePath(),
+    QCOMPARE(main.DevExamples().AbsolutePath(),
              env.volume(examplesVolume) + "/Developer/Examples/Dashboard/Sample Widgets");
   // The remaining steps ran whatever was found.
-  QCOMPARE(main.ThirdPartyWidgets.AbsolutePath(), env.userWidgets());
-  QCOMPARE(main.SandBoxFolder.AbsolutePath(), env.sandbox());
-  QVERIFY(main.QuitTimer1->isActive());
+  QCOMPARE(main.ThirdPartyWidgets().AbsolutePath(), env.userWidgets());
+  QCOMPARE(main.SandBoxFolder().AbsolutePath(), env.sandbox());
+  QVERIFY(QuitTimer1(main)->isActive());
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -110,38 +113,88 @@ void MainWindowTest::initialState() {
   RunningApp running;
   Main& main = running.main();
   QCOMPARE(main.windowTitle(), QStringLiteral("Pellora by Brenvik Design"));
-  QCOMPARE(main.PagePanel1->Value(), 3);
-  QCOMPARE(main.PagePanel1->count(), 4);
-  QCOMPARE(main.FolderPop->ListCount(), 1);
-  QCOMPARE(main.FolderPop->Text(), QStringLiteral("Root folder"));
-  QCOMPARE(main.WidgetNameText->Text(), QStringLiteral(".."));
-  QCOMPARE(main.VersionText->Text(), running.app().CurrentVersionBrenvik);
-  QVERIFY(!main.RememberText->isVisibleTo(&main));
-  QCOMPARE(main.RememberText->Text(), QStringLiteral("Please Save"));
-  QVERIFY(!main.FilePop->isVisibleTo(&main));
-  QCOMPARE(main.StaticText15->Text(),
+  QCOMPARE(PagePanel1(main)->Value(), 3);
+  QCOMPARE(PagePanel1(main)->count(), 4);
+  QCOMPARE(FolderPop(main)->ListCount(), 1);
+  QCOMPARE(FolderPop(main)->Text(), QStringLiteral("Root folder"));
+  QCOMPARE(WidgetNameText(main)->Text(), QStringLiteral(".."));
+  QCOMPARE(VersionText(main)->Text(), running.app().CurrentVersionBrenvik);
+  QVERIFY(!RememberText(main)->isVisibleTo(&main));
+  QCOMPARE(RememberText(main)->Text(), QStringLiteral("Please Save"));
+  QVERIFY(!FilePop(main)->isVisibleTo(&main));
+  QCOMPARE(StaticText15(main)->Text(),
            QStringLiteral("Create your widgets\r\rManage your widgets\r\rModify your widgets"));
-  QCOMPARE(main.StaticText15->text().count('\n'), 4);
+  QCOMPARE(StaticText15(main)->text().count('\n'), 4);
   // The six editing controls wait for a widget; the tree, tools and editor do not.
-  for (QWidget* w : std::initializer_list<QWidget*>{main.FileNameText, main.FilePop, main.FolderPop,
-                                                     main.WidgetNameText, main.SaveFileButton, main.UpBevel})
+  for (QWidget* w : std::initializer_list<QWidget*>{FileNameText(main), FilePop(main), FolderPop(main),
+                                                     WidgetNameText(main), SaveFileButton(main), UpBevel(main)})
     QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-  for (QWidget* w : std::initializer_list<QWidget*>{main.FileBox, main.BevelButton1, main.BevelButton2,
-                                                     main.BevelButton3, main.DeleteButton, main.Editfield1})
+  for (QWidget* w : std::initializer_list<QWidget*>{FileBox(main), BevelButton1(main), BevelButton2(main),
+                                                     BevelButton3(main), DeleteButton(main), Editfield1(main)})
     QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-  QCOMPARE(main.StaticTextx(1), main.StaticTextx1);
+  QCOMPARE(main.StaticTextx(1), StaticTextx1(main));
   QCOMPARE(main.StaticTextx(1)->Text(), QStringLiteral("Version:"));
   QVERIFY(main.StaticTextx(0) == nullptr);
   QVERIFY(main.StaticTextx(2) == nullptr);
-  QCOMPARE(main.BevelButton1->toolTip(), QStringLiteral("Add a folder to the widget"));
-  QCOMPARE(main.BevelButton3->toolTip(), QStringLiteral("Add a new blank file"));
-  QCOMPARE(main.BevelButton2->toolTip(), QStringLiteral("Add an existing file to your widget"));
-  QCOMPARE(main.DeleteButton->toolTip(), QStringLiteral("Remove a folder or file from your widget"));
-  QVERIFY(main.UpBevel->toolTip().isEmpty());
-  QCOMPARE(main.StaticText13->font().pixelSize(), 24);
-  QVERIFY(main.VersionText->font().underline());
-  QVERIFY(main.RememberText->font().bold());
+  QCOMPARE(BevelButton1(main)->toolTip(), QStringLiteral("Add a folder to the widget"));
+  QCOMPARE(BevelButton3(main)->toolTip(), QStringLiteral("Add a new blank file"));
+  QCOMPARE(BevelButton2(main)->toolTip(), QStringLiteral("Add an existing file to your widget"));
+  QCOMPARE(DeleteButton(main)->toolTip(), QStringLiteral("Remove a folder or file from your widget"));
+  QVERIFY(UpBevel(main)->toolTip().isEmpty());
+  QCOMPARE(StaticText13(main)->font().pixelSize(), 24);
+  QVERIFY(VersionText(main)->font().underline());
+  QVERIFY(RememberText(main)->font().bold());
   QCOMPARE(main.Content()->minimumSize(), QSize(805, 325));
+}
+
+void MainWindowTest::controlsAreFoundByName_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("PagePanel1") << QStringLiteral("PagePanel1");
+  QTest::newRow("StaticTextx") << QStringLiteral("StaticTextx");
+  QTest::newRow("VersionText") << QStringLiteral("VersionText");
+  QTest::newRow("ToolbarControl") << QStringLiteral("ToolbarControl");
+  QTest::newRow("TCLoadAppleButton") << QStringLiteral("TCLoadAppleButton");
+  QTest::newRow("TCEndCap") << QStringLiteral("TCEndCap");
+  QTest::newRow("TCSaveButton") << QStringLiteral("TCSaveButton");
+  QTest::newRow("TCSaveAsButton") << QStringLiteral("TCSaveAsButton");
+  QTest::newRow("TCWinMgrButton") << QStringLiteral("TCWinMgrButton");
+  QTest::newRow("TCPreviewButton") << QStringLiteral("TCPreviewButton");
+  QTest::newRow("ESToolbarButton1") << QStringLiteral("ESToolbarButton1");
+  QTest::newRow("FolderPop") << QStringLiteral("FolderPop");
+  QTest::newRow("RememberText") << QStringLiteral("RememberText");
+  QTest::newRow("FileBox") << QStringLiteral("FileBox");
+  QTest::newRow("UpBevel") << QStringLiteral("UpBevel");
+  QTest::newRow("BevelButton1") << QStringLiteral("BevelButton1");
+  QTest::newRow("BevelButton2") << QStringLiteral("BevelButton2");
+  QTest::newRow("BevelButton3") << QStringLiteral("BevelButton3");
+  QTest::newRow("Canvas1") << QStringLiteral("Canvas1");
+  QTest::newRow("FilePop") << QStringLiteral("FilePop");
+  QTest::newRow("WidgetNameText") << QStringLiteral("WidgetNameText");
+  QTest::newRow("SaveFileButton") << QStringLiteral("SaveFileButton");
+  QTest::newRow("FileNameText") << QStringLiteral("FileNameText");
+  QTest::newRow("Canvas2") << QStringLiteral("Canvas2");
+  QTest::newRow("StaticText13") << QStringLiteral("StaticText13");
+  QTest::newRow("StaticText15") << QStringLiteral("StaticText15");
+  QTest::newRow("TCWinWizButton") << QStringLiteral("TCWinWizButton");
+  QTest::newRow("TCcreateButton") << QStringLiteral("TCcreateButton");
+  QTest::newRow("TCHelpButton") << QStringLiteral("TCHelpButton");
+  QTest::newRow("DeleteButton") << QStringLiteral("DeleteButton");
+  QTest::newRow("Editfield1") << QStringLiteral("Editfield1");
+  QTest::newRow("TCBackgroundMGR") << QStringLiteral("TCBackgroundMGR");
+}
+
+// Tests reach the controls by name (FindControl ignores letter case), so each
+// name must lead to its control and to nothing else in the window.
+void MainWindowTest::controlsAreFoundByName() {
+  QFETCH(QString, name);
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  int found = 0;
+  for (QWidget* w : main.findChildren<QWidget*>())
+    if (w->objectName().compare(name, Qt::CaseInsensitive) == 0) ++found;
+  QCOMPARE(found, 1);
+  QVERIFY(platform::FindControl(&main, name));
 }
 
 void MainWindowTest::geometry_data() {
@@ -213,11 +266,11 @@ void MainWindowTest::laterControlsLieInFront() {
   RunningApp running;
   Main& main = running.main();
   main.show();
-  QWidget* page3 = main.PagePanel1->Page(3);
+  QWidget* page3 = PagePanel1(main)->Page(3);
   // StaticText15 covers the lowest five pixels of the welcome picture.
   QWidget* hit = page3->childAt(page3->mapFrom(main.Content(), QPoint(400, 511)));
-  QCOMPARE(hit, static_cast<QWidget*>(main.StaticText15));
-  QCOMPARE(page3->childAt(page3->mapFrom(main.Content(), QPoint(400, 505))), static_cast<QWidget*>(main.Canvas2));
+  QCOMPARE(hit, static_cast<QWidget*>(StaticText15(main)));
+  QCOMPARE(page3->childAt(page3->mapFrom(main.Content(), QPoint(400, 505))), static_cast<QWidget*>(Canvas2(main)));
   // The file tree ends 7 pixels above the tool buttons.
   QCOMPARE(RectInContent(main, "BevelButton1").top() - (RectInContent(main, "FileBox").bottom() + 1), 7);
 }
@@ -229,9 +282,9 @@ void MainWindowTest::toolbarSpansTheWindow() {
   main.show();
   for (QSize size : {QSize(837, 650), QSize(900, 700), QSize(805, 325)}) {
     ResizeContent(main, size);
-    QCOMPARE(main.ToolbarControl->x(), 0);
-    QCOMPARE(main.ToolbarControl->width(), size.width());
-    QCOMPARE(main.ToolbarControl->height(), 57);
+    QCOMPARE(ToolbarControl(main)->x(), 0);
+    QCOMPARE(ToolbarControl(main)->width(), size.width());
+    QCOMPARE(ToolbarControl(main)->height(), 57);
   }
   QVERIFY(env.messages.messages.isEmpty());
 }
@@ -272,7 +325,7 @@ void MainWindowTest::drops() {
   }
   // A drop changes nothing that can be seen.
   QVERIFY(env.messages.messages.isEmpty());
-  QCOMPARE(main.PagePanel1->Value(), 3);
+  QCOMPARE(PagePanel1(main)->Value(), 3);
 }
 
 void MainWindowTest::closingQuitsWithOtherWindowsOpen() {

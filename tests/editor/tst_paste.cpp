@@ -16,6 +16,7 @@
 #include "editor/widgetsaveaswin.h"
 #include "platform/folderitem.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void TestPaste::lineFieldsTakeTextOnly() {
     const QString bundle = env.sandbox() + "/Demo.wdgt";
     env.writeFile(bundle + "/main.js", "go();\n");
     m.LoadWidget(platform::FolderItem(bundle));
-    edit = m.FileNameText;
+    edit = FileNameText(m);
   }
   else if (field == "EditField1") edit = WidgetSaveAsWin::Instance().EditField1;
   else if (field == "SearchText") edit = FindWindow::Instance().SearchText;

@@ -18,6 +18,7 @@
 #include "shell/pictures.h"
 #include "support/commands.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::ESToolbarButton;
 using platform::ESToolbarController;
@@ -28,7 +29,7 @@ using platform::FolderItem;
 namespace {
 
 ESToolbarButton* Button(Main& main, const QString& name) {
-  return main.ToolbarControl->findChild<ESToolbarButton*>(name);
+  return ToolbarControl(main)->findChild<ESToolbarButton*>(name);
 }
 
 QStringList Names(const QList<ESToolbarButton*>& buttons) {
@@ -42,8 +43,8 @@ const QStringList kButtonOrder = {"TCLoadAppleButton", "TCSaveButton",    "TCSav
                                   "TCPreviewButton",   "TCcreateButton",  "TCHelpButton"};
 
 void SetToolbarWidth(Main& main, int width) {
-  main.ToolbarControl->resize(width, main.ToolbarControl->height());
-  main.ToolbarControl->Resized();
+  ToolbarControl(main)->resize(width, ToolbarControl(main)->height());
+  ToolbarControl(main)->Resized();
 }
 
 // A copy of the application's pictures in a folder, without some numbers.
@@ -103,7 +104,7 @@ void ToolbarTest::allItemsShowAtTheDesignSize() {
   Start();
   Main& main = app_->main();
   QCOMPARE(main.Content()->size(), QSize(Main::kDesignWidth, Main::kDesignHeight));
-  ESToolbarController* bar = main.ToolbarControl;
+  ESToolbarController* bar = ToolbarControl(main);
   QCOMPARE(bar->geometry().left(), 0);
   QCOMPARE(bar->width(), 837);
   QCOMPARE(bar->height(), 57);
@@ -117,17 +118,17 @@ void ToolbarTest::allItemsShowAtTheDesignSize() {
     QVERIFY2(b->isVisible(), qPrintable(name));
     QVERIFY2(b->x() >= right, qPrintable(name));
     if (name == "TCHelpButton") {
-      QCOMPARE(main.ESToolbarButton1->x(), right);
-      QCOMPARE(b->x(), main.ESToolbarButton1->x() + main.ESToolbarButton1->width());
+      QCOMPARE(ESToolbarButton1(main)->x(), right);
+      QCOMPARE(b->x(), ESToolbarButton1(main)->x() + ESToolbarButton1(main)->width());
     }
     right = b->x() + b->width();
   }
-  QCOMPARE(main.ESToolbarButton1->itemIndex, 9);
-  QVERIFY(main.ESToolbarButton1->width() >= 0);
-  QCOMPARE(main.ESToolbarButton1->width(), main.ESToolbarButton1_GetSubWidth());
+  QCOMPARE(ESToolbarButton1(main)->itemIndex, 9);
+  QVERIFY(ESToolbarButton1(main)->width() >= 0);
+  QCOMPARE(ESToolbarButton1(main)->width(), main.ESToolbarButton1_GetSubWidth());
   // Help and the end cap's place end flush with the right edge.
-  QCOMPARE(main.TCHelpButton->x() + main.TCHelpButton->width(), 837 - ESToolbarEndcap::kWidth);
-  QVERIFY(!main.TCEndCap->isVisible());
+  QCOMPARE(TCHelpButton(main)->x() + TCHelpButton(main)->width(), 837 - ESToolbarEndcap::kWidth);
+  QVERIFY(!TCEndCap(main)->isVisible());
   QVERIFY(bar->HiddenButtons().isEmpty());
   QVERIFY(env_->messages.messages.isEmpty());
 }
@@ -194,7 +195,7 @@ void ToolbarTest::narrowToolbarHidesFromTheRight() {
   Start();
   Main& main = app_->main();
   SetToolbarWidth(main, 500);
-  const QList<ESToolbarButton*> hidden = main.ToolbarControl->HiddenButtons();
+  const QList<ESToolbarButton*> hidden = ToolbarControl(main)->HiddenButtons();
   QVERIFY(!hidden.isEmpty());
   // A run of buttons at the right end, Help among them; everything before shows.
   const QStringList hiddenNames = Names(hidden);
@@ -204,16 +205,16 @@ void ToolbarTest::narrowToolbarHidesFromTheRight() {
     QCOMPARE(b->isVisible(), !hiddenNames.contains(name));
     if (b->isVisible()) QVERIFY(b->x() + b->width() <= 500 - ESToolbarEndcap::kWidth);
   }
-  QVERIFY(!main.ESToolbarButton1->isVisible());
-  QVERIFY(main.TCEndCap->isVisible());
-  QCOMPARE(main.TCEndCap->x(), 500 - ESToolbarEndcap::kWidth);
+  QVERIFY(!ESToolbarButton1(main)->isVisible());
+  QVERIFY(TCEndCap(main)->isVisible());
+  QCOMPARE(TCEndCap(main)->x(), 500 - ESToolbarEndcap::kWidth);
 
   // Room again: everything shows in place, the end cap goes.
   SetToolbarWidth(main, 837);
-  QVERIFY(main.ToolbarControl->HiddenButtons().isEmpty());
+  QVERIFY(ToolbarControl(main)->HiddenButtons().isEmpty());
   for (const QString& name : kButtonOrder) QVERIFY(Button(main, name)->isVisible());
-  QVERIFY(!main.TCEndCap->isVisible());
-  QCOMPARE(main.TCHelpButton->x() + main.TCHelpButton->width(), 837 - ESToolbarEndcap::kWidth);
+  QVERIFY(!TCEndCap(main)->isVisible());
+  QCOMPARE(TCHelpButton(main)->x() + TCHelpButton(main)->width(), 837 - ESToolbarEndcap::kWidth);
 }
 
 void ToolbarTest::endcapMenuRunsHiddenButtons_data() {
@@ -233,11 +234,11 @@ void ToolbarTest::endcapMenuRunsHiddenButtons() {
   CommandRecorder recorder;
   recorder.Install(main);
   SetToolbarWidth(main, 250);
-  const QList<ESToolbarButton*> hidden = main.ToolbarControl->HiddenButtons();
+  const QList<ESToolbarButton*> hidden = ToolbarControl(main)->HiddenButtons();
   QVERIFY(Names(hidden).contains(button));
 
-  QTest::mouseClick(main.TCEndCap, Qt::LeftButton);
-  QMenu* menu = main.TCEndCap->Menu();
+  QTest::mouseClick(TCEndCap(main), Qt::LeftButton);
+  QMenu* menu = TCEndCap(main)->Menu();
   QVERIFY(menu);
   QTRY_VERIFY(menu->isVisible());
   // The menu lists the hidden buttons in order, captions as written.
@@ -262,15 +263,15 @@ void ToolbarTest::widerWindowKeepsHelpAtTheRightEnd() {
   Main& main = app_->main();
   main.resize(1100, main.height());
   QTRY_COMPARE(main.Content()->width(), 1100);
-  QCOMPARE(main.ToolbarControl->width(), 1100);
-  QCOMPARE(main.ToolbarControl->height(), 57);
-  QCOMPARE(main.TCHelpButton->x() + main.TCHelpButton->width(), 1100 - ESToolbarEndcap::kWidth);
-  QVERIFY(main.ToolbarControl->HiddenButtons().isEmpty());
-  QVERIFY(!main.TCEndCap->isVisible());
+  QCOMPARE(ToolbarControl(main)->width(), 1100);
+  QCOMPARE(ToolbarControl(main)->height(), 57);
+  QCOMPARE(TCHelpButton(main)->x() + TCHelpButton(main)->width(), 1100 - ESToolbarEndcap::kWidth);
+  QVERIFY(ToolbarControl(main)->HiddenButtons().isEmpty());
+  QVERIFY(!TCEndCap(main)->isVisible());
   main.resize(Main::kDesignWidth, main.height());
-  QTRY_COMPARE(main.ToolbarControl->width(), Main::kDesignWidth);
-  QCOMPARE(main.TCHelpButton->x() + main.TCHelpButton->width(), 837 - ESToolbarEndcap::kWidth);
-  QVERIFY(main.ToolbarControl->HiddenButtons().isEmpty());
+  QTRY_COMPARE(ToolbarControl(main)->width(), Main::kDesignWidth);
+  QCOMPARE(TCHelpButton(main)->x() + TCHelpButton(main)->width(), 837 - ESToolbarEndcap::kWidth);
+  QVERIFY(ToolbarControl(main)->HiddenButtons().isEmpty());
   QVERIFY(env_->messages.messages.isEmpty());
 }
 
@@ -326,7 +327,7 @@ void ToolbarTest::clicksRunActions() {
   recorder.Install(main);
   const int windows = QApplication::topLevelWidgets().size();
   // Nothing is loaded: every button is live all the same.
-  QVERIFY(main.Widget.IsNil());
+  QVERIFY(main.Widget().IsNil());
   QTest::mouseClick(Button(main, button), Qt::LeftButton);
   QCOMPARE(recorder.calls, calls);
   QCOMPARE(env_->messages.messages, messages);
@@ -343,13 +344,13 @@ void ToolbarTest::clicksRunActions() {
 void ToolbarTest::contextClickOpensNoMenu() {
   Start();
   Main& main = app_->main();
-  for (QWidget* target : {static_cast<QWidget*>(main.ToolbarControl), static_cast<QWidget*>(main.TCSaveButton)}) {
+  for (QWidget* target : {static_cast<QWidget*>(ToolbarControl(main)), static_cast<QWidget*>(TCSaveButton(main))}) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(target, &event);
     QVERIFY(!QApplication::activePopupWidget());
   }
-  QCOMPARE(main.ToolbarControl->View(), 0);
-  QVERIFY(main.ToolbarControl->isVisible());
+  QCOMPARE(ToolbarControl(main)->View(), 0);
+  QVERIFY(ToolbarControl(main)->isVisible());
 
   // The kit does offer its view menu where it is switched on.
   ESToolbarController bar;
@@ -365,11 +366,11 @@ void ToolbarTest::contextClickOpensNoMenu() {
 void ToolbarTest::activationKeepsTheToolbarEnabled() {
   Start();
   Main& main = app_->main();
-  main.ToolbarControl->Enable(false);
+  ToolbarControl(main)->Enable(false);
   main.Activate();
-  QVERIFY(main.ToolbarControl->isEnabled());
+  QVERIFY(ToolbarControl(main)->isEnabled());
   main.Deactivate();
-  QVERIFY(main.ToolbarControl->isEnabled());
+  QVERIFY(ToolbarControl(main)->isEnabled());
 }
 
 // ---------------------------------------------------------------------------

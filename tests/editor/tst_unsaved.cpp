@@ -15,6 +15,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "platform/folderitem.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::DialogButton;
 using platform::FolderItem;
@@ -27,8 +28,8 @@ QByteArray Read(const QString& path) {
 }
 
 int Row(const Main& m, const QString& name) {
-  for (int i = 0; i < m.FileBox->ListCount(); ++i)
-    if (m.FileBox->Cell(i, 0) == name) return i;
+  for (int i = 0; i < FileBox(m)->ListCount(); ++i)
+    if (FileBox(m)->Cell(i, 0) == name) return i;
   return -1;
 }
 
@@ -37,7 +38,7 @@ void Open(Main& m, const QString& name) {
   const int row = Row(m, name);
   QVERIFY2(row >= 0, qPrintable(name));
   m.FileBox_CellClick(row, 0, 0, 0);
-  if (m.FileBox->ListIndex() == row) m.FileBox_CellClick(row, 0, 0, 0);
+  if (FileBox(m)->ListIndex() == row) m.FileBox_CellClick(row, 0, 0, 0);
 }
 
 }  // namespace
@@ -87,10 +88,10 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
   m.LoadWidget(FolderItem(bundle));
   Open(m, "main.js");
   if (edited) {
-    m.Editfield1->setFocus();
-    QTest::keyClicks(m.Editfield1, "z");
+    Editfield1(m)->setFocus();
+    QTest::keyClicks(Editfield1(m), "z");
   }
-  const QString text = m.Editfield1->Text();
+  const QString text = Editfield1(m)->Text();
   env.messages.answers << answer;
   if (saveFails) {
     // A folder where the file was: Save cannot write it.
@@ -126,10 +127,10 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     wentOn = !m.isVisible();
   } else if (action == "load") {
     m.LoadWidget(FolderItem(other));
-    wentOn = m.Widget.Name() == "Other.wdgt";
+    wentOn = m.Widget().Name() == "Other.wdgt";
   } else {
     Open(m, "style.css");
-    wentOn = m.FileNameText->text() == "style.css";
+    wentOn = FileNameText(m)->text() == "style.css";
   }
 
   const bool asked = edited;
@@ -153,20 +154,20 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
              asked && answer == DialogButton::Action ? QByteArray("zvar a;\n") : QByteArray("var a;\n"));
   if (stayed) {
     // Everything as it was: the text, its notice, the widget, the file.
-    QCOMPARE(m.Editfield1->Text(), text);
-    QVERIFY(m.Editfield1->document()->isModified());
-    QVERIFY(!m.RememberText->isHidden());
-    QCOMPARE(m.Widget.Name(), QStringLiteral("Demo.wdgt"));
-    QCOMPARE(m.FileNameText->text(), QStringLiteral("main.js"));
+    QCOMPARE(Editfield1(m)->Text(), text);
+    QVERIFY(Editfield1(m)->document()->isModified());
+    QVERIFY(!RememberText(m)->isHidden());
+    QCOMPARE(m.Widget().Name(), QStringLiteral("Demo.wdgt"));
+    QCOMPARE(FileNameText(m)->text(), QStringLiteral("main.js"));
     QVERIFY(m.isVisible());
   }
   QCOMPARE(env.messages.messages, saveFails ? QStringList{"unable to save file"} : QStringList());
   if (action == "load" && wentOn) {
     // Nothing of the old widget is left in the editor...
-    QCOMPARE(m.Editfield1->Text(), QString());
-    QCOMPARE(m.FileNameText->text(), QString());
-    QVERIFY(m.RememberText->isHidden());
-    QCOMPARE(m.PagePanel1->Value(), 3);
+    QCOMPARE(Editfield1(m)->Text(), QString());
+    QCOMPARE(FileNameText(m)->text(), QString());
+    QVERIFY(RememberText(m)->isHidden());
+    QCOMPARE(PagePanel1(m)->Value(), 3);
     // ...so Save has no name to write: the new widget's file of the same
     // name stays as it was, and so does the old one.
     m.SaveFileButton_Action();

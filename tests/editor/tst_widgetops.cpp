@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/folderitem.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::FolderItem;
 
@@ -135,42 +136,42 @@ void TestWidgetOps::loadListsTheBundle() {
   const QString bundle = makeBundle(env, env.userWidgets() + "/Edge.wdgt");
   RunningApp app;
   Main& m = app.main();
-  m.FileNameText->setText(QStringLiteral("left over"));
-  m.PagePanel1->SetValue(0);
+  FileNameText(m)->setText(QStringLiteral("left over"));
+  PagePanel1(m)->SetValue(0);
   m.LoadWidget(FolderItem(bundle));
 
   const QString copy = env.sandbox() + "/Edge.wdgt";
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Edge.wdgt"));
-  QCOMPARE(Rows(m.FolderPop), (QStringList{"Root Folder", "Images"}));
-  QCOMPARE(m.FolderPop->RowTag(0).toString(), QStringLiteral("Root Folder"));
-  QCOMPARE(m.FolderPop->RowTag(1).toString(), QStringLiteral("Images"));
-  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Root Folder"));
-  QCOMPARE(Rows(m.FilePop), (QStringList{"index.html", "style.css"}));
-  QCOMPARE(m.FilePop->ListIndex(), 0);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Edge.wdgt"));
+  QCOMPARE(Rows(FolderPop(m)), (QStringList{"Root Folder", "Images"}));
+  QCOMPARE(FolderPop(m)->RowTag(0).toString(), QStringLiteral("Root Folder"));
+  QCOMPARE(FolderPop(m)->RowTag(1).toString(), QStringLiteral("Images"));
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Root Folder"));
+  QCOMPARE(Rows(FilePop(m)), (QStringList{"index.html", "style.css"}));
+  QCOMPARE(FilePop(m)->ListIndex(), 0);
   const QStringList names{"Default.png", "Icon.png", "Images", "index.html", "style.css"};
-  QCOMPARE(Rows(m.FileBox), names);
+  QCOMPARE(Rows(FileBox(m)), names);
   QStringList paths;
   for (const QString& n : names) paths << copy + u'/' + n;
-  QCOMPARE(Rows(m.FileBox, 1), paths);
-  QCOMPARE(m.PagePanel1->Value(), 3);
-  QCOMPARE(m.FileNameText->text(), QString());
-  for (QWidget* w : std::initializer_list<QWidget*>{m.FileNameText, m.FilePop, m.FolderPop, m.WidgetNameText,
-                                                    m.SaveFileButton, m.UpBevel})
+  QCOMPARE(Rows(FileBox(m), 1), paths);
+  QCOMPARE(PagePanel1(m)->Value(), 3);
+  QCOMPARE(FileNameText(m)->text(), QString());
+  for (QWidget* w : std::initializer_list<QWidget*>{FileNameText(m), FilePop(m), FolderPop(m), WidgetNameText(m),
+                                                    SaveFileButton(m), UpBevel(m)})
     QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
 
   // Every row has its own 16 x 16 icon with a mask; the folder's differs
   // from a file's.
-  for (int row = 0; row < m.FileBox->ListCount(); ++row) {
-    const QImage icon = m.FileBox->RowPicture(row).toImage();
+  for (int row = 0; row < FileBox(m)->ListCount(); ++row) {
+    const QImage icon = FileBox(m)->RowPicture(row).toImage();
     QCOMPARE(icon.size(), QSize(16, 16));
     QVERIFY(icon.hasAlphaChannel());
     bool drawn = false;
     for (int y = 0; y < 16 && !drawn; ++y)
       for (int x = 0; x < 16 && !drawn; ++x) drawn = qAlpha(icon.pixel(x, y)) > 0;
-    QVERIFY2(drawn, qPrintable(m.FileBox->Cell(row, 0)));
+    QVERIFY2(drawn, qPrintable(FileBox(m)->Cell(row, 0)));
   }
-  QVERIFY(m.FileBox->RowPicture(2).toImage() != m.FileBox->RowPicture(4).toImage());
+  QVERIFY(FileBox(m)->RowPicture(2).toImage() != FileBox(m)->RowPicture(4).toImage());
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -183,26 +184,26 @@ void TestWidgetOps::choosingAFolderListsIt() {
   m.LoadWidget(FolderItem(bundle));
 
   // The user picks "Images" from the pop-up.
-  m.FolderPop->setFocus();
-  QTest::keyClick(m.FolderPop, Qt::Key_Down);
-  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
-  QCOMPARE(Rows(m.FileBox), (QStringList{"back.png", "notes.txt", "zz-last.js"}));
-  QCOMPARE(m.FileBox->Cell(2, 1), bundle + "/Images/zz-last.js");
-  QCOMPARE(Rows(m.FilePop), (QStringList{"notes.txt", "zz-last.js"}));
-  QCOMPARE(m.FilePop->ListIndex(), 0);
+  FolderPop(m)->setFocus();
+  QTest::keyClick(FolderPop(m), Qt::Key_Down);
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Images"));
+  QCOMPARE(Rows(FileBox(m)), (QStringList{"back.png", "notes.txt", "zz-last.js"}));
+  QCOMPARE(FileBox(m)->Cell(2, 1), bundle + "/Images/zz-last.js");
+  QCOMPARE(Rows(FilePop(m)), (QStringList{"notes.txt", "zz-last.js"}));
+  QCOMPARE(FilePop(m)->ListIndex(), 0);
 
-  QTest::keyClick(m.FolderPop, Qt::Key_Up);
-  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Root Folder"));
-  QCOMPARE(m.FileBox->ListCount(), 5);
-  QCOMPARE(m.FileBox->Cell(4, 0), QStringLiteral("style.css"));
+  QTest::keyClick(FolderPop(m), Qt::Key_Up);
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Root Folder"));
+  QCOMPARE(FileBox(m)->ListCount(), 5);
+  QCOMPARE(FileBox(m)->Cell(4, 0), QStringLiteral("style.css"));
   QVERIFY(env.messages.messages.isEmpty());
 
   // A bundle without folders has the root row only.
   const QString flat = env.sandbox() + "/Flat.wdgt";
   env.writeFile(flat + "/main.js", "x");
   m.LoadWidget(FolderItem(flat));
-  QCOMPARE(Rows(m.FolderPop), QStringList{"Root Folder"});
-  QCOMPARE(Rows(m.FileBox), QStringList{"main.js"});
+  QCOMPARE(Rows(FolderPop(m)), QStringList{"Root Folder"});
+  QCOMPARE(Rows(FileBox(m)), QStringList{"main.js"});
 }
 
 void TestWidgetOps::extensions_data() {
@@ -232,11 +233,11 @@ void TestWidgetOps::extensions() {
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
   const QStringList expected = inFilePop ? QStringList{name, "zzz.txt"} : QStringList{"zzz.txt"};
-  QCOMPARE(Rows(m.FileBox), (QStringList{name, "zzz.txt"}));
-  QCOMPARE(Rows(m.FilePop), expected);
+  QCOMPARE(Rows(FileBox(m)), (QStringList{name, "zzz.txt"}));
+  QCOMPARE(Rows(FilePop(m)), expected);
   // reloadFilePop applies the same rule as LoadWidgetFolders.
   m.reloadFilePop();
-  QCOMPARE(Rows(m.FilePop), expected);
+  QCOMPARE(Rows(FilePop(m)), expected);
 }
 
 void TestWidgetOps::loadFromSandboxCopiesNothing_data() {
@@ -271,8 +272,8 @@ void TestWidgetOps::loadFromSandboxCopiesNothing() {
   QCOMPARE(Inode(bundle + "/index.html"), before);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Here.wdgt"});
   QCOMPARE(Entries(bundle), (QStringList{"Default.png", "Icon.png", "Images", "index.html", "style.css"}));
-  QCOMPARE(m.Widget.AbsolutePath(), edited);
-  QCOMPARE(m.FileBox->ListCount(), 5);
+  QCOMPARE(m.Widget().AbsolutePath(), edited);
+  QCOMPARE(FileBox(m)->ListCount(), 5);
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -284,21 +285,21 @@ void TestWidgetOps::loadFromLibrariesCopies() {
   env.writeFile(user + "/index.html", "<html>user</html>");
   RunningApp app;
   Main& m = app.main();
-  QCOMPARE(m.AppleWidgets.AbsolutePath(), env.volume(0) + "/Library/Widgets");
+  QCOMPARE(m.AppleWidgets().AbsolutePath(), env.volume(0) + "/Library/Widgets");
 
   m.LoadWidget(FolderItem(system));
   const QString copy = env.sandbox() + "/Shared.wdgt";
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QVERIFY(Inode(copy + "/index.html") != Inode(system + "/index.html"));
   QCOMPARE(Read(copy + "/Images/notes.txt"), QByteArray("notes"));
 
   // A second bundle of the same name goes into the same sandbox folder.
   m.LoadWidget(FolderItem(user));
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QCOMPARE(Read(copy + "/index.html"), QByteArray("<html>user</html>"));
   QVERIFY(QFileInfo(copy + "/user-only.js").isFile());
   QVERIFY(QFileInfo(copy + "/style.css").isFile());
-  QCOMPARE(Rows(m.FileBox).size(), 6);
+  QCOMPARE(Rows(FileBox(m)).size(), 6);
   // The originals are untouched.
   QCOMPARE(Read(system + "/index.html"), QByteArray("<html></html>"));
   QVERIFY(!QFileInfo::exists(system + "/user-only.js"));
@@ -330,11 +331,11 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing() {
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(first));
-  m.FolderPop->SetListIndex(1);
-  m.PagePanel1->SetValue(0);
-  m.FileNameText->setText(QStringLiteral("style.css"));
+  FolderPop(m)->SetListIndex(1);
+  PagePanel1(m)->SetValue(0);
+  FileNameText(m)->setText(QStringLiteral("style.css"));
   const QStringList sandboxBefore = Entries(env.sandbox());
-  const QStringList boxBefore = Rows(m.FileBox);
+  const QStringList boxBefore = Rows(FileBox(m));
 
   FolderItem item;
   if (which == QLatin1String("root")) item = FolderItem(QStringLiteral("/"));
@@ -346,11 +347,11 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing() {
 
   QCOMPARE(env.messages.messages, messages);
   QCOMPARE(Entries(env.sandbox()), sandboxBefore);
-  QCOMPARE(m.Widget.AbsolutePath(), first);
-  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
-  QCOMPARE(Rows(m.FileBox), boxBefore);
-  QCOMPARE(m.PagePanel1->Value(), 0);
-  QCOMPARE(m.FileNameText->text(), QStringLiteral("style.css"));
+  QCOMPARE(m.Widget().AbsolutePath(), first);
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Images"));
+  QCOMPARE(Rows(FileBox(m)), boxBefore);
+  QCOMPARE(PagePanel1(m)->Value(), 0);
+  QCOMPARE(FileNameText(m)->text(), QStringLiteral("style.css"));
 }
 
 void TestWidgetOps::oddBundleNamesRoundTrip_data() {
@@ -370,9 +371,9 @@ void TestWidgetOps::oddBundleNamesRoundTrip() {
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
   const QString copy = env.sandbox() + u'/' + name;
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
-  QCOMPARE(m.WidgetNameText->Text(), name);
-  QCOMPARE(m.FileBox->ListCount(), 5);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
+  QCOMPARE(WidgetNameText(m)->Text(), name);
+  QCOMPARE(FileBox(m)->ListCount(), 5);
 
   m.SaveWidget();
   QCOMPARE(Read(env.userWidgets() + u'/' + name + "/style.css"), QByteArray("body {}"));
@@ -402,11 +403,11 @@ void TestWidgetOps::oddEntriesLoadWithOneMessage() {
 
   const QString copy = env.sandbox() + "/Odd.wdgt";
   QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
-  QCOMPARE(Rows(m.FileBox), (QStringList{"dangling", "index.html", "loop", "up"}));
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
+  QCOMPARE(Rows(FileBox(m)), (QStringList{"dangling", "index.html", "loop", "up"}));
   QCOMPARE(QFileInfo(copy + "/up").symLinkTarget(), env.sandbox());
   // A link to a folder is listed as a folder, like an alias.
-  QCOMPARE(Rows(m.FolderPop), (QStringList{"Root Folder", "up"}));
+  QCOMPARE(Rows(FolderPop(m)), (QStringList{"Root Folder", "up"}));
   QCOMPARE(Entries(env.sandbox()), QStringList{"Odd.wdgt"});
   m.SaveWidget();
   QCOMPARE(env.messages.messages.size(), 1);
@@ -466,8 +467,8 @@ void TestWidgetOps::saveReportsAMissingSandboxCopy() {
     AnswerPrompt(&seen, QStringLiteral("Earlier.wdgt"));
     m.SaveWidgetAs();
     QCOMPARE(env.messages.messages, QStringList{"Error in save as button"});
-    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Gone.wdgt"));
-    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+    QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Gone.wdgt"));
+    QCOMPARE(m.Widget().AbsolutePath(), bundle);
   }
   QVERIFY(!QFileInfo::exists(env.userWidgets() + "/Gone.wdgt"));
 }
@@ -501,7 +502,7 @@ void TestWidgetOps::saveAs() {
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
-  m.FolderPop->SetListIndex(1);  // "Images" is current
+  FolderPop(m)->SetListIndex(1);  // "Images" is current
 
   PromptAnswer seen;
   AnswerPrompt(&seen, name);
@@ -521,8 +522,8 @@ void TestWidgetOps::saveAs() {
                                  "hold a \"/\", a line break or a tab."}
                    : QStringList{});
   if (!installs) {
-    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
-    QCOMPARE(m.Widget.AbsolutePath(), bundle);
+    QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Orig.wdgt"));
+    QCOMPARE(m.Widget().AbsolutePath(), bundle);
     QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
     QVERIFY(!QFileInfo::exists(env.userWidgets()));
     QVERIFY(!QFileInfo::exists(env.home() + "/Library/Escape.wdgt"));
@@ -535,12 +536,12 @@ void TestWidgetOps::saveAs() {
   QCOMPARE(Entries(installed), (QStringList{"Default.png", "Icon.png", "Images", "index.html", "style.css"}));
   QCOMPARE(Read(installed + "/Images/notes.txt"), QByteArray("notes"));
   // The editor goes on with the sandbox copy of the new name.
-  QCOMPARE(m.WidgetNameText->Text(), name);
-  QCOMPARE(m.Widget.AbsolutePath(), copy);
+  QCOMPARE(WidgetNameText(m)->Text(), name);
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
   QVERIFY(QFileInfo(copy + "/index.html").isFile());
   QVERIFY(QFileInfo(bundle + "/index.html").isFile());
-  QCOMPARE(m.FolderPop->Text(), QStringLiteral("Images"));
-  QCOMPARE(m.FileBox->Cell(0, 1), copy + "/Images/back.png");
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Images"));
+  QCOMPARE(FileBox(m)->Cell(0, 1), copy + "/Images/back.png");
   // Saving now installs the new copy.
   env.writeFile(copy + "/later.js", "later");
   m.SaveWidget();
@@ -563,8 +564,8 @@ void TestWidgetOps::saveAsWhenInstallFails() {
   QVERIFY(seen.shown);
   QCOMPARE(env.messages.messages,
            QStringList{"The widget could not be saved whole as \"New.wdgt\": \"Orig.wdgt\" could not be copied."});
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
-  QCOMPARE(m.Widget.AbsolutePath(), bundle);
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Orig.wdgt"));
+  QCOMPARE(m.Widget().AbsolutePath(), bundle);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});
   QVERIFY(QFileInfo(env.userWidgets()).isFile());
 }
@@ -607,14 +608,14 @@ void TestWidgetOps::saveAsOverAnotherWidget() {
   QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
   QVERIFY(env.messages.messages.isEmpty());
   if (!replace) {
-    QCOMPARE(m.Widget.AbsolutePath(), bundle);
-    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Orig.wdgt"));
+    QCOMPARE(m.Widget().AbsolutePath(), bundle);
+    QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Orig.wdgt"));
     QCOMPARE(Read(otherCopy + "/style.css"), inSandbox ? QByteArray("other's own") : QByteArray("<missing>"));
     QCOMPARE(Read(otherInstalled + "/style.css"), installed ? QByteArray("other's own") : QByteArray("<missing>"));
     return;
   }
-  QCOMPARE(m.Widget.AbsolutePath(), otherCopy);
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Other.wdgt"));
+  QCOMPARE(m.Widget().AbsolutePath(), otherCopy);
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Other.wdgt"));
   QCOMPARE(Read(otherCopy + "/style.css"), QByteArray("body {}"));
   QCOMPARE(Read(otherInstalled + "/style.css"), QByteArray("body {}"));
 }
@@ -637,7 +638,7 @@ void TestWidgetOps::saveAsDismissed() {
   PromptAnswer first;
   AnswerPrompt(&first, QStringLiteral("Earlier.wdgt"));
   m.SaveWidgetAs();
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Earlier.wdgt"));
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Earlier.wdgt"));
   const QStringList installedBefore = Entries(env.userWidgets());
   const QStringList sandboxBefore = Entries(env.sandbox());
 
@@ -648,7 +649,7 @@ void TestWidgetOps::saveAsDismissed() {
   // A new prompt: the field starts from the current name.
   QCOMPARE(seen.field, QStringLiteral("Earlier.wdgt"));
   QCOMPARE(m.NewWidgetName, QString());
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Earlier.wdgt"));
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Earlier.wdgt"));
   QCOMPARE(Entries(env.userWidgets()), installedBefore);
   QCOMPARE(Entries(env.sandbox()), sandboxBefore);
   QVERIFY(!WidgetSaveAsWin::Existing());
@@ -670,8 +671,8 @@ void TestWidgetOps::nothingLoadedDoesNothing() {
   QVERIFY(env.messages.messages.isEmpty());
   QVERIFY(env.opener.files.isEmpty());
   QVERIFY(!QFileInfo::exists(env.userWidgets()));
-  QCOMPARE(m.WidgetNameText->Text(), QStringLiteral(".."));
-  QVERIFY(!m.SaveFileButton->isEnabled());
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral(".."));
+  QVERIFY(!SaveFileButton(m)->isEnabled());
 }
 
 void TestWidgetOps::preview_data() {
@@ -813,20 +814,20 @@ void TestWidgetOps::reloadKeepsPositionNotName() {
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
-  m.FilePop->SetListIndex(1);
-  QCOMPARE(m.FilePop->Text(), QStringLiteral("c.js"));
+  FilePop(m)->SetListIndex(1);
+  QCOMPARE(FilePop(m)->Text(), QStringLiteral("c.js"));
   env.writeFile(bundle + "/a.js", "new first");
   m.reloadFilePop();
-  QCOMPARE(m.FilePop->ListIndex(), 1);
-  QCOMPARE(m.FilePop->Text(), QStringLiteral("b.js"));
-  QCOMPARE(m.FileBox->ListCount(), 4);
+  QCOMPARE(FilePop(m)->ListIndex(), 1);
+  QCOMPARE(FilePop(m)->Text(), QStringLiteral("b.js"));
+  QCOMPARE(FileBox(m)->ListCount(), 4);
 
   // A position past the refilled rows selects nothing.
-  m.FilePop->SetListIndex(3);
+  FilePop(m)->SetListIndex(3);
   for (const char* f : {"a.js", "b.js", "c.js"}) QFile::remove(bundle + u'/' + QString::fromLatin1(f));
   m.reloadFilePop();
-  QCOMPARE(Rows(m.FilePop), QStringList{"d.js"});
-  QCOMPARE(m.FilePop->ListIndex(), -1);
+  QCOMPARE(Rows(FilePop(m)), QStringList{"d.js"});
+  QCOMPARE(FilePop(m)->ListIndex(), -1);
   QVERIFY(env.messages.messages.isEmpty());
 }
 
@@ -836,7 +837,7 @@ void TestWidgetOps::reloadWithoutWidgetReports() {
   Main& m = app.main();
   m.reloadFilePop();
   QCOMPARE(env.messages.messages, QStringList{"Error in reloadfilepop"});
-  QCOMPARE(m.FileBox->ListCount(), 0);
+  QCOMPARE(FileBox(m)->ListCount(), 0);
 }
 
 // A copy into the sandbox or into the widget folder that does not complete
@@ -871,7 +872,7 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
              QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: its "
                          "destination is a link, which is never written through."});
     QCOMPARE(Entries(outside), QStringList());
-    QCOMPARE(m.Widget.AbsolutePath(), previous);
+    QCOMPARE(m.Widget().AbsolutePath(), previous);
   } else if (fault == "load clash") {
     // An older sandbox copy holds a file where the widget has a folder.
     env.writeFile(copy + "/Images", "in the way");
@@ -879,11 +880,11 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
     QCOMPARE(env.messages.messages,
              QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: "
                          "\"Images\" could not be copied."});
-    QCOMPARE(m.Widget.AbsolutePath(), previous);
-    QCOMPARE(m.WidgetNameText->Text(), QStringLiteral("Before.wdgt"));
+    QCOMPARE(m.Widget().AbsolutePath(), previous);
+    QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Before.wdgt"));
   } else if (fault == "install clash") {
     m.LoadWidget(FolderItem(bundle));
-    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    QCOMPARE(m.Widget().AbsolutePath(), copy);
     env.writeFile(env.userWidgets() + "/Half.wdgt/Images", "in the way");
     m.BuildAndPreview();
     QCOMPARE(env.messages.messages,
@@ -895,11 +896,11 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
     env.writeFile(copy + "/.pellora-00000000000000ff.tmp", "stale");
     m.LoadWidget(FolderItem(bundle));
     QVERIFY(env.messages.messages.isEmpty());
-    QCOMPARE(Rows(m.FileBox), (QStringList{"Images", "index.html"}));
+    QCOMPARE(Rows(FileBox(m)), (QStringList{"Images", "index.html"}));
     QCOMPARE(Entries(copy), (QStringList{"Images", "index.html"}));
     env.writeFile(copy + "/.pellora-1111111111111111.tmp", "killed");
     m.reloadFilePop();
-    QCOMPARE(Rows(m.FileBox), (QStringList{"Images", "index.html"}));
+    QCOMPARE(Rows(FileBox(m)), (QStringList{"Images", "index.html"}));
     m.SaveWidget();
     QCOMPARE(Entries(env.userWidgets() + "/Half.wdgt"), (QStringList{"Images", "index.html"}));
   }
@@ -943,7 +944,7 @@ void TestWidgetOps::notUtf8BundleIsListedAndLoads() {
   QCOMPARE(platform::EncodePath(listed.first()), raw);
   m.LoadWidget(FolderItem(listed.first()));
   QVERIFY(env.messages.messages.isEmpty());
-  QCOMPARE(Rows(m.FileBox), QStringList{"index.html"});
+  QCOMPARE(Rows(FileBox(m)), QStringList{"index.html"});
   m.SaveWidget();
   struct stat st;
   QVERIFY(::stat((QFile::encodeName(env.userWidgets()) + "/Caf\xE9.wdgt/index.html").constData(), &st) == 0);

@@ -12,6 +12,7 @@
 #include "shell/commands.h"
 #include "shell/menu.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void EntryPointsTest::setupAssistantHandler() {
 
 void EntryPointsTest::toolbarHelp() {
   Main& main = app_->main();
-  QTest::mouseClick(main.TCHelpButton, Qt::LeftButton);
+  QTest::mouseClick(TCHelpButton(main), Qt::LeftButton);
   QCOMPARE(Shown(), QStringLiteral("help"));
   QVERIFY(env_->messages.messages.isEmpty());
 }
@@ -129,7 +130,7 @@ void EntryPointsTest::helpShortcut() {
 void EntryPointsTest::toolbarHelpFailureIsReported() {
   const std::function<void()> wired = Commands().ShowHelp;
   Commands().ShowHelp = [] { throw platform::RuntimeError("cannot show"); };
-  QTest::mouseClick(app_->main().TCHelpButton, Qt::LeftButton);
+  QTest::mouseClick(TCHelpButton(app_->main()), Qt::LeftButton);
   Commands().ShowHelp = wired;
   QCOMPARE(env_->messages.messages, QStringList{"Error in PreviewButton"});
   env_->messages.messages.clear();
@@ -144,7 +145,7 @@ void EntryPointsTest::hiddenHelpComesBackAsItWas() {
   w->PushButton1_Action();
   QCOMPARE(Shown(), QString());
   // Each way in brings back the same hidden window with its topic.
-  QTest::mouseClick(app_->main().TCHelpButton, Qt::LeftButton);
+  QTest::mouseClick(TCHelpButton(app_->main()), Qt::LeftButton);
   QCOMPARE(platform::ExistingInstance<HelpWin>(), w);
   QVERIFY(w->isVisible());
   QCOMPARE(w->TopicsBox->ListIndex(), 4);

@@ -27,6 +27,7 @@
 #include "shell/commands.h"
 #include "shell/menu.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::FolderItem;
 
@@ -688,7 +689,7 @@ void TestManagerWin::menuAndToolbarOpenTheManager() {
   QVERIFY(first->isVisible());
   first->Hide();
   // The toolbar button shows the same instance.
-  QTest::mouseClick(main.TCWinMgrButton, Qt::LeftButton);
+  QTest::mouseClick(TCWinMgrButton(main), Qt::LeftButton);
   QCOMPARE(platform::ExistingInstance<ManagerWin>(), first);
   QVERIFY(first->isVisible());
   QVERIFY(env_->messages.messages.isEmpty());
@@ -697,7 +698,7 @@ void TestManagerWin::menuAndToolbarOpenTheManager() {
   const auto wired = Commands().ShowWidgetManager;
   Commands().ShowWidgetManager = [] { throw std::runtime_error("broken"); };
   MenuInstance()->FindItem(QStringLiteral("FileWidgetManager"))->Action()->trigger();
-  QTest::mouseClick(main.TCWinMgrButton, Qt::LeftButton);
+  QTest::mouseClick(TCWinMgrButton(main), Qt::LeftButton);
   Commands().ShowWidgetManager = wired;
   QCOMPARE(env_->messages.messages,
            (QStringList{"error in TCConfigButton.Action", "error in TCConfigButton.Action"}));

@@ -18,6 +18,7 @@
 #include "shell/menu.h"
 #include "support/commands.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 using platform::FolderItem;
 
@@ -277,7 +278,7 @@ void MenuTest::bindingTableOfTheApplication() {
   QVERIFY(HasMenuHandler(&main, "EditFind"));
   QVERIFY(HasMenuHandler(&main, "EditReplace"));
   QVERIFY(!HasMenuHandler(&main, "EditSelectAll"));
-  QVERIFY(HasMenuHandler(main.FileNameText, "EditSelectAll"));
+  QVERIFY(HasMenuHandler(FileNameText(main), "EditSelectAll"));
 }
 
 // ---------------------------------------------------------------------------
@@ -418,7 +419,7 @@ void MenuTest::fileItemsBeforeAnyWidgetDoNothing() {
   });
   Item("FileLoadWidget")->Action()->trigger();
   QVERIFY(chooserShown);
-  QVERIFY(main.Widget.IsNil());
+  QVERIFY(main.Widget().IsNil());
   QVERIFY(env_->messages.messages.isEmpty());
   QVERIFY(env_->opener.urls.isEmpty());
   QVERIFY(env_->opener.files.isEmpty());
@@ -538,32 +539,32 @@ void MenuTest::selectAllFollowsTheFileNameField() {
   Main& main = app_->main();
   main.EnableAll(true);
   MenuItem* selectAll = Item("EditSelectAll");
-  main.FileNameText->SetText("main.js");
-  main.FileNameText->setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), main.FileNameText);
+  FileNameText(main)->SetText("main.js");
+  FileNameText(main)->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), FileNameText(main));
   QVERIFY(selectAll->Enabled());
-  main.FileNameText->setCursorPosition(2);
+  FileNameText(main)->setCursorPosition(2);
   selectAll->Action()->trigger();
-  QCOMPARE(main.FileNameText->selectedText(), QString("main.js"));
-  QCOMPARE(main.FileNameText->selectionStart(), 0);
+  QCOMPARE(FileNameText(main)->selectedText(), QString("main.js"));
+  QCOMPARE(FileNameText(main)->selectionStart(), 0);
 
   // Also from its shortcut.
-  main.FileNameText->setCursorPosition(3);
-  Press(main.FileNameText, "Ctrl+A");
-  QCOMPARE(main.FileNameText->selectedText(), QString("main.js"));
+  FileNameText(main)->setCursorPosition(3);
+  Press(FileNameText(main), "Ctrl+A");
+  QCOMPARE(FileNameText(main)->selectedText(), QString("main.js"));
 
   // An empty field: a selection from 0 of length 0.
-  main.FileNameText->clear();
+  FileNameText(main)->clear();
   selectAll->Action()->trigger();
-  QCOMPARE(main.FileNameText->cursorPosition(), 0);
-  QCOMPARE(main.FileNameText->selectedText(), QString());
+  QCOMPARE(FileNameText(main)->cursorPosition(), 0);
+  QCOMPARE(FileNameText(main)->selectedText(), QString());
 
   // Elsewhere the item is off: the editor does not bind it.
-  main.PagePanel1->SetValue(0);
-  main.Editfield1->setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), main.Editfield1);
+  PagePanel1(main)->SetValue(0);
+  Editfield1(main)->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), Editfield1(main));
   QVERIFY(!selectAll->Enabled());
-  main.FileNameText->setFocus();
+  FileNameText(main)->setFocus();
   QTRY_VERIFY(selectAll->Enabled());
 }
 
@@ -612,7 +613,7 @@ void MenuTest::editCommandsActOnTheFocusedField() {
   QFETCH(QString, clipboardAfter);
   Main& main = app_->main();
   main.EnableAll(true);
-  main.PagePanel1->SetValue(0);
+  PagePanel1(main)->SetValue(0);
   MenuItem* command = Item(item);
 
   // Once by name, once by the item's shortcut, from the same start.

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "shell/pictures.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 namespace {
 
@@ -215,17 +216,17 @@ void PicturesTest::mainWindowShowsItsPictures() {
   TestEnvironment env;
   RunningApp running;
   Main& main = running.main();
-  QCOMPARE(main.Canvas2->Backdrop().cacheKey(), pictures::PelloraFlow().cacheKey());
+  QCOMPARE(Canvas2(main)->Backdrop().cacheKey(), pictures::PelloraFlow().cacheKey());
   const QList<QPair<platform::BevelButton*, int>> bevels = {
-      {main.UpBevel, 189}, {main.BevelButton1, 190}, {main.BevelButton3, 191},
-      {main.BevelButton2, 192}, {main.DeleteButton, 211}};
+      {UpBevel(main), 189}, {BevelButton1(main), 190}, {BevelButton3(main), 191},
+      {BevelButton2(main), 192}, {DeleteButton(main), 211}};
   for (const auto& [button, number] : bevels) {
     QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
     QCOMPARE(button->icon().pixmap(32).toImage(), pictures::ByNumber(number).toImage());
   }
   // One picture serves both save buttons.
-  QCOMPARE(main.TCSaveButton->Icon().cacheKey(), main.TCSaveAsButton->Icon().cacheKey());
-  QCOMPARE(main.TCSaveButton->Mask().cacheKey(), main.TCSaveAsButton->Mask().cacheKey());
+  QCOMPARE(TCSaveButton(main)->Icon().cacheKey(), TCSaveAsButton(main)->Icon().cacheKey());
+  QCOMPARE(TCSaveButton(main)->Mask().cacheKey(), TCSaveAsButton(main)->Mask().cacheKey());
 }
 
 QTEST_MAIN(PicturesTest)

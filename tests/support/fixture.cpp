@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 
 #include <QApplication>
 #include <cstring>
@@ -16,7 +17,7 @@ RunningApp::RunningApp(bool runOpenEvents) {
 }
 
 RunningApp::~RunningApp() {
-  if (Main* m = Main::Existing()) m->QuitTimer1->stop();
+  if (Main* m = Main::Existing()) QuitTimer1(*m)->stop();
   // Also a main window that has closed and waits to be deleted.
   platform::WindowSlot<Main>::Destroy();
 }

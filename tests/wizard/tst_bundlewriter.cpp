@@ -128,7 +128,7 @@ void TestBundleWriter::freshRunMatchesGolden() {
   // The widget folder was opened, and the editor works on the sandbox copy.
   QCOMPARE(env.opener.files, QStringList{env.userWidgets()});
   const QString copy = env.sandbox() + "/My Widget.wdgt";
-  QCOMPARE(app.main().Widget.AbsolutePath(), copy);
+  QCOMPARE(app.main().Widget().AbsolutePath(), copy);
   QCOMPARE(Entries(copy), BundleFiles("MyWidget"));
   QCOMPARE(ReadBytes(copy + "/MyWidget.js"), ReadBytes(bundle + "/MyWidget.js"));
 }
@@ -234,7 +234,7 @@ void TestBundleWriter::oddNamesWriteBundles() {
   QCOMPARE(Entries(env.userWidgets()), QStringList{name + ".wdgt"});
   QCOMPARE(Entries(env.userWidgets() + "/" + name + ".wdgt"), BundleFiles(PageStem(name)));
   QCOMPARE(env.messages.messages, QStringList());
-  QCOMPARE(app.main().Widget.AbsolutePath(), env.sandbox() + "/" + name + ".wdgt");
+  QCOMPARE(app.main().Widget().AbsolutePath(), env.sandbox() + "/" + name + ".wdgt");
   QVERIFY(!QFileInfo::exists(env.root() + "/pwned") && !QFileInfo::exists("pwned"));
   QString error;
   QCOMPARE(wizardchecks::ReadPlist(env.userWidgets() + "/" + name + ".wdgt/Info.plist", &error)
@@ -274,7 +274,7 @@ void TestBundleWriter::refusedNamesWriteNothing() {
   QCOMPARE(Entries(env.home() + "/Library"), QStringList{"Widgets_Sandbox"});
   QCOMPARE(Entries(env.sandbox()), QStringList());
   QCOMPARE(env.opener.files, QStringList());
-  QVERIFY(app.main().Widget.IsNil());
+  QVERIFY(app.main().Widget().IsNil());
   QCOMPARE(m.fMainPLIST, QString(" "));  // nothing filled either
   QCOMPARE(m.fDefaultBackground, kNoneSelected);
 }
@@ -360,7 +360,7 @@ void TestBundleWriter::images() {
   // The chosen files are where they were.
   if (kind == "front named Default_reverse") QCOMPARE(ReadBytes(chosen + "/Default_reverse.png"), QByteArray("FRONT"));
   QVERIFY(NoStagingLeft(env.userWidgets()));
-  QCOMPARE(app.main().Widget.AbsolutePath(), env.sandbox() + "/My Widget.wdgt");
+  QCOMPARE(app.main().Widget().AbsolutePath(), env.sandbox() + "/My Widget.wdgt");
 }
 
 // No support folder beside the application: the three images are reported
@@ -454,14 +454,14 @@ void TestBundleWriter::replaceQuestion() {
     else QVERIFY(!QFileInfo::exists(bundle));
     if (inSandbox) QCOMPARE(Entries(copy), QStringList{"unsaved.txt"});
     QCOMPARE(env.opener.files, QStringList());
-    QVERIFY(app.main().Widget.IsNil());
+    QVERIFY(app.main().Widget().IsNil());
     QCOMPARE(m.fMainPLIST, QString(" "));
     return;
   }
   QCOMPARE(Entries(bundle), BundleFiles("MyWidget"));
   QCOMPARE(ReadBytes(bundle + "/MyWidget.html"), StartingHtml().toUtf8());
   QCOMPARE(Entries(copy), BundleFiles("MyWidget"));
-  QCOMPARE(app.main().Widget.AbsolutePath(), copy);
+  QCOMPARE(app.main().Widget().AbsolutePath(), copy);
   // The old ones are in the Trash, whole.
   QStringList trashed;
   for (const QString& name : Entries(trash))
@@ -531,7 +531,7 @@ void TestBundleWriter::failedRunLeavesNothing() {
     QCOMPARE(Entries(env.userWidgets()), QStringList());
   }
   QCOMPARE(env.opener.files, QStringList());
-  QVERIFY(app.main().Widget.IsNil());
+  QVERIFY(app.main().Widget().IsNil());
   QCOMPARE(Entries(env.sandbox()), QStringList());
 }
 

@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "shell/commands.h"
 #include "support/fixture.h"
+#include "support/mainwindow.h"
 #include "wizard/sections.h"
 #include "wizard/startingtexts.h"
 #include "wizard/widgetwizardwin.h"
@@ -68,10 +69,10 @@ QStringList Entries(const QString& folder) {
 
 // Opens a file of the editor's file list as the user does.
 void OpenInEditor(Main& m, const QString& name) {
-  for (int row = 0; row < m.FileBox->ListCount(); ++row) {
-    if (m.FileBox->Cell(row, 0) != name) continue;
+  for (int row = 0; row < FileBox(m)->ListCount(); ++row) {
+    if (FileBox(m)->Cell(row, 0) != name) continue;
     m.FileBox_CellClick(row, 0, 0, 0);
-    if (m.FileBox->ListIndex() == row) m.FileBox_CellClick(row, 0, 0, 0);
+    if (FileBox(m)->ListIndex() == row) m.FileBox_CellClick(row, 0, 0, 0);
     return;
   }
   QFAIL(qPrintable(name + " is not listed"));
@@ -229,7 +230,7 @@ class TestWizardWin : public QObject {
     QVERIFY(QFileInfo(bundle + "/MyWidget.css").isFile());
     QVERIFY(QFileInfo(bundle + "/Info.plist").isFile());
     // Handed to the editor: the sandbox copy is the widget being edited.
-    QCOMPARE(app_->main().Widget.AbsolutePath(), env_->sandbox() + "/My Widget.wdgt");
+    QCOMPARE(app_->main().Widget().AbsolutePath(), env_->sandbox() + "/My Widget.wdgt");
     QVERIFY(env_->messages.messages.isEmpty());
     // Hidden, not closed: the next Show brings back the same page and fields.
     QVERIFY(!w.isVisible());
@@ -410,7 +411,7 @@ class TestWizardWin : public QObject {
     QCOMPARE(w.fDisplayName->text(), QStringLiteral("Full Disk"));
     QCOMPARE(Entries(env_->userWidgets()), QStringList());
     QCOMPARE(Entries(env_->sandbox()), QStringList());
-    QVERIFY(app_->main().Widget.IsNil());
+    QVERIFY(app_->main().Widget().IsNil());
     QCOMPARE(env_->opener.files, QStringList());
     delete &w;
     app_.reset();
@@ -433,13 +434,13 @@ class TestWizardWin : public QObject {
     Click(w.PushButton4);
     const QString installed = env_->userWidgets() + "/Edit Me.wdgt";
     const QString copy = env_->sandbox() + "/Edit Me.wdgt";
-    QCOMPARE(m.Widget.AbsolutePath(), copy);
+    QCOMPARE(m.Widget().AbsolutePath(), copy);
     OpenInEditor(m, "EditMe.js");
     const QByteArray original = Read(copy + "/EditMe.js");
-    m.Editfield1->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(m.Editfield1, "edited ");
-    QVERIFY(m.Editfield1->document()->isModified());
-    const QString edited = m.Editfield1->Text();
+    Editfield1(m)->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(Editfield1(m), "edited ");
+    QVERIFY(Editfield1(m)->document()->isModified());
+    const QString edited = Editfield1(m)->Text();
 
     env_->messages.answers << platform::DialogButton::Action << answer;  // Replace, then the editor's question
     Wizard();
@@ -459,9 +460,9 @@ class TestWizardWin : public QObject {
       QCOMPARE(Entries(trash), QStringList());
       QCOMPARE(Entries(env_->userWidgets()), QStringList{"Edit Me.wdgt"});
       QCOMPARE(Read(copy + "/EditMe.js"), original);
-      QCOMPARE(m.Widget.AbsolutePath(), copy);
-      QCOMPARE(m.Editfield1->Text(), edited);
-      QVERIFY(m.Editfield1->document()->isModified());
+      QCOMPARE(m.Widget().AbsolutePath(), copy);
+      QCOMPARE(Editfield1(m)->Text(), edited);
+      QVERIFY(Editfield1(m)->document()->isModified());
       QVERIFY(w.isVisible());
       return;
     }
@@ -475,8 +476,8 @@ class TestWizardWin : public QObject {
     QCOMPARE(trashedScripts.count(QString::fromUtf8(original)), answer == platform::DialogButton::Action ? 1 : 2);
     QCOMPARE(Read(installed + "/EditMe.js"), original);
     QCOMPARE(Read(copy + "/EditMe.js"), original);
-    QCOMPARE(m.Widget.AbsolutePath(), copy);
-    QVERIFY(!m.Editfield1->document()->isModified());
+    QCOMPARE(m.Widget().AbsolutePath(), copy);
+    QVERIFY(!Editfield1(m)->document()->isModified());
     QVERIFY(!w.isVisible());
   }
 

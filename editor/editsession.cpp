@@ -1,0 +1,138 @@
+#include "editor/editsession.h"
+
+#include <QList>
+#include <QStringList>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+
+using platform::FolderItem;
+using platform::TextEquals;
+
+FolderItem EditSession::FolderNamed(const QString& popupText) const {
+  if (TextEquals(popupText, QStringLiteral("Root Folder"))) return widget_;
+  return widget_.Child(popupText);
+}
+
+EditSession::LoadPlan EditSession::PlanLoad(const FolderItem& chosen) const {
+  const FolderItem parent = chosen.Parent();
+  if (parent.IsNil()) throw platform::RuntimeError("a volume's root is no widget");
+  const FolderItem dest = libraries_.sandbox.Child(chosen.Name());
+  if (dest.IsNil()) throw platform::RuntimeError("no sandbox name for this item");
+  // Compared canonically: a link or a second spelling of the sandbox's path
+  // must not make the editor work on the original.
+  const QString sandbox = libraries_.sandbox.CanonicalPath();
+  if (parent.CanonicalPath() == sandbox) return {LoadPlan::Step::EditInPlace, chosen};
+  const FolderItem real(chosen.CanonicalPath());
+  const FolderItem realParent = real.Parent();
+  // A link to a bundle in the sandbox: that bundle is the one to edit.
+  if (!realParent.IsNil() && realParent.CanonicalPath() == sandbox) return {LoadPlan::Step::EditInPlace, real};
+  // A folder that holds the sandbox is refused by the copy; a sandbox folder
+  // that merely shares its name is not what the user chose.
+  if (dest.IsInside(chosen)) return {LoadPlan::Step::RefusedIntoItself, dest};
+  // A vanished source leaves nothing to edit.
+  if (!chosen.Exists()) return {LoadPlan::Step::Nothing, FolderItem()};
+  return {LoadPlan::Step::CopyToSandbox, dest};
+}
+
+EditSession::InstallPlan EditSession::PlanInstall() const {
+  const FolderItem source = libraries_.sandbox.Child(widget_.Name());
+  return {source, libraries_.personal.Child(source.Name())};
+}
+
+EditSession::SaveAsPlan EditSession::PlanSaveAs(const QString& name) const {
+  SaveAsPlan plan;
+  // A name that would leave its folder installs nothing.
+  plan.installed = libraries_.personal.Child(name);
+  plan.copy = libraries_.sandbox.Child(name);
+  if (plan.installed.IsNil() || plan.copy.IsNil()) throw platform::RuntimeError("name refused");
+  // A vanished sandbox copy copies as nothing; an earlier install of that
+  // name must not then pass for this one.
+  if (!widget_.Directory()) throw platform::RuntimeError("the sandbox copy is missing");
+  // The copy merges into a folder of that name; when the name belongs to
+  // another widget, its files would be overwritten without a word.
+  plan.asksToReplace = name != widget_.Name() && (plan.installed.Exists() || plan.copy.Exists());
+  plan.copiesInSandbox = plan.copy.CanonicalPath() != widget_.CanonicalPath();
+  return plan;
+}
+
+FolderItem EditSession::PreviewPage() const {
+  for (const FolderItem& entry : widget_.Entries())
+    if (!entry.Directory() && TextEquals(platform::Extension(entry.Name()), QStringLiteral("html"))) return entry;
+  return FolderItem();
+}
+
+FolderItem EditSession::InstalledWidget() const { return libraries_.personal.Child(widget_.Name()); }
+
+void EditSession::Remember(const QByteArray& bytes, const QString& shown) {
+  // The text encodes back to the file under its own format, or under it with
+  // the last line end the other way (a save adds one an edit left out).
+  for (const bool finalLineEnd : {format_.finalLineEnd, !format_.finalLineEnd}) {
+    platform::TextFileFormat format = format_;
+    format.finalLineEnd = finalLineEnd;
+    QByteArray again;
+    if (platform::EncodeText(shown, format, &again) && again == bytes) {
+      exactFormat_ = format;
+      bytes_.clear();
+      holdsBytes_ = false;
+      return;
+    }
+  }
+  bytes_ = bytes;
+  holdsBytes_ = true;
+}
+
+void EditSession::FileOpened(const platform::TextFileFormat& format, const QByteArray& bytes, const QString& shown) {
+  format_ = format;
+  fromFile_ = true;
+  Remember(bytes, shown);
+}
+
+void EditSession::CloseFile() {
+  format_ = platform::TextFileFormat();
+  exactFormat_ = platform::TextFileFormat();
+  bytes_.clear();
+  holdsBytes_ = false;
+  fromFile_ = false;
+}
+
+bool EditSession::BytesToSave(const QString& text, QByteArray* bytes) const {
+  if (fromFile_ && !unsaved_) {
+    if (holdsBytes_) {
+      *bytes = bytes_;
+      return true;
+    }
+    return platform::EncodeText(text, exactFormat_, bytes);
+  }
+  // An edited text ends with one line end: added when missing, never
+  // doubled. Every line break and every character the editor cannot hold
+  // inside a line goes back as it was read.
+  platform::TextFileFormat saveFormat = format_;
+  saveFormat.lineEnd = platform::LineEnd::LF;
+  saveFormat.finalLineEnd = false;
+  const platform::LineBreak style = platform::LineBreakOf(format_.lineEnd);
+  const QStringList lines = text.split(u'\n');
+  // The lines as last read or saved, with the break after each, come from
+  // the bytes when they are held. When they are not, every break in the
+  // file was the file's own style, which is what a new break takes too.
+  QString readText;
+  platform::TextFileFormat readFormat;
+  QList<platform::LineBreak> readBreaks;
+  QStringList readLines;
+  if (holdsBytes_ && platform::DecodeText(bytes_, &readText, &readFormat, &readBreaks))
+    readLines = readText.split(u'\n');
+  else
+    readBreaks.clear();
+  QString joined = platform::JoinWithOwnBreaks(readLines, readBreaks, lines, style);
+  if (!lines.last().isEmpty()) joined += platform::LineBreakText(style);
+  return platform::EncodeText(joined, saveFormat, bytes);
+}
+
+void EditSession::FileSaved(const QByteArray& bytes, const QString& shown) {
+  fromFile_ = true;
+  Remember(bytes, shown);
+}
+
+bool EditSession::UnsavedInside(const FolderItem& folder) const {
+  return unsaved_ && !widget_.IsNil() && widget_.IsInside(folder);
+}
