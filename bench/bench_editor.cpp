@@ -59,31 +59,29 @@ QString OneLine() {
   return text;
 }
 
-// A minified script of about 150 KB on one line: dense JSON-like data, where
-// most words are short and keywords are frequent. The same text every run.
+// A minified script of about 150 KB on one line: dense JSON-like data, keys
+// and values in quotes with nothing but ":" and "," between them, so the line
+// has hardly a place to wrap at a word boundary, and keywords are frequent.
+// The same text every run.
 QString Minified() {
   static const char* const kNames[] = {"id", "name", "type", "value", "items", "enabled", "parent", "style"};
   static const char* const kWords[] = {"true", "false", "null", "function", "return", "var", "if", "else", "new", "this"};
-  QString text = QStringLiteral("var data=[");
   std::uint32_t seed = 12345;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
+  QString text = QStringLiteral("var data={");
   for (int i = 0; text.size() < 150'000; ++i) {
-    text += QStringLiteral("{\"%1\":%2,\"%3\":\"%4%5\",\"%6\":%7,\"%8\":[%9,\"%10\"]},")
+    text += QStringLiteral("\"%1%2\":%3,\"%4\":\"%5%6\",")
                 .arg(QLatin1String(kNames[next(8)]))
                 .arg(i)
-                .arg(QLatin1String(kNames[next(8)]))
-                .arg(QLatin1String(kWords[next(10)]))
-                .arg(next(1000))
-                .arg(QLatin1String(kNames[next(8)]))
                 .arg(QLatin1String(kWords[next(3)]))
-                .arg(QLatin1String(kNames[next(8)]))
-                .arg(next(100000))
-                .arg(QLatin1String(kWords[next(10)]));
+                .arg(QLatin1String(kWords[next(10)]))
+                .arg(QLatin1String(kWords[next(10)]))
+                .arg(next(1000));
   }
-  text += QStringLiteral("];if(data.length){for(var i=0;i<data.length;i++){this.add(data[i]);}}");
+  text += QStringLiteral("};");
   return text;
 }
 
