@@ -212,7 +212,20 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, i
   inPass_ = false;
 
   if (!SameRanges(layout->formats(), passRanges_)) {
+    const bool laidOut = n > kLongBlock && layout->lineCount() > 0;
+    const QRectF bounds = laidOut ? layout->boundingRect() : QRectF();
     layout->setFormats(passRanges_);
+    if (laidOut) {
+      // New formats drop the lines. The document's layout first asks for the
+      // line's old bounds, which would lay the whole line out only to be laid
+      // out again with the new formats; one stand-in line, of one character,
+      // that ends where the old lines ended, answers that instead.
+      layout->beginLayout();
+      QTextLine line = layout->createLine();
+      line.setNumColumns(1, bounds.width());
+      line.setPosition(QPointF(bounds.left(), bounds.bottom() - line.height()));
+      layout->endLayout();
+    }
     if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
     if (batch_) {
       // One mark for the whole pass: marking a single line lays it out at once.
