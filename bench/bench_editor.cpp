@@ -1,5 +1,6 @@
 // The keyword-colouring editor on large texts: opening a 5 MB JavaScript file
-// fully coloured, colouring it again (raw MB/s), one keystroke plus paint at
+// and a 150 KB minified one-line script fully coloured, colouring 1, 5, 20
+// and 40 MB again (raw MB/s), one keystroke plus paint at
 // the end of it and in a 100 KB one-line file, Replace All of 401 matches over
 // many lines and on one line, Find and Replace All on 31 MB, and the memory
 // held after opening a 20 MB file. Each figure is a median, printed beside the
@@ -17,6 +18,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -39,11 +41,12 @@ namespace {
 using benchkit::MedianMs;
 using benchkit::ResidentKb;
 
-// 100,000 lines of about 50 characters; every 249th line holds "needle".
-QString JavaScript() {
+// lines of about 50 characters (100,000 make 5 MB); every 249th line holds
+// "needle".
+QString JavaScript(int lines = 100'000) {
   QString text;
-  text.reserve(5'300'000);
-  for (int i = 0; i < 100'000; ++i) {
+  text.reserve(qsizetype(lines) * 53);
+  for (int i = 0; i < lines; ++i) {
     if (i % 249 == 0) text += QStringLiteral("var needle%1 = dim(a, b); // if then else\n").arg(i, 6);
     else text += QStringLiteral("function f%1(a, b) { var x = a + b; return x; }\n").arg(i, 6);
   }
@@ -54,6 +57,52 @@ QString OneLine() {
   QString text;
   while (text.size() < 100'000) text += QStringLiteral("if (a) { dim b = c + 1; } ");
   return text;
+}
+
+// A minified script of about 150 KB on one line: dense JSON-like data, keys
+// and values in quotes with nothing but ":" and "," between them, so the line
+// has hardly a place to wrap at a word boundary, and keywords are frequent.
+// The same text every run.
+QString Minified() {
+  static const char* const kNames[] = {"id", "name", "type", "value", "items", "enabled", "parent", "style"};
+  static const char* const kWords[] = {"true", "false", "null", "function", "return", "var", "if", "else", "new", "this"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  QString text = QStringLiteral("var data={");
+  for (int i = 0; text.size() < 150'000; ++i) {
+    text += QStringLiteral("\"%1%2\":%3,\"%4\":\"%5%6\",")
+                .arg(QLatin1String(kNames[next(8)]))
+                .arg(i)
+                .arg(QLatin1String(kWords[next(3)]))
+                .arg(QLatin1String(kWords[next(10)]))
+                .arg(QLatin1String(kWords[next(10)]))
+                .arg(next(1000));
+  }
+  text += QStringLiteral("};");
+  return text;
+}
+
+// Opening text in the field, fully coloured, and setPlainText of it into the
+// plain edit (the floor), taking turns run by run; both medians in ms.
+std::pair<double, double> OpenFigures(SyntaxColorField* field, QPlainTextEdit& plain, const QString& text, int runs) {
+  std::vector<double> opens[2];
+  for (int run = 0; run < runs; ++run) {
+    for (int i = 0; i < 2; ++i) {
+      field->SetText(QString());
+      plain.setPlainText(QString());
+      QApplication::processEvents();
+      QElapsedTimer t;
+      t.start();
+      if (i == 0) field->SetText(text);
+      else plain.setPlainText(text);
+      QApplication::processEvents();
+      opens[i].push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+  }
+  return {benchkit::Median(opens[0]), benchkit::Median(opens[1])};
 }
 
 // One memory figure, in a process of its own so that no earlier work weighs
@@ -144,47 +193,44 @@ int main(int argc, char** argv) {
   }
   std::printf("5 MB file: %lld characters, %d lines\n", static_cast<long long>(js.size()), 100'000);
 
-  const auto clear = [&] {
-    field->SetText(QString());
+  const double readMs = MedianMs(7, [] {}, [&] { (void)platform::ReadTextFile(path); });
+  std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
+  {
+    const auto [fieldOpen, floorOpen] = OpenFigures(field, plain, js, 7);
+    std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
+                floorOpen, fieldOpen / floorOpen);
+  }
+  {
+    const QString minified = Minified();
+    const auto [fieldOpen, floorOpen] = OpenFigures(field, plain, minified, 7);
+    std::printf("open %lld KB minified line:  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n",
+                static_cast<long long>(minified.size() / 1000), fieldOpen, floorOpen, fieldOpen / floorOpen);
+  }
+
+  // Colouring alone, at several sizes: the whole text again when nothing
+  // changes, and when every keyword needs a new format (the keyword colour
+  // changed). The rate should not fall as the text grows.
+  for (const int megabytes : {1, 5, 20, 40}) {
+    const QString text = megabytes == 5 ? js : JavaScript(megabytes * 20'000);
+    field->SetText(text);
     plain.setPlainText(QString());
     QApplication::processEvents();
-  };
-  const double readMs = MedianMs(5, [] {}, [&] { (void)platform::ReadTextFile(path); });
-  // The field and the plain edit take turns, run by run.
-  std::vector<double> opens[2];
-  for (int run = 0; run < 5; ++run) {
-    for (int i = 0; i < 2; ++i) {
-      clear();
-      QElapsedTimer t;
-      t.start();
-      if (i == 0) field->SetText(js);
-      else plain.setPlainText(js);
-      QApplication::processEvents();
-      opens[i].push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-  }
-  for (auto& o : opens) std::sort(o.begin(), o.end());
-  const double fieldOpen = opens[0][2], floorOpen = opens[1][2];
-  std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
-  std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
-              floorOpen, fieldOpen / floorOpen);
-
-  // Colouring alone: the whole text again when nothing changes, and when every
-  // keyword needs a new format (the keyword colour changed).
-  {
-    field->SetText(js);
-    QApplication::processEvents();
-    const double megabytes = double(js.toUtf8().size()) / 1e6;
-    const double same = MedianMs(5, [] {}, [&] { field->ColorizeAll(); });
+    const double mb = double(text.toUtf8().size()) / 1e6;
+    const int runs = 7;
+    const double same = MedianMs(runs, [] {}, [&] { field->ColorizeAll(); });
     int turn = 0;
     const double fresh = MedianMs(
-        5, [&] { field->setKeywordColor(++turn % 2 ? QColor(200, 0, 0) : QColor(0, 0, 255)); },
+        runs, [&] { field->setKeywordColor(++turn % 2 ? QColor(200, 0, 0) : QColor(0, 0, 255)); },
         [&] { field->ColorizeAll(); });
-    std::printf("colour 5 MB, nothing changes: %7.1f ms   %6.1f MB/s (goal >= 60)\n", same, megabytes / same * 1e3);
-    std::printf("colour 5 MB, new formats:     %7.1f ms   %6.1f MB/s (goal >= 60)\n", fresh, megabytes / fresh * 1e3);
+    std::printf("colour %2d MB, nothing changes: %7.1f ms   %6.1f MB/s (goal >= 60)\n", megabytes, same, mb / same * 1e3);
+    std::printf("colour %2d MB, new formats:     %7.1f ms   %6.1f MB/s (goal >= 60)\n", megabytes, fresh,
+                mb / fresh * 1e3);
+    std::fflush(stdout);
     field->setKeywordColor(QColor(0, 0, 255));
     field->ColorizeAll();
   }
+  field->SetText(QString());
+  QApplication::processEvents();
   if (args.value(1) == QLatin1String("--colour")) return 0;
 
   // Keystrokes into the field and into the plain edit alternate, so that both

@@ -1,5 +1,6 @@
 #include "editor/syntaxcolorfield.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -8,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "kit/keys.h"
@@ -162,6 +164,14 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, i
   const int n = int(text.size());
   int from = 0, to = n;
   if (n > kLongBlock) {
+    if (!block.userData()) {
+      // The line's first colouring. It is laid out before it is painted, and
+      // colouring more of it then would lay it all out again: colour as much
+      // on either side of the caret as the view can show.
+      const int fits = FitsInView(text, std::clamp(wantTo, 0, n));
+      wantFrom = std::max(wantFrom - fits, 0);
+      wantTo = std::min(wantTo + fits, n);
+    }
     from = std::clamp(wantFrom - kWindowMargin, 0, n);
     to = std::clamp(wantTo + kWindowMargin, 0, n);
     // Whole runs only.
@@ -202,7 +212,20 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, i
   inPass_ = false;
 
   if (!SameRanges(layout->formats(), passRanges_)) {
+    const bool laidOut = n > kLongBlock && layout->lineCount() > 0;
+    const QRectF bounds = laidOut ? layout->boundingRect() : QRectF();
     layout->setFormats(passRanges_);
+    if (laidOut) {
+      // New formats drop the lines. The document's layout first asks for the
+      // line's old bounds, which would lay the whole line out only to be laid
+      // out again with the new formats; one stand-in line, of one character,
+      // that ends where the old lines ended, answers that instead.
+      layout->beginLayout();
+      QTextLine line = layout->createLine();
+      line.setNumColumns(1, bounds.width());
+      line.setPosition(QPointF(bounds.left(), bounds.bottom() - line.height()));
+      layout->endLayout();
+    }
     if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
     if (batch_) {
       // One mark for the whole pass: marking a single line lays it out at once.
@@ -349,6 +372,21 @@ std::pair<int, int> SyntaxColorField::ShownPart(const QTextBlock& block, qreal t
     to = std::min(to, first.xToCursor(left + viewport()->width()));
   }
   return {std::clamp(from, 0, n), std::clamp(to, 0, n)};
+}
+
+int SyntaxColorField::FitsInView(const QString& text, int from) const {
+  // An upper bound: the characters' advances fill whole rows of the view's
+  // width, where wrapping would leave the end of a row empty.
+  const QFontMetricsF metrics(document()->defaultFont());
+  const qreal rows =
+      lineWrapMode() == QPlainTextEdit::NoWrap ? 1 : std::ceil(viewport()->height() / metrics.lineSpacing());
+  const qreal room = rows * viewport()->width();
+  qreal used = 0;
+  for (int i = from; i < text.size(); ++i) {
+    used += metrics.horizontalAdvance(text.at(i));
+    if (used > room) return i + 1 - from;
+  }
+  return int(text.size()) - from;
 }
 
 void SyntaxColorField::paintEvent(QPaintEvent* event) {

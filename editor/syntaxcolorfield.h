@@ -115,6 +115,9 @@ class SyntaxColorField : public QPlainTextEdit {
   // The part of a long line that the view shows, from its laid-out lines;
   // top is the line's top in the viewport.
   std::pair<int, int> ShownPart(const QTextBlock& block, qreal top) const;
+  // How many characters of a line's text, from from on, the view can show
+  // at most; known before the line is laid out.
+  int FitsInView(const QString& text, int from) const;
   // The character at a position as the field's own operations see it: "" outside the
   // text, "\n" at a line end.
   QString CharAt(int position) const;

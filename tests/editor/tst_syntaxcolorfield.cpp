@@ -118,6 +118,7 @@ class TestSyntaxColorField : public QObject {
   void randomEditsKeepEveryColourRight();
   void textSetByCodeComesUpColoured();
   void longLineIsColouredWhereItIsShown();
+  void longLineKeepsItsColoursThroughItsFirstPaints();
   void keywordListChangeWaitsForTheNextText();
   void keyMapping_data();
   void keyMapping();
@@ -373,6 +374,31 @@ void TestSyntaxColorField::longLineIsColouredWhereItIsShown() {
   checkShown("typed at the end", true);
   f.verticalScrollBar()->setValue(f.verticalScrollBar()->maximum() / 2);
   checkShown("scrolled to the middle", false);
+}
+
+void TestSyntaxColorField::longLineKeepsItsColoursThroughItsFirstPaints() {
+  // Colours set once a long line is laid out lay all of it out again, so the
+  // colours given when the text is set must already cover the whole view.
+  Field fx;
+  SyntaxColorField& f = fx.field;
+  f.resize(900, 700);
+  QString text;
+  for (int i = 0; text.size() < 60'000; ++i) text += QStringLiteral("\"id%1\":true,\"if\":\"dim%2\",").arg(i).arg(i * 7);
+  f.SetText(text);
+  const QList<QTextLayout::FormatRange> coloured = f.document()->firstBlock().layout()->formats();
+  for (int i = 0; i < 2; ++i) {
+    f.viewport()->repaint();
+    QApplication::processEvents();
+  }
+  const QList<QTextLayout::FormatRange> painted = f.document()->firstBlock().layout()->formats();
+  QCOMPARE(painted.size(), coloured.size());
+  for (qsizetype i = 0; i < painted.size(); ++i) {
+    QCOMPARE(painted[i].start, coloured[i].start);
+    QCOMPARE(painted[i].length, coloured[i].length);
+  }
+  const int last = f.cursorForPosition(QPoint(f.viewport()->width(), f.viewport()->height())).position();
+  QVERIFY(last > 2100);
+  QCOMPARE(ShownMask(f, kNormal, 0, last), ReferenceMask(text, kWords).left(last));
 }
 
 void TestSyntaxColorField::keywordListChangeWaitsForTheNextText() {
