@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -76,7 +77,10 @@ int main(int argc, char** argv) {
   main.Open();
   main.QuitTimer1->stop();
   ManagerWin& w = platform::Instance<ManagerWin>();
+  // Shown and painted once, so that each listing is followed by its repaint.
   w.Show();
+  for (int i = 0; i < 100 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   QCoreApplication::processEvents();
 
   // The library grows through each size in turn; the widget switched off and
@@ -104,8 +108,10 @@ int main(int argc, char** argv) {
       if (int(rows.size()) != size) return 7;
       t.restart();
       w.loadLibrary(0);
-      QCoreApplication::processEvents();
+      // The list is laid out and painted now, not when the event loop next runs.
+      w.LibraryBox->viewport()->repaint();
       list.push_back(Ms(t));
+      QCoreApplication::processEvents();
     }
     if (w.LibraryBox->ListCount() != size || !messages.messages.isEmpty()) {
       std::printf("unexpected state: %d rows, %lld messages\n", w.LibraryBox->ListCount(),
