@@ -1,6 +1,6 @@
-// The widget manager: listing a library of 5,000 entries, disabling and
-// enabling one widget with the relist that follows, and Save As of a
-// 5,000-file, 130 MB bundle beside `cp -r` of the same tree in the same run.
+// The widget manager: listing a library of 500, 5,000 and 20,000 entries,
+// disabling and enabling one widget with the relist that follows, and Save As
+// of a 5,000-file, 130 MB bundle beside `cp -r` of the same tree in the same run.
 //
 //   bench_manager [runs] [entries] [files] [megabytes]
 #include <QApplication>
@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "app/startup.h"
@@ -60,15 +62,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(tmp.path() + QStringLiteral("/vol"));
   qputenv("HOME", QFile::encodeName(home));
   qputenv("PELLORA_VOLUMES", QFile::encodeName(tmp.path() + QStringLiteral("/vol")));
-  for (int i = 0; i < entries; ++i) {
-    const QString bundle = library + QStringLiteral("/Widget%1.wdgt").arg(i, 5, 10, QLatin1Char('0'));
-    QDir().mkpath(bundle);
-    QFile f(bundle + QStringLiteral("/Info.plist"));
-    if (!f.open(QIODevice::WriteOnly)) return 4;
-  }
   MakeTree(sandbox + QStringLiteral("/Big.wdgt"), files, megabytes * 1024 * 1024);
-  std::printf("library: %d entries; bundle: %d files, %lld MB, in %s\n", entries, files, megabytes,
-              qPrintable(tmp.path()));
+  std::printf("bundle: %d files, %lld MB, in %s\n", files, megabytes, qPrintable(tmp.path()));
 
   QApplication qt(argc, argv);
   platform::RecordingMessageSink messages;
@@ -83,39 +78,71 @@ int main(int argc, char** argv) {
   main.Open();
   QuitTimer1(main)->stop();
   ManagerWin& w = platform::Instance<ManagerWin>();
+  // Shown and painted once, so that each listing is followed by its repaint.
+  w.Show();
+  for (int i = 0; i < 100 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents();
 
-  std::vector<double> list, disable, enable, read;
-  for (int run = 0; run < runs; ++run) {
-    QElapsedTimer t;
-    t.start();
-    const auto rows = manager::ListLibrary(platform::FolderItem(library));
-    read.push_back(Ms(t));
-    if (int(rows.size()) != entries) return 7;
-  }
-  const QString name = QStringLiteral("Widget02500.wdgt");
-  for (int run = 0; run < runs; ++run) {
-    QElapsedTimer t;
-    t.start();
-    w.loadLibrary(0);
-    list.push_back(Ms(t));
+  // The library grows through each size in turn; the widget switched off and
+  // on is the middle one of those made when it holds `entries`.
+  const std::set<int> sizes{500, 5000, 20000, entries};
+  std::vector<QString> names;
+  std::printf("listing the personal library (loadLibrary), median of %d; goal at 20,000: at most 120 ms, "
+              "the same time an entry at every size\n",
+              runs);
+  for (const int size : sizes) {
+    while (int(names.size()) < size) {
+      const QString name = QStringLiteral("Widget%1.wdgt").arg(int(names.size()), 5, 10, QLatin1Char('0'));
+      const QString bundle = library + u'/' + name;
+      QDir().mkpath(bundle);
+      QFile f(bundle + QStringLiteral("/Info.plist"));
+      if (!f.open(QIODevice::WriteOnly)) return 4;
+      names.push_back(name);
+    }
+    std::vector<double> list, read;
+    for (int run = 0; run < runs; ++run) {
+      QElapsedTimer t;
+      t.start();
+      const auto rows = manager::ListLibrary(platform::FolderItem(library));
+      read.push_back(Ms(t));
+      if (int(rows.size()) != size) return 7;
+      t.restart();
+      w.loadLibrary(0);
+      // The list is laid out and painted now, not when the event loop next runs.
+      w.LibraryBox->viewport()->repaint();
+      list.push_back(Ms(t));
+      QCoreApplication::processEvents();
+    }
+    if (w.LibraryBox->ListCount() != size || !messages.messages.isEmpty()) {
+      std::printf("unexpected state: %d rows, %lld messages\n", w.LibraryBox->ListCount(),
+                  static_cast<long long>(messages.messages.size()));
+      return 5;
+    }
+    std::printf("  %6d entries: %7.1f ms, %5.2f us an entry; reading the folder alone %7.1f ms\n", size, Median(list),
+                1000 * Median(list) / size, Median(read));
+    if (size != entries) continue;
 
-    w.LibraryBox->ClickRow(RowOf(w, name));
-    t.restart();
-    w.EnableBox->click();
-    disable.push_back(Ms(t));
-    t.restart();
-    w.EnableBox->click();
-    enable.push_back(Ms(t));
+    const QString name = names[size_t(size / 2)];
+    std::vector<double> disable, enable;
+    for (int run = 0; run < runs; ++run) {
+      w.LibraryBox->ClickRow(RowOf(w, name));
+      QElapsedTimer t;
+      t.start();
+      w.EnableBox->click();
+      disable.push_back(Ms(t));
+      t.restart();
+      w.EnableBox->click();
+      enable.push_back(Ms(t));
+    }
+    if (w.LibraryBox->ListCount() != size || !messages.messages.isEmpty() || w.Nametext->Text() != name) {
+      std::printf("unexpected state after switching %s: %d rows, %lld messages\n", qPrintable(name),
+                  w.LibraryBox->ListCount(), static_cast<long long>(messages.messages.size()));
+      return 5;
+    }
+    std::printf("  with %d entries: disable with relist %.1f ms, enable with relist %.1f ms (goal <= 200 ms each)\n",
+                size, Median(disable), Median(enable));
   }
-  if (w.LibraryBox->ListCount() != entries || !messages.messages.isEmpty() || w.Nametext->Text() != name) {
-    std::printf("unexpected state: %d rows, %lld messages\n", w.LibraryBox->ListCount(),
-                static_cast<long long>(messages.messages.size()));
-    return 5;
-  }
-  std::printf("list %d entries, median of %d: %.1f ms (goal <= 150 ms)\n", entries, runs, Median(list));
-  std::printf("  of which reading the folder: %.1f ms\n", Median(read));
-  std::printf("disable with relist %.1f ms, enable with relist %.1f ms (goal <= 200 ms each)\n", Median(disable),
-              Median(enable));
 
   // Save As of the big bundle in the sandbox, alternating with cp -r, each
   // into a fresh destination after the previous writes are flushed.

@@ -28,9 +28,11 @@ platform::FolderItem LibraryFolder(int index) {
 }
 
 QString StateWord(const QString& name) {
-  const QString dot = QStringLiteral(".");
-  const QString last = platform::NthField(name, dot, platform::CountFields(name, dot));
-  return platform::TextEquals(last, QStringLiteral("wdgt")) ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+  // The last "."-separated field is what follows the last dot, or the whole
+  // name; looked at in place, as every listed entry asks.
+  const QStringView last = QStringView(name).mid(name.lastIndexOf(u'.') + 1);
+  return last.compare(QLatin1String("wdgt"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Enabled")
+                                                                        : QStringLiteral("Disabled");
 }
 
 QString DisabledName(const QString& name) {
@@ -72,10 +74,12 @@ std::vector<LibraryRow> ListLibrary(const platform::FolderItem& folder) {
   if (folder.IsNil()) throw platform::RuntimeError("no library folder");
   std::vector<LibraryRow> rows;
   if (!folder.Exists()) return rows;
-  const std::vector<platform::FolderEntry> entries = platform::ListFolderEntries(folder.AbsolutePath());
+  std::vector<platform::FolderEntry> entries = platform::ListFolderEntries(folder.AbsolutePath());
   rows.reserve(entries.size());
-  for (const platform::FolderEntry& entry : entries)
-    rows.push_back({entry.name, entry.modified, StateWord(entry.name), entry.path});
+  for (platform::FolderEntry& entry : entries) {
+    QString state = StateWord(entry.name);
+    rows.push_back({std::move(entry.name), std::move(entry.modified), std::move(state), std::move(entry.path)});
+  }
   return rows;
 }
 

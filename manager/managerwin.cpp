@@ -1,6 +1,7 @@
 #include "manager/managerwin.h"
 
 #include <QResizeEvent>
+#include <QTreeWidgetItem>
 
 #include "manager/library.h"
 #include "platform/dialogs.h"
@@ -117,15 +118,12 @@ void ManagerWin::loadLibrary(int index) {
     SaveButton->setEnabled(index < manager::kSystemLibrary);
     LibraryBox->DeleteAllRows();
     const std::vector<manager::LibraryRow> rows = manager::ListLibrary(manager::LibraryFolder(index));
-    LibraryBox->setUpdatesEnabled(false);
-    for (const manager::LibraryRow& r : rows) {
-      LibraryBox->AddRow(r.name);
-      const int row = LibraryBox->ListCount() - 1;
-      LibraryBox->SetCell(row, 1, r.modified);
-      LibraryBox->SetCell(row, 2, r.state);
-      LibraryBox->SetCell(row, 3, r.path);
-    }
-    LibraryBox->setUpdatesEnabled(true);
+    // Rows made whole before the list sees them and added in one go: a row
+    // added and then filled cell by cell tells the view four times.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const manager::LibraryRow& r : rows) items.append(new QTreeWidgetItem({r.name, r.modified, r.state, r.path}));
+    LibraryBox->addTopLevelItems(items);
   });
 }
 

@@ -29,6 +29,9 @@ void TestLibrary::names_data() {
   QTest::newRow("no dot, ending in 1") << "Clock1" << "Disabled" << "" << "Clock1.wdgt";
   QTest::newRow("no dot") << "Clock" << "Disabled" << "Clock1" << "";
   QTest::newRow("the whole name is wdgt") << "wdgt" << "Enabled" << "wdgt1" << "";
+  QTest::newRow("nothing before the dot") << ".wdgt" << "Enabled" << ".wdgt1" << "";
+  QTest::newRow("empty last field") << "Clock.wdgt." << "Disabled" << "Clock.wdgt.1" << "";
+  QTest::newRow("wdgt not last") << "wdgt.Clock" << "Disabled" << "wdgt.Clock1" << "";
   QTest::newRow("non-ASCII") << QString::fromUtf8("Übersicht ☃.wdgt") << "Enabled"
                              << QString::fromUtf8("Übersicht ☃.wdgt1") << "";
 }

@@ -9,6 +9,7 @@
 #include <utime.h>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/folderitem.h"
 #include "platform/listing.h"
 
@@ -17,6 +18,7 @@ class TestListing : public QObject {
 
  private slots:
   void entriesNamesAndDates();
+  void largeFolderInOrderWithEachDate();
   void missingFolderRaises();
 };
 
@@ -47,6 +49,46 @@ void TestListing::entriesNamesAndDates() {
     QVERIFY(!entries[i].modified.isEmpty());
     if (entries[i].name == "notes.txt") QCOMPARE(entries[i].modified, QStringLiteral("2024-02-29 23:05:09"));
     if (entries[i].name == "dangling") QCOMPARE(entries[i].modified, QStringLiteral("2024-02-29 23:04:09"));
+  }
+}
+
+// Enough entries for the stats to be shared out, with names that sort on
+// their folded letters, on bytes between the cases, on case alone, and as
+// text beyond ASCII; each entry has a date of its own.
+void TestListing::largeFolderInOrderWithEachDate() {
+  QTemporaryDir dir;
+  const QByteArray root = QFile::encodeName(dir.path());
+  const QList<QByteArray> stems{"a", "A", "b", "B", "Z", "_", "[", "`", "{", "~", "-", " ", "0", "9", ".", "a.b",
+                                "ab", "aB", "Ab", "\xc3\x9c", "\xc3\xbc", "\xc3\x9f", "\xf0\x9f\x98\x80",
+                                "\xff", "\xe2\x84\xaa"};
+  const qint64 base = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)).toSecsSinceEpoch();
+  QHash<QString, QString> expectedDates;
+  int made = 0;
+  for (int i = 0; made < 2600; ++i) {
+    for (const QByteArray& stem : stems) {
+      // Each stem before and after a counter, so neighbours share long prefixes.
+      for (const QByteArray& name : {stem + QByteArray::number(i), QByteArray::number(i % 7) + stem + "x"}) {
+        const QByteArray path = root + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) continue;  // made already
+        ::close(fd);
+        const qint64 when = base + 61 * made++;
+        const struct timespec times[2] = {{time_t(when), 0}, {time_t(when), 0}};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+        expectedDates.insert(platform::DecodePath(name),
+                             QDateTime::fromSecsSinceEpoch(when).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+      }
+    }
+  }
+
+  const std::vector<platform::FolderEntry> entries = platform::ListFolderEntries(dir.path());
+  const std::vector<platform::FolderItem> items = platform::FolderItem(dir.path()).Entries();
+  QCOMPARE(entries.size(), items.size());
+  QCOMPARE(int(entries.size()), made);
+  for (size_t i = 0; i < items.size(); ++i) {
+    QCOMPARE(entries[i].name, items[i].Name());
+    QCOMPARE(entries[i].path, items[i].AbsolutePath());
+    QCOMPARE(entries[i].modified, expectedDates.value(entries[i].name));
   }
 }
 
