@@ -91,7 +91,28 @@ void SyntaxColorField::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  KeepLineLaidOut();
   QPlainTextEdit::keyPressEvent(event);
+}
+
+void SyntaxColorField::KeepLineLaidOut() {
+  // A key relays the caret's line out once, then places the caret and scrolls
+  // to it, and each of those would analyse and shape the whole line again
+  // from nothing. A long line keeps what its layout worked out until the
+  // paint that shows the key; a short one is quick to redo.
+  const QTextBlock block = textCursor().block();
+  if (block.length() - 1 <= kLongBlock || !block.layout()) return;
+  block.layout()->setCacheEnabled(true);
+  keptBlock_ = block.blockNumber();
+}
+
+void SyntaxColorField::ReleaseLaidOutLine() {
+  // Once shown, the line's layout lets its working data go again at its next
+  // drawing, as every other line does: it weighs many times the line's text.
+  if (keptBlock_ < 0) return;
+  const QTextBlock block = document()->findBlockByNumber(keptBlock_);
+  if (block.isValid() && block.layout()) block.layout()->setCacheEnabled(false);
+  keptBlock_ = -1;
 }
 
 bool SyntaxColorField::canInsertFromMimeData(const QMimeData* source) const {
@@ -354,6 +375,7 @@ std::pair<int, int> SyntaxColorField::ShownPart(const QTextBlock& block, qreal t
 void SyntaxColorField::paintEvent(QPaintEvent* event) {
   ColourShownPart();
   QPlainTextEdit::paintEvent(event);
+  ReleaseLaidOutLine();
 }
 
 bool SyntaxColorField::InPass(int start, int length) const {

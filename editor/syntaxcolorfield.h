@@ -125,6 +125,11 @@ class SyntaxColorField : public QPlainTextEdit {
   void RecolourBlocks(int start, int length);
   void ContentsChanged(int from, int charsRemoved, int charsAdded);
   void SelectionMoved();
+  // A long line that a key is about to change keeps its layout's working
+  // data (shaped text, character classes) from the relayout through the
+  // caret's placing to the paint; the paint lets it go.
+  void KeepLineLaidOut();
+  void ReleaseLaidOutLine();
   // Whether this field colours by its own letter, keyword and word rules.
   bool OwnWordRules() const;
   // Colours the letter runs of the pass's line between from and to by the
@@ -158,6 +163,8 @@ class SyntaxColorField : public QPlainTextEdit {
   int dirtyFrom_ = -1, dirtyTo_ = -1;
   // The document's text while a pass over all of it reads lines in place.
   const QChar* wholeText_ = nullptr;
+  // The number of the line whose layout keeps its working data, or -1.
+  int keptBlock_ = -1;
   // The selection as last seen, to tell real moves from repeated signals.
   int seenStart_ = 0;
   int seenLength_ = 0;
