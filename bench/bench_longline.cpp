@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,18 +49,26 @@ void CaretTo(QPlainTextEdit* e, int position) {
   e->viewport()->repaint();
 }
 
-}  // namespace
+// One layout of the paragraph as the field lays it out: its font, its text
+// options, its line width.
+double LayoutOnce(QPlainTextEdit* e, const QString& text) {
+  const QTextBlock block = e->document()->firstBlock();
+  const QTextLayout* shown = block.layout();
+  const qreal width = shown && shown->lineCount() ? shown->lineAt(0).width() : e->viewport()->width();
+  QTextLayout layout(text, e->document()->defaultFont());
+  layout.setTextOption(e->document()->defaultTextOption());
+  return Ms([&] {
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(width);
+    layout.endLayout();
+  });
+}
 
-int main(int argc, char** argv) {
-  BenchHome home;
-  QApplication qt(argc, argv);
-  EditorBench bench;
+void Run(EditorBench& bench, int kb, int keys) {
   SyntaxColorField* field = bench.field();
   QPlainTextEdit& plain = bench.plain;
   QPlainTextEdit* editors[] = {field, &plain};
 
-  const int kb = argc > 1 ? std::atoi(argv[1]) : 1600;
-  const int keys = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
   QString line;
   while (line.size() < kb * 1024) line += QStringLiteral("var a = 1; ");
   const int lineLength = int(line.size());
@@ -84,7 +94,7 @@ int main(int argc, char** argv) {
                 {"key + paint, middle:", lineLength / 2},
                 {"key + paint, line end:", lineLength}};
   for (const auto& place : places) {
-    std::vector<double> times[2];
+    std::vector<double> times[3];
     for (QPlainTextEdit* e : editors) CaretTo(e, place.position);
     for (int k = 0; k < keys; ++k) {
       for (int i = 0; i < 2; ++i) {
@@ -94,10 +104,27 @@ int main(int argc, char** argv) {
         }));
       }
       QApplication::processEvents();
+      // The floor takes its turn too, on the line as it now reads.
+      times[2].push_back(LayoutOnce(field, field->document()->firstBlock().text()));
     }
-    const double f = Median(times[0]), p = Median(times[1]);
-    std::printf("%-24s field %8.2f ms   plain %8.2f ms   ratio %.2f (goal <= 2)\n", place.name, f, p, f / p);
+    const double f = Median(times[0]), p = Median(times[1]), l = Median(times[2]);
+    std::printf("%-24s field %8.2f ms   plain %8.2f ms   one layout %8.2f ms   field/plain %.2f\n", place.name, f, p,
+                l, f / p);
     std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchHome home;
+  QApplication qt(argc, argv);
+  EditorBench bench;
+  const int keys = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+  if (argc > 1) {
+    Run(bench, std::atoi(argv[1]), keys);
+  } else {
+    for (int kb : {100, 1600}) Run(bench, kb, keys);
   }
   return 0;
 }

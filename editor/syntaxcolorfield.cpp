@@ -1,8 +1,10 @@
 #include "editor/syntaxcolorfield.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -93,7 +95,50 @@ void SyntaxColorField::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  KeepLineLaidOut(textCursor().block());
   QPlainTextEdit::keyPressEvent(event);
+}
+
+void SyntaxColorField::KeepLineLaidOut(const QTextBlock& block) {
+  // A long line's layout keeps what it worked out (character classes, shaped
+  // text) while the line is shown: a key relays the line out once, then
+  // places the caret, scrolls to it and paints, and each would otherwise
+  // analyse and shape the whole line again from nothing, as would every
+  // blink of the caret.
+  QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+  if (!layout || block.length() - 1 <= kLongBlock || layout->cacheEnabled()) return;
+  layout->setCacheEnabled(true);
+  keptBlocks_.append(block.blockNumber());
+}
+
+void SyntaxColorField::KeepShownLinesLaidOut() {
+  QList<int> shown;
+  const int viewHeight = viewport()->height();
+  const QPointF offset = contentOffset();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    if (blockBoundingGeometry(block).translated(offset).top() > viewHeight) break;
+    if (block.isVisible() && block.length() - 1 > kLongBlock) shown.append(block.blockNumber());
+  }
+  const QTextBlock caretBlock = textCursor().block();
+  if (caretBlock.length() - 1 > kLongBlock) shown.append(caretBlock.blockNumber());
+  const QList<int> kept = std::exchange(keptBlocks_, {});
+  for (const int number : kept) {
+    if (shown.contains(number)) keptBlocks_.append(number);
+    else ReleaseLaidOutLine(document()->findBlockByNumber(number));
+  }
+  for (const int number : shown) KeepLineLaidOut(document()->findBlockByNumber(number));
+}
+
+void SyntaxColorField::ReleaseLaidOutLine(const QTextBlock& block) {
+  // A line no longer shown lets that data go: it weighs many times the
+  // line's text. A layout that keeps nothing lets it go at the end of a
+  // drawing, so drawing none of its lines lets it go now.
+  QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+  if (!layout || !layout->cacheEnabled()) return;
+  layout->setCacheEnabled(false);
+  QImage nowhere(1, 1, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&nowhere);
+  layout->draw(&painter, QPointF(), {}, QRectF(0, -2, 1, 1));
 }
 
 bool SyntaxColorField::canInsertFromMimeData(const QMimeData* source) const {
@@ -391,6 +436,7 @@ int SyntaxColorField::FitsInView(const QString& text, int from) const {
 
 void SyntaxColorField::paintEvent(QPaintEvent* event) {
   ColourShownPart();
+  KeepShownLinesLaidOut();
   QPlainTextEdit::paintEvent(event);
 }
 

@@ -10,6 +10,7 @@
 // caret carries them. Colouring never moves the selection and never adds an
 // undo step.
 #include <QColor>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -128,6 +129,11 @@ class SyntaxColorField : public QPlainTextEdit {
   void RecolourBlocks(int start, int length);
   void ContentsChanged(int from, int charsRemoved, int charsAdded);
   void SelectionMoved();
+  // Long lines keep their layouts' working data (shaped text, character
+  // classes) while they are shown or hold the caret, and let it go after.
+  void KeepLineLaidOut(const QTextBlock& block);
+  void KeepShownLinesLaidOut();
+  void ReleaseLaidOutLine(const QTextBlock& block);
   // Whether this field colours by its own letter, keyword and word rules.
   bool OwnWordRules() const;
   // Colours the letter runs of the pass's line between from and to by the
@@ -161,6 +167,8 @@ class SyntaxColorField : public QPlainTextEdit {
   int dirtyFrom_ = -1, dirtyTo_ = -1;
   // The document's text while a pass over all of it reads lines in place.
   const QChar* wholeText_ = nullptr;
+  // The numbers of the lines whose layouts keep their working data.
+  QList<int> keptBlocks_;
   // The selection as last seen, to tell real moves from repeated signals.
   int seenStart_ = 0;
   int seenLength_ = 0;

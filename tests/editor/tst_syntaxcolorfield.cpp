@@ -119,6 +119,8 @@ class TestSyntaxColorField : public QObject {
   void textSetByCodeComesUpColoured();
   void longLineIsColouredWhereItIsShown();
   void longLineKeepsItsColoursThroughItsFirstPaints();
+  void typingInALongLineShowsItAsAFreshField_data();
+  void typingInALongLineShowsItAsAFreshField();
   void keywordListChangeWaitsForTheNextText();
   void keyMapping_data();
   void keyMapping();
@@ -399,6 +401,76 @@ void TestSyntaxColorField::longLineKeepsItsColoursThroughItsFirstPaints() {
   const int last = f.cursorForPosition(QPoint(f.viewport()->width(), f.viewport()->height())).position();
   QVERIFY(last > 2100);
   QCOMPARE(ShownMask(f, kNormal, 0, last), ReferenceMask(text, kWords).left(last));
+}
+
+namespace {
+
+// Where each line of the text wraps, as "block:start" marks of its laid-out lines.
+QStringList LineStarts(const SyntaxColorField& f) {
+  QStringList starts;
+  for (QTextBlock b = f.document()->firstBlock(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+      starts += QStringLiteral("%1:%2").arg(b.blockNumber()).arg(layout->lineAt(i).textStart());
+  }
+  return starts;
+}
+
+}  // namespace
+
+void TestSyntaxColorField::typingInALongLineShowsItAsAFreshField_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("caret");
+  QTest::addColumn<QString>("keys");  // \b is Backspace
+
+  QString line;
+  while (line.size() < 20'000) line += QStringLiteral("if (a) { dim b = c + 1; } ");
+  const int n = int(line.size());
+  QTest::newRow("start") << line << 0 << "dim ";
+  QTest::newRow("middle") << line << n / 2 << "x if";
+  QTest::newRow("end") << line << n << " width";
+  QTest::newRow("deleting at the end") << line << n << "\b\b\b\b";
+  QTest::newRow("split in the middle") << line << n / 2 << "\nif";
+  QTest::newRow("two long lines joined") << line + u'\n' + line << n + 1 << "\bd";
+  QTest::newRow("short line below a long one") << line + QStringLiteral("\nab") << n + 3 << "c";
+}
+
+void TestSyntaxColorField::typingInALongLineShowsItAsAFreshField() {
+  QFETCH(QString, text);
+  QFETCH(int, caret);
+  QFETCH(QString, keys);
+
+  // Keys typed into a long line, each shown by a paint, leave it wrapped,
+  // coloured and with its caret where a field given the resulting text at
+  // once has them.
+  Field typedFx;
+  SyntaxColorField& f = typedFx.field;
+  f.SetText(text);
+  f.SetSelStart(caret);
+  for (const QChar c : keys) {
+    if (c == u'\b') QTest::keyClick(&f, Qt::Key_Backspace);
+    else Type(f, QString(c));
+    f.viewport()->repaint();
+  }
+  Field freshFx;
+  SyntaxColorField& fresh = freshFx.field;
+  fresh.SetText(f.Text());
+  fresh.SetSelStart(f.SelStart());
+  // The scroll bar the text needs takes its place first.
+  QApplication::processEvents();
+  fresh.viewport()->repaint();
+
+  QCOMPARE(f.document()->blockCount(), fresh.document()->blockCount());
+  QCOMPARE(LineStarts(f), LineStarts(fresh));
+  const QTextBlock block = f.textCursor().block();
+  const int local = f.SelStart() - block.position();
+  const QTextLine line = block.layout()->lineForTextPosition(local);
+  const QTextLine freshLine = fresh.textCursor().block().layout()->lineForTextPosition(local);
+  QCOMPARE(line.lineNumber(), freshLine.lineNumber());
+  QCOMPARE(line.cursorToX(local), freshLine.cursorToX(local));
+  const int from = std::max(f.SelStart() - 300, 0);
+  const int to = std::min(f.SelStart() + 300, f.Len());
+  QCOMPARE(ShownMask(f, kNormal, from, to), ReferenceMask(f.Text(), kWords).mid(from, to - from));
 }
 
 void TestSyntaxColorField::keywordListChangeWaitsForTheNextText() {
