@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <QUrl>
@@ -137,7 +138,13 @@ void Main::CreateControls() {
   RememberText = Named(new StaticText(content_), "RememberText");
   RememberText->SetText(QStringLiteral("Please Save"));
   RememberText->setFont(SystemFont(0, true));
-  RememberText->setStyleSheet(QStringLiteral("color: rgb(144, 0, 0);"));
+  // A palette colour, not a style sheet: the first style sheet makes Qt build
+  // its style-sheet style while the window is still being put together.
+  {
+    QPalette red = RememberText->palette();
+    red.setColor(QPalette::WindowText, QColor(144, 0, 0));
+    RememberText->setPalette(red);
+  }
   RememberText->setVisible(false);
   place(RememberText, 550, 68, 87, 22, kLT);
 
