@@ -1,5 +1,7 @@
 #include "shell/libraries.h"
 
+#include <initializer_list>
+
 using platform::FolderItem;
 
 namespace {
@@ -9,41 +11,32 @@ WidgetLibraries& Settled() {
   return libraries;
 }
 
-FolderItem DeveloperExamples() {
+// The folder at path on the first mounted volume that has it, in volume
+// order (one reading of the mount table); nil when none has.
+FolderItem FirstOnVolumes(std::initializer_list<const char*> path) {
   for (const FolderItem& volume : platform::MountedVolumes()) {
-    const FolderItem developer = volume.Child(QStringLiteral("Developer"));
-    if (!developer.Exists()) continue;
-    const FolderItem samples = developer.Child(QStringLiteral("Examples"))
-                                   .Child(QStringLiteral("Dashboard"))
-                                   .Child(QStringLiteral("Sample Widgets"));
-    if (samples.Exists()) return samples;
+    FolderItem folder = volume;
+    for (const char* name : path) folder = folder.Child(QString::fromLatin1(name));
+    if (folder.Exists()) return folder;
   }
   return FolderItem();
 }
 
 }  // namespace
 
-FolderItem SystemWidgetLibrary() {
-  // One reading of the mount table for the whole walk.
-  for (const FolderItem& volume : platform::MountedVolumes()) {
-    const FolderItem widgets = volume.Child(QStringLiteral("Library")).Child(QStringLiteral("Widgets"));
-    if (widgets.Exists()) return widgets;
-  }
-  return FolderItem();
-}
+FolderItem SystemWidgetLibrary() { return FirstOnVolumes({"Library", "Widgets"}); }
 
 const WidgetLibraries& SettleWidgetLibraries() {
-  WidgetLibraries found;
+  WidgetLibraries& found = Settled();
   found.system = SystemWidgetLibrary();
   const FolderItem library = platform::HomeFolder().Child(QStringLiteral("Library"));
   found.personal = library.Child(QStringLiteral("Widgets"));
+  // Named before it is made: a sandbox that cannot be created still names
+  // where the copies belong.
   found.sandbox = library.Child(QStringLiteral("Widgets_Sandbox"));
-  // Published before the sandbox is made: a folder that cannot be created
-  // still names where the copies belong, as before.
-  Settled() = found;
   if (!found.sandbox.Exists()) found.sandbox.CreateWithParents();
-  Settled().examples = DeveloperExamples();
-  return Settled();
+  found.examples = FirstOnVolumes({"Developer", "Examples", "Dashboard", "Sample Widgets"});
+  return found;
 }
 
 const WidgetLibraries& CurrentWidgetLibraries() { return Settled(); }

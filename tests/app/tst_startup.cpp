@@ -14,6 +14,23 @@
 #include "support/fixture.h"
 #include "support/mainwindow.h"
 
+namespace {
+
+// The real program, offscreen, with its own home folder and volumes, saying
+// its messages on stderr. No runtime folder is passed on: another user's
+// would be refused.
+QProcessEnvironment ProgramEnvironment(const QString& home, const QString& volumes) {
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("HOME", home);
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("PELLORA_MESSAGES", "stderr");
+  e.insert("PELLORA_VOLUMES", volumes);
+  e.remove("XDG_RUNTIME_DIR");
+  return e;
+}
+
+}  // namespace
+
 class StartupTest : public QObject {
   Q_OBJECT
  private slots:
@@ -150,13 +167,7 @@ void StartupTest::installCheckQuitsFromReadOnlyFolder() {
   QProcess::execute("chown", {"nobody:nogroup", home});
 
   QProcess p;
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  e.insert("HOME", home);
-  e.insert("QT_QPA_PLATFORM", "offscreen");
-  e.insert("PELLORA_MESSAGES", "stderr");
-  e.insert("PELLORA_VOLUMES", dir.path());
-  e.remove("XDG_RUNTIME_DIR");
-  p.setProcessEnvironment(e);
+  p.setProcessEnvironment(ProgramEnvironment(home, dir.path()));
   p.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", appDir + "/pellora"});
   QVERIFY(p.waitForStarted());
   QVERIFY2(p.waitForFinished(30000), "the program did not quit by itself");
@@ -188,12 +199,7 @@ void StartupTest::startUpLoadsNoImagePluginNorNetworkLibrary() {
   const QString home = dir.path() + "/home";
   QDir().mkpath(home);
   QProcess p;
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  e.insert("HOME", home);
-  e.insert("QT_QPA_PLATFORM", "offscreen");
-  e.insert("PELLORA_MESSAGES", "stderr");
-  e.insert("PELLORA_VOLUMES", dir.path());
-  p.setProcessEnvironment(e);
+  p.setProcessEnvironment(ProgramEnvironment(home, dir.path()));
   p.start(binary, {});
   QVERIFY(p.waitForStarted());
   // Main.Open makes the sandbox; then the window is drawn and the event loop

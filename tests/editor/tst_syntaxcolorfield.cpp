@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "editor/syntaxcolorfield.h"
@@ -104,6 +105,17 @@ void Type(SyntaxColorField& f, const QString& text) {
   }
 }
 
+// Types keys as a table spells them: "\b" is Backspace, "\x1b" Escape, any
+// other character is typed; afterEach runs after every key.
+void TypeKeys(SyntaxColorField& f, const QString& keys, const std::function<void()>& afterEach = {}) {
+  for (const QChar c : keys) {
+    if (c == u'\b') QTest::keyClick(&f, Qt::Key_Backspace);
+    else if (c == u'\x1b') QTest::keyClick(&f, Qt::Key_Escape);
+    else Type(f, QString(c));
+    if (afterEach) afterEach();
+  }
+}
+
 }  // namespace
 
 class TestSyntaxColorField : public QObject {
@@ -183,11 +195,7 @@ void TestSyntaxColorField::coloursAfterEdits() {
   SyntaxColorField& f = fx.field;
   f.SetText(initial);
   f.SetSelStart(caret);
-  for (const QChar c : typed) {
-    if (c == u'\b') QTest::keyClick(&f, Qt::Key_Backspace);
-    else if (c == u'\x1b') QTest::keyClick(&f, Qt::Key_Escape);
-    else Type(f, QString(c));
-  }
+  TypeKeys(f, typed);
   if (!pasted.isEmpty()) {
     QApplication::clipboard()->setText(pasted);
     QTest::keySequence(&f, QKeySequence::Paste);
@@ -447,11 +455,7 @@ void TestSyntaxColorField::typingInALongLineShowsItAsAFreshField() {
   SyntaxColorField& f = typedFx.field;
   f.SetText(text);
   f.SetSelStart(caret);
-  for (const QChar c : keys) {
-    if (c == u'\b') QTest::keyClick(&f, Qt::Key_Backspace);
-    else Type(f, QString(c));
-    f.viewport()->repaint();
-  }
+  TypeKeys(f, keys, [&f] { f.viewport()->repaint(); });
   Field freshFx;
   SyntaxColorField& fresh = freshFx.field;
   fresh.SetText(f.Text());
