@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,7 +232,8 @@ namespace {
 // Puts path into the Trash folder trash (its "files" and "info" made when
 // missing), recording originalPath in the info file. The info file claims
 // the name first, as the Trash's rules ask.
-bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteArray& originalPath) {
+bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteArray& originalPath,
+                   QByteArray* placed) {
   for (const char* sub : {"", "/files", "/info"}) {
     const QByteArray dir = trash + sub;
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return false;
@@ -254,7 +256,10 @@ bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteA
     bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
     // A full disk may show only when the file is closed.
     if (::close(fd) != 0) written = false;
-    if (written && RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) return true;
+    if (written && RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) {
+      *placed = trash + "/files/" + unique;
+      return true;
+    }
     const int err = errno;
     ::unlink(infoPath.constData());
     if (!written || err != EEXIST) return false;
@@ -276,25 +281,32 @@ QByteArray TopDir(QByteArray dir, dev_t device) {
 
 }  // namespace
 
-bool MoveToTrash(const QString& path) {
-  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
-  struct stat item;
-  if (::lstat(raw.constData(), &item) != 0) return false;
+namespace {
 
+// A Trash folder that may take an item, and the path its info file records.
+struct TrashPlace {
+  QByteArray trash;
+  QByteArray recorded;
+};
+
+// The Trash folders that may take raw (lstat gave item), in the order they
+// are tried.
+std::vector<TrashPlace> TrashPlaces(const QByteArray& raw, const struct stat& item) {
   // The user's Trash under the XDG data home, made when missing; only for
   // items on its own file system, since moving there would copy across.
   const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (!dataHome.isEmpty() && QDir().mkpath(dataHome)) {
     struct stat home;
     if (::stat(EncodePath(dataHome).constData(), &home) == 0 && home.st_dev == item.st_dev)
-      return MoveIntoTrash(EncodePath(dataHome + QStringLiteral("/Trash")), raw, raw);
+      return {{EncodePath(dataHome + QStringLiteral("/Trash")), raw}};
   }
 
   // The Trash of the item's own file system, at its top folder.
+  std::vector<TrashPlace> places;
   std::error_code ec;
   const qsizetype slash = raw.lastIndexOf('/');
   const fs::path parent = fs::canonical(fs::path(slash <= 0 ? std::string("/") : raw.left(slash).toStdString()), ec);
-  if (ec) return false;
+  if (ec) return places;
   const QByteArray top = TopDir(QByteArray::fromStdString(parent.native()), item.st_dev);
   const QByteArray topSlash = top == "/" ? top : top + '/';
   const QByteArray uid = QByteArray::number(::getuid());
@@ -310,14 +322,62 @@ bool MoveToTrash(const QString& path) {
     const QByteArray mine = sharedDir + '/' + uid;
     struct stat st;
     const bool exists = ::lstat(mine.constData(), &st) == 0;
-    if ((!exists || (S_ISDIR(st.st_mode) && st.st_uid == ::getuid())) && MoveIntoTrash(mine, raw, relative))
-      return true;
+    if (!exists || (S_ISDIR(st.st_mode) && st.st_uid == ::getuid())) places.push_back({mine, relative});
   }
   // $topdir/.Trash-$uid, a folder of this user's own.
   const QByteArray own = topSlash + ".Trash-" + uid;
   struct stat st;
-  if (::lstat(own.constData(), &st) == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())) return false;
-  return MoveIntoTrash(own, raw, relative);
+  if (::lstat(own.constData(), &st) == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())) return places;
+  places.push_back({own, relative});
+  return places;
+}
+
+// True when a folder at path exists and takes new entries, or when the
+// nearest folder above it that exists does (it would be made there).
+bool CanMakeEntriesIn(QByteArray path) {
+  for (;;) {
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0)
+      return S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (errno != ENOENT || slash <= 0) return false;
+    path.truncate(slash);
+  }
+}
+
+}  // namespace
+
+bool MoveToTrash(const QString& path, QString* trashedAt) {
+  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+  struct stat item;
+  if (::lstat(raw.constData(), &item) != 0) return false;
+  for (const TrashPlace& place : TrashPlaces(raw, item)) {
+    QByteArray placed;
+    if (MoveIntoTrash(place.trash, raw, place.recorded, &placed)) {
+      if (trashedAt) *trashedAt = DecodePath(placed);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TrashCanTake(const QString& path) {
+  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+  struct stat item;
+  if (::lstat(raw.constData(), &item) != 0) return false;
+  for (const TrashPlace& place : TrashPlaces(raw, item))
+    if (CanMakeEntriesIn(place.trash + "/files") && CanMakeEntriesIn(place.trash + "/info")) return true;
+  return false;
+}
+
+bool PutBackFromTrash(const QString& trashedAt, const QString& original) {
+  if (!RenameNoReplace(trashedAt, original)) return false;
+  // The info file lies in "info" beside "files", named after the entry.
+  const QByteArray at = EncodePath(trashedAt);
+  const qsizetype slash = at.lastIndexOf('/');
+  const qsizetype filesSlash = slash > 0 ? at.lastIndexOf('/', slash - 1) : -1;
+  if (filesSlash >= 0) ::unlink((at.left(filesSlash) + "/info/" + at.mid(slash + 1) + ".trashinfo").constData());
+  return true;
 }
 
 bool RenameNoReplace(const QString& from, const QString& to) {

@@ -63,8 +63,18 @@ QByteArray ReadRegularFile(const QString& path, qint64 maxBytes = 64LL * 1024 * 
 // Moves a file or folder (a link as the link) into the freedesktop Trash of
 // its own file system: the user's Trash under the XDG data home when that
 // lies on the same device, else $topdir/.Trash/$uid or $topdir/.Trash-$uid.
-// False when no Trash could take it; then nothing has moved.
-bool MoveToTrash(const QString& path);
+// False when no Trash could take it; then nothing has moved. trashedAt, when
+// given, receives where it lies in the Trash.
+bool MoveToTrash(const QString& path, QString* trashedAt = nullptr);
+
+// Whether a Trash that MoveToTrash would use for path can take new entries
+// (it need not exist yet). Says nothing about path itself or its folder.
+bool TrashCanTake(const QString& path);
+
+// Puts an item that MoveToTrash moved to trashedAt back at original, never
+// over anything that appeared there meanwhile, and drops its info file.
+// False when it could not go back; then it stays in the Trash.
+bool PutBackFromTrash(const QString& trashedAt, const QString& original);
 
 // Renames without replacing an existing name; on failure errno tells why
 // (EEXIST when to is taken, also by a dangling link; EXDEV across file

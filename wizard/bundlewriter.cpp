@@ -6,6 +6,7 @@
 #include "platform/filewriter.h"
 #include "platform/folderitem.h"
 #include "platform/messages.h"
+#include "platform/moveaway.h"
 #include "platform/opener.h"
 #include "platform/stagingfolder.h"
 #include "platform/textfile.h"
@@ -75,6 +76,13 @@ QString KnownCause(const WizardModel& m, const FolderItem& installed) {
   return QString();
 }
 
+// The cause for an old copy that cannot go to the Trash, with the reason
+// when one is known.
+QString CannotTrash(const FolderItem& old, const QString& reason) {
+  return QStringLiteral("the old widget \"") + old.AbsolutePath() + QStringLiteral("\" cannot be moved to the Trash") +
+         (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")"));
+}
+
 FolderItem SupportFile(const QString& name) {
   return platform::GetFolderItem(QString()).Child(QStringLiteral("support")).Child(name);
 }
@@ -135,8 +143,21 @@ bool CreateNewWidget(WizardModel& m) {
   QString staging;
   bool cancelled = false;
   bool ok = true;
+  QString cause;  // what the message says beyond its fixed text, when known here
+  // The old copies already moved to the Trash (where they were, where they
+  // lie now): put back when a later step fails, since Replace is all or nothing.
+  QList<std::pair<QString, QString>> trashed;
   try {
     m.NewWidget = installed;
+    if (replacing) {
+      for (const FolderItem& old : {installed, sandboxCopy}) {
+        if (old.IsNil() || !old.Exists()) continue;
+        if (const QString problem = platform::MoveToTrashProblem(old.AbsolutePath()); !problem.isEmpty()) {
+          cause = CannotTrash(old, problem);
+          throw platform::RuntimeError("cannot move the old bundle to the Trash");
+        }
+      }
+    }
     const FolderItem widgets = installed.Parent();
     if (!widgets.CreateWithParents()) throw platform::RuntimeError("cannot make the widget folder");
     // Written under a hidden name first, so that a failure never leaves a
@@ -173,14 +194,20 @@ bool CreateNewWidget(WizardModel& m) {
     }
     if (!cancelled) {
       if (replacing) {
-        if (installed.Exists() && !platform::MoveToTrash(installed.AbsolutePath()))
-          throw platform::RuntimeError("cannot move the old bundle to the Trash");
-        if (sandboxCopy.Exists() && !platform::MoveToTrash(sandboxCopy.AbsolutePath()))
-          throw platform::RuntimeError("cannot move the old sandbox copy to the Trash");
+        for (const FolderItem& old : {installed, sandboxCopy}) {
+          if (old.IsNil() || !old.Exists()) continue;
+          QString trashedAt;
+          if (!platform::CurrentMover().MoveToTrash(old.AbsolutePath(), &trashedAt)) {
+            cause = CannotTrash(old, QString());
+            throw platform::RuntimeError("cannot move the old bundle to the Trash");
+          }
+          trashed.append({old.AbsolutePath(), trashedAt});
+        }
       }
-      if (!platform::RenameNoReplace(staging, installed.AbsolutePath()))
+      if (!platform::CurrentMover().RenameNoReplace(staging, installed.AbsolutePath()))
         throw platform::RuntimeError("cannot name the bundle");
       staging.clear();
+      trashed.clear();  // the new bundle stands in their place
 
       widgets.Launch();
       Commands().LoadWidget(installed);
@@ -190,8 +217,17 @@ bool CreateNewWidget(WizardModel& m) {
     ok = false;
   }
   if (!staging.isEmpty()) platform::RemoveFolderTree(staging);
+  // Last moved first back; one that cannot go back stays in the Trash, and
+  // the user learns where.
+  QStringList notBack;
+  for (auto it = trashed.crbegin(); it != trashed.crend(); ++it)
+    if (!platform::PutBackFromTrash(it->second, it->first))
+      notBack << QStringLiteral("the old widget \"") + it->first +
+                     QStringLiteral("\" could not be put back and is in the Trash as \"") + it->second +
+                     QStringLiteral("\"");
+  if (!notBack.isEmpty()) cause = notBack.join(QStringLiteral("; "));
   if (!ok) {
-    const QString cause = KnownCause(m, installed);
+    if (cause.isEmpty()) cause = KnownCause(m, installed);
     platform::MsgBox(cause.isEmpty() ? kCreateError : kCreateError + QStringLiteral(": ") + cause);
   }
   return ok && !cancelled;

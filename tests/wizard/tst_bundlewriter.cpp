@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
+#include "platform/moveaway.h"
+#include "platform/override.h"
 #include "support/fixture.h"
 #include "wizard/bundlewriter.h"
 #include "wizard/sections.h"
@@ -57,6 +60,45 @@ bool NoStagingLeft(const QString& widgets) {
   return true;
 }
 
+// The moves of a Replace, failing where a test says: an old copy that will
+// not go to the Trash (while, optionally, something new takes the name of
+// one that already went), or a final rename that fails.
+class FailingMover : public platform::Mover {
+ public:
+  QString failTrashOf;
+  QString appearAt;
+  bool failRename = false;
+
+  bool MoveToTrash(const QString& path, QString* trashedAt) override {
+    if (path != failTrashOf) return Mover::MoveToTrash(path, trashedAt);
+    if (!appearAt.isEmpty()) QDir().mkpath(appearAt);
+    errno = EIO;
+    return false;
+  }
+  bool RenameNoReplace(const QString& from, const QString& to) override {
+    if (!failRename) return Mover::RenameNoReplace(from, to);
+    errno = EIO;
+    return false;
+  }
+};
+
+// Makes a folder impossible to move for as long as it lives: immutable for
+// root, whom permissions do not stop; without write permission otherwise
+// (a folder that moves to another folder has its ".." rewritten).
+struct Unmovable {
+  QString path;
+  bool immutable = false;
+  bool lock(const QString& folder) {
+    path = folder;
+    if (::geteuid() == 0) return immutable = QProcess::execute("chattr", {"+i", folder}) == 0;
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  }
+  ~Unmovable() {
+    if (immutable) QProcess::execute("chattr", {"-i", path});
+    else if (!path.isEmpty()) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+};
+
 }  // namespace
 
 class TestBundleWriter : public QObject {
@@ -78,6 +120,8 @@ class TestBundleWriter : public QObject {
   void replaceQuestion();
   void failedRunLeavesNothing_data();
   void failedRunLeavesNothing();
+  void failedReplaceKeepsOldCopies_data();
+  void failedReplaceKeepsOldCopies();
 };
 
 void TestBundleWriter::freshRunMatchesGolden() {
@@ -533,6 +577,83 @@ void TestBundleWriter::failedRunLeavesNothing() {
   QCOMPARE(env.opener.files, QStringList());
   QVERIFY(app.main().Widget().IsNil());
   QCOMPARE(Entries(env.sandbox()), QStringList());
+}
+
+// Replace is all or nothing: when either old copy cannot go to the Trash or
+// the new bundle cannot take the name, both old copies are where they were
+// (the one already trashed put back), nothing new is installed, the Trash is
+// as before. Only something that took the old name meanwhile keeps a trashed
+// copy from going back; it is not replaced, and the message says where the
+// old one is.
+void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
+  QTest::addColumn<QString>("step");
+  QTest::addColumn<QString>("cause");  // %1 the installed bundle, %2 the sandbox copy, %3 the Trash
+  const QString locked = ::geteuid() == 0 ? "it is locked" : "it is read-only";
+  QTest::newRow("sandbox copy cannot go")
+      << "lock sandbox" << ": the old widget \"%2\" cannot be moved to the Trash (" + locked + ")";
+  QTest::newRow("installed copy cannot go")
+      << "lock installed" << ": the old widget \"%1\" cannot be moved to the Trash (" + locked + ")";
+  QTest::newRow("sandbox copy's move fails")
+      << "fail sandbox" << ": the old widget \"%2\" cannot be moved to the Trash";
+  QTest::newRow("installed copy's move fails")
+      << "fail installed" << ": the old widget \"%1\" cannot be moved to the Trash";
+  QTest::newRow("final rename fails") << "fail rename" << "";
+  QTest::newRow("old name taken before the put-back")
+      << "name taken"
+      << ": the old widget \"%1\" could not be put back and is in the Trash as \"%3/files/My Widget.wdgt\"";
+}
+
+void TestBundleWriter::failedReplaceKeepsOldCopies() {
+  QFETCH(QString, step);
+  QFETCH(QString, cause);
+  TestEnvironment env;
+  Unmovable unmovable;
+  InstallSupport(env);
+  const QString bundle = env.userWidgets() + "/My Widget.wdgt";
+  const QString copy = env.sandbox() + "/My Widget.wdgt";
+  const QString trash = env.home() + "/.local/share/Trash";
+  env.writeFile(bundle + "/old.txt", "installed");
+  env.writeFile(bundle + "/MyWidget.html", "old page");
+  env.writeFile(copy + "/unsaved.txt", "edits");
+  RunningApp app;
+  FailingMover mover;
+  const platform::Override<platform::Mover> moverInEffect(&mover);
+  if (step == "lock sandbox" || step == "lock installed") {
+    if (!unmovable.lock(step == "lock sandbox" ? copy : bundle)) QSKIP("cannot make a folder unmovable here");
+  } else if (step == "fail sandbox") {
+    mover.failTrashOf = copy;
+  } else if (step == "fail installed") {
+    mover.failTrashOf = bundle;
+  } else if (step == "fail rename") {
+    mover.failRename = true;
+  } else if (step == "name taken") {
+    mover.failTrashOf = copy;
+    mover.appearAt = bundle;
+  }
+  env.messages.answers << platform::DialogButton::Action;
+  WizardModel m = Started();
+
+  QCOMPARE(CreateNewWidget(m), false);
+  QCOMPARE(Entries(copy), QStringList{"unsaved.txt"});
+  QCOMPARE(ReadBytes(copy + "/unsaved.txt"), QByteArray("edits"));
+  QCOMPARE(Entries(env.userWidgets()), QStringList{"My Widget.wdgt"});
+  cause.replace("%1", bundle).replace("%2", copy).replace("%3", trash);
+  QCOMPARE(env.messages.messages, QStringList{"Error in create new widget" + cause});
+  QVERIFY(NoStagingLeft(env.sandbox()));
+  QCOMPARE(env.opener.files, QStringList());
+  QVERIFY(app.main().Widget().IsNil());
+  if (step == "name taken") {
+    // What took the name stays; the old bundle waits in the Trash, whole.
+    QCOMPARE(Entries(bundle), QStringList());
+    QCOMPARE(Entries(trash + "/files"), QStringList{"My Widget.wdgt"});
+    QCOMPARE(Entries(trash + "/files/My Widget.wdgt"), (QStringList{"MyWidget.html", "old.txt"}));
+    QCOMPARE(Entries(trash + "/info"), QStringList{"My Widget.wdgt.trashinfo"});
+    return;
+  }
+  QCOMPARE(Entries(bundle), (QStringList{"MyWidget.html", "old.txt"}));
+  QCOMPARE(ReadBytes(bundle + "/MyWidget.html"), QByteArray("old page"));
+  QCOMPARE(Entries(trash + "/files"), QStringList());
+  QCOMPARE(Entries(trash + "/info"), QStringList());
 }
 
 QTEST_MAIN(TestBundleWriter)

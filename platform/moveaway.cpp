@@ -1,0 +1,64 @@
+#include "platform/moveaway.h"
+
+#include <QDir>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/override.h"
+
+namespace platform {
+
+bool Mover::MoveToTrash(const QString& path, QString* trashedAt) { return platform::MoveToTrash(path, trashedAt); }
+
+bool Mover::RenameNoReplace(const QString& from, const QString& to) { return platform::RenameNoReplace(from, to); }
+
+Mover& CurrentMover() {
+  static Mover real;
+  Mover* replacement = Override<Mover>::Current();
+  return replacement ? *replacement : real;
+}
+
+namespace {
+
+// Immutable and append-only stop renames and removals even for root; a file
+// system without these flags has none set.
+bool Locked(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  return known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+}
+
+bool Writeable(const QByteArray& path) { return ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0; }
+
+}  // namespace
+
+QString MoveToTrashProblem(const QString& path) {
+  const QByteArray raw = EncodePath(QDir::cleanPath(path));
+  const qsizetype slash = raw.lastIndexOf('/');
+  if (slash < 0) return QStringLiteral("it has no folder");
+  const QByteArray parent = slash == 0 ? QByteArray("/") : raw.left(slash);
+  struct stat item, folder;
+  if (::lstat(raw.constData(), &item) != 0) return QStringLiteral("it cannot be found");
+  if (::stat(parent.constData(), &folder) != 0) return QStringLiteral("its folder cannot be found");
+  // Only folders and regular files are opened for their flags: opening a
+  // device could do something.
+  if ((S_ISDIR(item.st_mode) || S_ISREG(item.st_mode)) && Locked(raw)) return QStringLiteral("it is locked");
+  if (Locked(parent)) return QStringLiteral("its folder is locked");
+  if (!Writeable(parent)) return QStringLiteral("its folder is read-only");
+  // A folder that moves to another folder has its ".." rewritten.
+  if (S_ISDIR(item.st_mode) && !Writeable(raw)) return QStringLiteral("it is read-only");
+  const uid_t me = ::geteuid();
+  if ((folder.st_mode & S_ISVTX) && me != 0 && item.st_uid != me && folder.st_uid != me)
+    return QStringLiteral("its folder lets only its owner move it");
+  if (!TrashCanTake(path)) return QStringLiteral("no Trash on its disk can take it");
+  return QString();
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Moving folders away (into the Trash, or to a new name) where a run must
+// be all or nothing: a look beforehand at whether a move can work, and one
+// door for the moves themselves that tests can make fail.
+#include <QString>
+
+namespace platform {
+
+// The moves that a run which must put things back goes through. The real
+// ones by default; an Override<Mover> (platform/override.h) in tests.
+class Mover {
+ public:
+  virtual ~Mover() = default;
+  virtual bool MoveToTrash(const QString& path, QString* trashedAt);  // platform::MoveToTrash
+  virtual bool RenameNoReplace(const QString& from, const QString& to);
+};
+Mover& CurrentMover();
+
+// Why path cannot be moved to the Trash, as a few words for a message
+// ("it is locked", "its folder is read-only", ...); empty when nothing is
+// seen in the way. Looks at the flags and permissions that decide, for root
+// too, and at the Trash of its disk. A later move can still fail: the
+// caller must be able to put things back.
+QString MoveToTrashProblem(const QString& path);
+
+}  // namespace platform
