@@ -21,6 +21,11 @@ namespace wizard {
 //   editor's unsaved changes to them are settled through
 //   Commands().SettleUnsavedChanges (Save writes them into the old copy;
 //   Cancel there writes nothing either and returns false, without a message).
+//   Replace is all or nothing: when either old copy cannot go to the Trash
+//   (looked at before anything is written) or the new bundle cannot take
+//   the name, the run fails and an old copy already trashed is put back;
+//   one that cannot go back (its name was taken meanwhile) stays in the
+//   Trash and the message says where.
 // - Blank fMainPLIST is filled with CreatepListText; unset image fields get
 //   the support folder's "Default.png" (both backgrounds) and "Icon.png".
 // - An image whose source cannot be used (missing, not a regular file,
