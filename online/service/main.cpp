@@ -109,9 +109,31 @@ bool ReadMarkerFile(const std::string& path, std::string& marker, std::string& e
   return true;
 }
 
+// A descriptor 0, 1 or 2 that the service was started without would be
+// given to the next file or socket it opens (the database, a connection),
+// and the log written to stdout or stderr would go into that. /dev/null
+// takes each closed one first; false when it cannot.
+bool FillStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened < 0) return false;
+    // The lowest free number: this one, as those below it are open.
+    if (opened != fd) {
+      ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!FillStandardDescriptors()) {
+    std::fprintf(stderr, "pellora-service: cannot open /dev/null in place of a closed stdin, stdout or stderr\n");
+    return 2;
+  }
   service::Config c;
   c.marker = std::string(protocol::kDefaultMarker);
   for (int i = 1; i < argc; ++i) {

@@ -3,9 +3,12 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace service {
@@ -46,17 +49,79 @@ FeedbackRow ProbeRow() {
   return row;
 }
 
+// Which file a name stands for now; empty when there is none.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
 class SqliteStorage final : public Storage {
  public:
-  SqliteStorage(const std::string& path, std::chrono::milliseconds deadline) : limit_(deadline) {
+  SqliteStorage(const std::string& path, std::chrono::milliseconds deadline) : path_(path), limit_(deadline) {
     deadline_ = Clock::now() + limit_;
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    Open();
+  }
+  ~SqliteStorage() override { Close(); }
+
+  RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
+    deadline_ = Clock::now() + limit_;
+    // The file may have been deleted or replaced (a backup put back with
+    // mv) since the last batch: a commit into the file still open would be
+    // acknowledged and then found in no file at the path.
+    if (db_ && !AtPath()) Reopen();
+    if (!db_) Open();
+    for (int attempt = 0;; ++attempt) {
+      RowOutcomes outcomes = Write(rows);
+      // Replaced while this batch was written: its rows are where nobody
+      // will look for them, unless the file at the path is still the open
+      // one and only its -wal or -shm went (the rows then move into it).
+      if (AtPath()) return outcomes;
+      const bool sameFile = FileAtPath();
+      Reopen();
+      if (sameFile) {
+        // Stored; a failure to open anew is the next batch's concern.
+        try {
+          Open();
+        } catch (const StorageError&) {
+        }
+        return outcomes;
+      }
+      if (attempt > 0) throw StorageError("SQLite: the database file at " + path_ + " keeps being replaced");
+      Open();
+    }
+  }
+
+  std::string Kind() const override { return "SQLite"; }
+
+ private:
+  struct RowRefused : StorageError {
+    using StorageError::StorageError;
+  };
+
+  static int Busy(void* self, int) {
+    if (Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return 1;
+  }
+  static int Progress(void* self) { return Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_ ? 1 : 0; }
+
+  // Opens the file at the path, creates the table when it is missing,
+  // proves that it takes a write and notes which files it and its -wal and
+  // -shm are.
+  void Open() {
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
       db_ = nullptr;
-      throw StorageError("cannot open SQLite database " + path + ": " + msg);
+      throw StorageError("cannot open SQLite database " + path_ + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 1);
     // Another process may hold the write lock for a moment: wait for it, in
@@ -89,15 +154,60 @@ class SqliteStorage final : public Storage {
         throw;
       }
       Rollback();
+      // The names SQLite gives the -wal and -shm (beside the link's target
+      // when the path is a symbolic link), and the files behind all three
+      // now that the probe has opened them.
+      const std::string name = sqlite3_db_filename(db_, "main");
+      walPath_ = name + "-wal";
+      shmPath_ = name + "-shm";
+      dbId_ = IdOf(path_);
+      walId_ = IdOf(walPath_);
+      shmId_ = IdOf(shmPath_);
+      if (!dbId_ || !walId_ || !shmId_ || !AtPath())
+        throw StorageError("SQLite: the database file or its -wal or -shm changed while it was opened");
     } catch (const StorageError& e) {
       Close();
-      throw StorageError("cannot write to SQLite database " + path + ": " + e.what());
+      throw StorageError("cannot write to SQLite database " + path_ + ": " + e.what());
     }
   }
-  ~SqliteStorage() override { Close(); }
 
-  RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
-    deadline_ = Clock::now() + limit_;
+  // True while the open database is the file at the path, and its -wal and
+  // -shm are the ones beside it: a file deleted, or renamed over by
+  // another, is still written through the open handle but found by nobody.
+  bool AtPath() const {
+    return FileAtPath() && IdOf(walPath_) == walId_ && IdOf(shmPath_) == shmId_;
+  }
+  // The database file alone (SQLite compares the open file with the path).
+  bool FileAtPath() const {
+    int moved = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) return false;
+    return IdOf(path_) == dbId_;
+  }
+
+  // Lets go of a database that is no longer the one at the path. Every
+  // commit still in its -wal goes into the file it belongs to, and the
+  // -wal is emptied: the rows stay in that file, and a -wal left at the
+  // path cannot be read as part of another file put there. The usual
+  // checkpoint and delete on close is skipped, as it would act on whatever
+  // files now carry the names. When the -wal cannot be emptied now (another
+  // process reads it), the handle is kept and the batch fails.
+  void Reopen() {
+    if (!noticed_)
+      std::fprintf(stderr,
+                   "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
+                   "opening the file now at that path\n",
+                   path_.c_str());
+    noticed_ = true;
+    int log = -1, done = -1;
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK || log != done)
+      throw StorageError("SQLite: cannot let go of the replaced database: checkpoint " + Reason());
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Close();
+    noticed_ = false;
+  }
+
+  // The rows in one transaction on the open database.
+  RowOutcomes Write(const std::vector<FeedbackRow>& rows) {
     RowOutcomes outcomes(rows.size());
     Step(begin_, "BEGIN");
     try {
@@ -116,20 +226,6 @@ class SqliteStorage final : public Storage {
     }
     return outcomes;
   }
-
-  std::string Kind() const override { return "SQLite"; }
-
- private:
-  struct RowRefused : StorageError {
-    using StorageError::StorageError;
-  };
-
-  static int Busy(void* self, int) {
-    if (Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_) return 0;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    return 1;
-  }
-  static int Progress(void* self) { return Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_ ? 1 : 0; }
 
   void Close() {
     for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
@@ -192,6 +288,9 @@ class SqliteStorage final : public Storage {
     sqlite3_reset(rollback_);
   }
 
+  std::string path_, walPath_, shmPath_;
+  std::optional<FileId> dbId_, walId_, shmId_;
+  bool noticed_ = false;  // the replacement is logged once
   std::chrono::milliseconds limit_;
   Clock::time_point deadline_;
   sqlite3* db_ = nullptr;

@@ -30,7 +30,7 @@ QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QString SourceSupport() { return qEnvironmentVariable("PELLORA_TEST_DATA") + QStringLiteral("/../../support"); }
+QString SourceSupport() { return qEnvironmentVariable("PELLORA_SOURCE_DIR") + QStringLiteral("/support"); }
 
 // The application's support folder, as the build puts it beside the program.
 void InstallSupport(TestEnvironment& env) {

@@ -115,7 +115,8 @@ class TestWizardWin : public QObject {
   void init() {
     env_ = std::make_unique<TestEnvironment>();
     // The support pictures the writer falls back on lie beside the program.
-    const QString support = QFileInfo(qEnvironmentVariable("PELLORA_TEST_DATA") + "/../../support").absoluteFilePath();
+    const QString support = qEnvironmentVariable("PELLORA_SOURCE_DIR") + "/support";
+    QVERIFY(!QDir(support).entryList(QDir::Files).isEmpty());
     QDir().mkpath(env_->appFolder() + "/support");
     for (const QString& name : QDir(support).entryList(QDir::Files))
       QFile::copy(support + "/" + name, env_->appFolder() + "/support/" + name);

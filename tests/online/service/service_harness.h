@@ -3,6 +3,7 @@
 // and offers file), talks raw HTTP to it over loopback, and brings up a
 // throw-away PostgreSQL cluster when one is wanted.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,6 +198,27 @@ inline RawReply Exchange(int port, const QByteArray& request) {
   return c.Read();
 }
 
+// The port a process listens on, found through its socket descriptors in
+// the kernel's TCP table; 0 while it listens on none.
+inline int ListeningPort(qint64 pid) {
+  QSet<QByteArray> sockets;
+  const QByteArray fdDir = "/proc/" + QByteArray::number(pid) + "/fd";
+  if (DIR* d = ::opendir(fdDir.constData())) {
+    while (dirent* e = ::readdir(d)) {
+      char target[64];
+      ssize_t n = ::readlink((fdDir + '/' + e->d_name).constData(), target, sizeof target);
+      if (n > 8 && QByteArray(target, n).startsWith("socket:[")) sockets.insert(QByteArray(target + 8, n - 9));
+    }
+    ::closedir(d);
+  }
+  // "sl local_address rem_address st ... inode", addresses as hex IP:PORT.
+  for (const QByteArray& line : ReadFile(QStringLiteral("/proc/net/tcp")).split('\n')) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    if (f.size() > 9 && f[3] == "0A" && sockets.contains(f[9])) return f[1].mid(f[1].indexOf(':') + 1).toInt(nullptr, 16);
+  }
+  return 0;
+}
+
 inline const char* kOffers =
     "# test offers\n"
     "version: 3.0.0\n"
@@ -225,12 +248,11 @@ class Service {
   void UseStdoutPipe() { usePipe_ = true; }
 
   // Before Start: the service's descriptor limits (soft, hard).
-  void SetFileLimit(rlim_t soft, rlim_t hard) {
-    proc_.setChildProcessModifier([soft, hard] {
-      rlimit lim{soft, hard};
-      ::setrlimit(RLIMIT_NOFILE, &lim);
-    });
-  }
+  void SetFileLimit(rlim_t soft, rlim_t hard) { limit_ = rlimit{soft, hard}; }
+
+  // Before Start: the service starts with these of descriptors 0-2 closed.
+  // Without stdout its port is found through /proc.
+  void CloseAtStart(const QList<int>& fds) { closed_ = fds; }
 
   // What the stdout pipe holds now, read for at most waitMs (returns
   // early once something came and the pipe is empty again).
@@ -278,6 +300,10 @@ class Service {
       proc_.setStandardOutputFile(dir() + QStringLiteral("/stdout.txt"));
     }
     proc_.setStandardErrorFile(dir() + QStringLiteral("/stderr.txt"));
+    proc_.setChildProcessModifier([limit = limit_, closed = closed_] {
+      if (limit) ::setrlimit(RLIMIT_NOFILE, &*limit);
+      for (int fd : closed) ::close(fd);
+    });
     proc_.start(ServiceBinary(), QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                              QStringLiteral("--offers"), offersPath(), QStringLiteral("--database"),
                                              database} +
@@ -287,9 +313,14 @@ class Service {
     t.start();
     QByteArray piped;
     while (t.elapsed() < 60000) {
-      if (usePipe_) piped += ReadStdoutPipe(0);
+      if (closed_.contains(1)) {
+        port_ = ListeningPort(proc_.processId());
+        if (port_ > 0) return true;
+      } else if (usePipe_) {
+        piped += ReadStdoutPipe(0);
+      }
       QByteArray out = usePipe_ ? piped : stdoutText();
-      qsizetype nl = out.indexOf('\n');
+      qsizetype nl = closed_.contains(1) ? -1 : out.indexOf('\n');
       if (nl >= 0) {
         QByteArray first = out.left(nl);
         if (!first.startsWith("listening on 127.0.0.1:")) return false;
@@ -322,6 +353,12 @@ class Service {
     return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
   }
 
+  // SIGKILL: nothing is finished on the way out.
+  void Kill() {
+    proc_.kill();
+    proc_.waitForFinished(30000);
+  }
+
   QByteArray stdoutText() const { return ReadFile(dir() + QStringLiteral("/stdout.txt")); }
   QByteArray stderrText() const { return ReadFile(dir() + QStringLiteral("/stderr.txt")); }
 
@@ -330,6 +367,8 @@ class Service {
   QProcess proc_;
   int port_ = 0;
   bool usePipe_ = false;
+  std::optional<rlimit> limit_;
+  QList<int> closed_;
   int pipeFd_ = -1;
 };
 
@@ -416,6 +455,7 @@ class PgCluster {
   }
 
   QString error() const { return error_; }
+  QByteArray serverLog() const { return ReadFile(dir_.path() + QStringLiteral("/server.log")); }
   // The connection string the service takes.
   QString url() const {
     return QStringLiteral("postgresql:///pellora?host=%1&port=5432&user=postgres")

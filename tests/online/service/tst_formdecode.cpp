@@ -224,7 +224,8 @@ class TestFormDecode : public QObject {
   }
 
   void exampleFileWorks() {
-    OffersResult r = LoadOffers(QFINDTESTDATA("../../online/service/offers.example.txt").toStdString());
+    OffersResult r = LoadOffers(
+        (qEnvironmentVariable("PELLORA_SOURCE_DIR") + QStringLiteral("/online/service/offers.example.txt")).toStdString());
     QVERIFY2(r.ok, r.error.c_str());
     QVERIFY(!LoadOffers("/nonexistent/offers.txt").ok);
     QVERIFY(!LoadOffers("/tmp").ok);  // a folder is not a file

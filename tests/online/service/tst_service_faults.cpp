@@ -1,11 +1,12 @@
 // The service while its database fails: stalled, restarted, refusing one
-// row, or not writable at all. Every post carries its own id; whatever
+// row, not writable at all, or its SQLite file deleted or replaced. Every post carries its own id; whatever
 // happens, every post is answered before its deadline and every 200 is a
 // row in the database, stored once.
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
@@ -135,6 +136,22 @@ struct PgTableLock {
   }
   ~PgTableLock() { Release(); }
 };
+
+// What SQLite says of the file at `path`: "ok" when it is sound.
+QByteArray IntegrityCheck(const QString& path) {
+  sqlite3* conn = nullptr;
+  QByteArray result = "cannot open";
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(conn, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK)
+      result = sqlite3_errmsg(conn);
+    else if (sqlite3_step(check) == SQLITE_ROW)
+      result = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    sqlite3_finalize(check);
+  }
+  sqlite3_close(conn);
+  return result;
+}
 
 const QStringList kShortDeadline = {QStringLiteral("--db-timeout"), QString::number(kDeadlineS)};
 
@@ -363,6 +380,88 @@ class TestServiceFaults : public QObject {
     QVERIFY(!s.Start(db, kShortDeadline));
     QVERIFY(s.WaitExit() != 0);
     QVERIFY2(s.stderrText().contains(reason), s.stderrText().constData());
+  }
+
+  // An operator deletes the SQLite file, or puts a backup in its place
+  // with mv, while posts keep coming. The service notices before it
+  // answers, opens the file now at the path, and every post sent after the
+  // change and answered 200 is in that file, which stays sound. Rows
+  // answered before stay in it too when only the -wal or -shm went. The
+  // service is killed at the end: an answered row is on disk already.
+  void sqliteFileReplaced_data() {
+    QTest::addColumn<QStringList>("deleted");  // suffixes of the path removed
+    QTest::addColumn<bool>("backup");          // then a backup moved onto the path
+    QTest::addColumn<bool>("earlierKept");     // rows answered before the change stay
+    const QStringList all = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    QTest::newRow("file, -wal and -shm deleted") << all << false << false;
+    QTest::newRow("file deleted, -wal and -shm left") << QStringList{QString()} << false << false;
+    QTest::newRow("-wal and -shm deleted") << all.mid(1) << false << true;
+    QTest::newRow("-wal deleted") << all.mid(1, 1) << false << true;
+    QTest::newRow("a backup moved over the file") << QStringList{} << true << false;
+  }
+  void sqliteFileReplaced() {
+    QFETCH(QStringList, deleted);
+    QFETCH(bool, backup);
+    QFETCH(bool, earlierKept);
+    Service s;
+    const QString db = s.sqlitePath();
+    const QString backupPath = s.dir() + QStringLiteral("/backup.db");
+    {
+      service::FeedbackRow row;
+      row.values.back() = "backup-row";
+      QCOMPARE(service::OpenStorage(backupPath.toStdString())->StoreBatch({row}), service::RowOutcomes(1));
+    }
+    QVERIFY2(s.Start(db, {QStringLiteral("--threads"), QStringLiteral("2")}), s.stderrText().constData());
+
+    // Clients post without pause; each post notes when it was sent.
+    struct Timed : Sent {
+      qint64 sentAt = 0;
+    };
+    std::vector<Timed> sent;
+    std::mutex m;
+    std::atomic<bool> stop{false};
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> clients;
+    auto finish = qScopeGuard([&] {
+      stop = true;
+      for (auto& t : clients) t.join();
+    });
+    const int port = s.port();
+    for (int c = 0; c < 6; ++c)
+      clients.emplace_back([&, c] {
+        for (int n = 0; !stop; ++n) {
+          Timed t;
+          t.sentAt = clock.nsecsElapsed();
+          static_cast<Sent&>(t) = PostOne(port, "load-" + QByteArray::number(c) + '-' + QByteArray::number(n));
+          std::lock_guard lock(m);
+          sent.push_back(t);
+        }
+      });
+    auto answered = [&] {
+      std::lock_guard lock(m);
+      return Count(std::vector<Sent>(sent.begin(), sent.end()), 200);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered() >= 200, 30000);
+    for (const QString& suffix : deleted) QCOMPARE(::unlink(QFile::encodeName(db + suffix).constData()), 0);
+    if (backup) QCOMPARE(::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(db).constData()), 0);
+    const qint64 changedAt = clock.nsecsElapsed();
+    const int before = answered();
+    QTRY_VERIFY_WITH_TIMEOUT(answered() >= before + 200, 30000);
+    finish.dismiss();
+    stop = true;
+    for (auto& t : clients) t.join();
+    s.Kill();
+
+    QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
+    const QList<QByteArray> stored = StoredIds(QStringLiteral("SQLite"), db, nullptr);
+    std::vector<Sent> mustBeStored;
+    for (const Timed& t : sent)
+      if (t.sentAt > changedAt || earlierKept) mustBeStored.push_back(t);
+    QVERIFY(Count(mustBeStored, 200) >= 200);
+    CheckInvariant(mustBeStored, stored);
+    QCOMPARE(stored.contains("backup-row"), backup);
+    QCOMPARE(s.stderrText().count("was deleted or replaced"), 1);
   }
 
   void cleanupTestCase() { pg_.reset(); }

@@ -1,6 +1,7 @@
-// pellora-service when things around it fail: a stdout nobody reads, SIGTERM
-// with posts waiting for the database, descriptors running out, a burst of
-// connections, and the marker kept out of the command line.
+// pellora-service when things around it fail: a stdout nobody reads, a
+// start without stdout or stderr, SIGTERM with posts waiting for the
+// database, descriptors running out, a burst of connections, and the marker
+// kept out of the command line.
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QTest>
 #include <memory>
+#include <signal.h>
 #include <vector>
 
 #include "online/service/storage.h"
@@ -70,8 +72,59 @@ int SendUpdates(int port, int total) {
 class TestServiceProcess : public QObject {
   Q_OBJECT
 
+  // Started by the first test that wants PostgreSQL.
+  std::unique_ptr<PgCluster> pg_;
+  bool pgUp_ = false;
+
  private slots:
   void initTestCase() { QVERIFY2(QFile::exists(ServiceBinary()), qPrintable(ServiceBinary())); }
+
+  // Started with some of stdin, stdout and stderr closed: /dev/null stands
+  // in for them, so the log and error lines never go into the database
+  // connection that would otherwise take the free number. (SQLite keeps
+  // its own files off descriptors 0-2; libpq's socket takes any.)
+  void closedStandardDescriptors_data() {
+    QTest::addColumn<QList<int>>("closed");
+    QTest::newRow("stdout") << QList<int>{1};
+    QTest::newRow("stderr") << QList<int>{2};
+    QTest::newRow("stdin, stdout and stderr") << QList<int>{0, 1, 2};
+  }
+  void closedStandardDescriptors() {
+    QFETCH(QList<int>, closed);
+    if (!pg_) {
+      pg_ = std::make_unique<PgCluster>();
+      pgUp_ = pg_->Start();
+    }
+    if (!pgUp_) QSKIP(qPrintable(QStringLiteral("PostgreSQL could not start: ") + pg_->error()));
+    Service s;
+    const QString db = pg_->url();
+    service::OpenStorage(db.toStdString());  // the table, to count its rows
+    const size_t rowsBefore = FeedbackRows(db).size();
+    const qsizetype logBefore = pg_->serverLog().size();
+    s.CloseAtStart(closed);
+    QVERIFY2(s.Start(db), s.stderrText().constData());
+    for (int fd : closed) {
+      char target[64] = {};
+      QVERIFY(::readlink(qPrintable(QStringLiteral("/proc/%1/fd/%2").arg(s.pid()).arg(fd)), target, 63) > 0);
+      QCOMPARE(QByteArray(target), QByteArray("/dev/null"));
+    }
+    // Access-log lines on stdout, and an error line on stderr: a re-read
+    // offers file that is bad.
+    constexpr int kPosts = 20;
+    for (int i = 0; i < kPosts; ++i) {
+      QCOMPARE(Exchange(s.port(), Post("/ver/update.php", UpdateForm())).status, 200);
+      QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);
+      if (i == kPosts / 2) {
+        WriteFile(s.offersPath(), "no offers here\n");
+        ::kill(static_cast<pid_t>(s.pid()), SIGHUP);
+        QTest::qWait(200);
+      }
+    }
+    QCOMPARE(s.Stop(), 0);
+    QCOMPARE(FeedbackRows(db).size(), rowsBefore + kPosts);
+    const QByteArray log = pg_->serverLog().mid(logBefore);
+    QVERIFY2(!log.contains("invalid frontend message"), log.constData());
+  }
 
   // stdout is a pipe that nobody reads after the first line: requests are
   // still answered, the log says how many lines it had to drop once the
