@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "online/protocol.h"
 #include "online/service/server.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 const char kUsage[] =
     "usage: pellora-service --offers FILE --database PATH|postgresql://...\n"
-    "                       [--listen [HOST:]PORT] [--aut-file FILE] [--threads N]\n"
+    "                       [--listen [ADDRESS:]PORT] [--aut-file FILE] [--threads N]\n"
     "                       [--read-timeout SECONDS] [--keepalive-timeout SECONDS]\n"
     "                       [--db-timeout SECONDS]\n";
 
@@ -32,8 +34,10 @@ bool ParseInt(std::string_view s, int lo, int hi, int& out) {
   return true;
 }
 
-// "PORT", ":PORT", "HOST:PORT" or "[V6]:PORT"; the host defaults to 127.0.0.1.
-bool ParseListen(std::string_view s, service::Config& c) {
+// "PORT", ":PORT", "ADDRESS:PORT" or "[V6]:PORT"; the address defaults to
+// 127.0.0.1. A host name is refused with its own words (in error): which of
+// its addresses would be meant is not for the service to guess.
+bool ParseListen(std::string_view s, service::Config& c, std::string& error) {
   size_t colon = s.rfind(':');
   std::string_view host = colon == std::string_view::npos ? std::string_view{} : s.substr(0, colon);
   std::string_view port = colon == std::string_view::npos ? s : s.substr(colon + 1);
@@ -42,6 +46,13 @@ bool ParseListen(std::string_view s, service::Config& c) {
   if (!ParseInt(port, 0, 65535, p)) return false;
   c.host = host.empty() ? "127.0.0.1" : std::string(host);
   c.port = static_cast<unsigned short>(p);
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(c.host, ec);
+  if (ec) {
+    error = "\"" + c.host + "\" is not an IP address; a host name is not accepted, give an address such as "
+            "127.0.0.1 or ::1";
+    return false;
+  }
   return true;
 }
 
@@ -148,7 +159,8 @@ int main(int argc, char** argv) {
     }
     std::string_view value = argv[++i];
     bool ok = true;
-    if (opt == "--listen") ok = ParseListen(value, c);
+    std::string error;
+    if (opt == "--listen") ok = ParseListen(value, c, error);
     else if (opt == "--offers") c.offersPath = value;
     else if (opt == "--database") c.database = value;
     else if (opt == "--aut") {
@@ -156,11 +168,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "pellora-service: warning: --aut shows the marker to every local user; use --aut-file instead\n");
     } else if (opt == "--aut-file") {
-      std::string error;
-      if (!ReadMarkerFile(std::string(value), c.marker, error)) {
-        std::fprintf(stderr, "pellora-service: --aut-file: %s\n", error.c_str());
-        return 2;
-      }
+      ok = ReadMarkerFile(std::string(value), c.marker, error);
     }
     else if (opt == "--threads") ok = ParseInt(value, 1, 256, c.threads);
     else if (opt == "--read-timeout") ok = ParseInt(value, 1, 3600, c.readTimeoutSeconds);
@@ -168,6 +176,11 @@ int main(int argc, char** argv) {
     else if (opt == "--db-timeout") ok = ParseSeconds(value, c.dbTimeoutMs);
     else {
       std::fprintf(stderr, "pellora-service: unknown option %s\n%s", argv[i - 1], kUsage);
+      return 2;
+    }
+    if (!ok && !error.empty()) {
+      // A refusal that says why.
+      std::fprintf(stderr, "pellora-service: %s: %s\n", argv[i - 1], error.c_str());
       return 2;
     }
     if (!ok) {

@@ -257,6 +257,36 @@ class TestServiceProcess : public QObject {
     QVERIFY(!s.stderrText().contains("Other-Marker-1234"));
   }
 
+  // --listen takes an IP address; a host name is refused with words that
+  // say so (the address parser alone would say "Invalid argument").
+  void listenAddress_data() {
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("refusal");  // empty: starts
+    QTest::newRow("IPv4 loopback") << "127.0.0.1:0" << QString();
+    QTest::newRow("port alone") << "0" << QString();
+    QTest::newRow("host name") << "localhost:0"
+                               << "pellora-service: --listen: \"localhost\" is not an IP address; a host name is "
+                                  "not accepted, give an address such as 127.0.0.1 or ::1\n";
+    QTest::newRow("bracketed host name") << "[localhost]:0"
+                                         << "pellora-service: --listen: \"localhost\" is not an IP address; a host "
+                                            "name is not accepted, give an address such as 127.0.0.1 or ::1\n";
+    QTest::newRow("no port") << "localhost:" << "pellora-service: bad value for --listen\n";
+  }
+  void listenAddress() {
+    QFETCH(QString, listen);
+    QFETCH(QString, refusal);
+    Service s;
+    const bool started = s.Start(QString(), {QStringLiteral("--listen"), listen});
+    if (refusal.isEmpty()) {
+      QVERIFY2(started, s.stderrText().constData());
+      QCOMPARE(Exchange(s.port(), Post("/ver/update.php", UpdateForm())).status, 200);
+      return;
+    }
+    QVERIFY(!started);
+    QCOMPARE(s.WaitExit(), 2);
+    QCOMPARE(QString::fromUtf8(s.stderrText()), refusal);
+  }
+
   // The soft descriptor limit is raised to the hard one at start.
   void fileLimitRaised() {
     Service s;
