@@ -7,6 +7,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
 #include "platform/errors.h"
+#include "platform/filewriter.h"
 #include "platform/foldercopy.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
@@ -41,14 +42,16 @@ bool ConfirmReplaceWidget(const QString& name) {
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
-// What went wrong in a copy, for the end of a message.
+// What went wrong in a copy, for the end of a message: the first entry
+// that failed, then why, when the copy's writing failed for a cause the user
+// can act on (a full disk, a read-only folder).
 QString CopyProblem(const platform::FolderCopyResult& result) {
   if (result.refused) return QStringLiteral("its destination is a link, which is never written through.");
   if (!result.failures.isEmpty()) {
     const QString first = result.failures.first();
     QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");
     if (result.failures.size() > 1) text += QStringLiteral(" (and %1 more)").arg(result.failures.size() - 1);
-    return text + u'.';
+    return platform::WithCause(text, result.WriteError()) + u'.';
   }
   return QStringLiteral("the copy did not complete.");
 }

@@ -73,15 +73,22 @@ bool CopyBytes(int in, int out, off_t size) {
   }
 }
 
-bool CopyFileInto(const fs::path& source, const fs::path& target) {
+// On failure errno holds the reason, and inSource (when given) whether it
+// was reading the source that failed.
+bool CopyFileInto(const fs::path& source, const fs::path& target, bool* inSource = nullptr) {
+  if (inSource) *inSource = true;
   // Non-blocking, so that a FIFO put in place of a file cannot hang the copy.
   const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return false;
   struct stat st;
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool statted = ::fstat(in, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    const int e = statted ? EINVAL : errno;
     ::close(in);
+    errno = e;
     return false;
   }
+  if (inSource) *inSource = false;
   // The source's mode less the umask, as cp gives it; no sync per file.
   FileWriter out(FromPath(target), FileWriter::Options{int(st.st_mode & 0777), false});
   if (out.Open() && !CopyBytes(in, out.Handle(), st.st_size)) out.Fail(errno);
@@ -92,10 +99,14 @@ bool CopyFileInto(const fs::path& source, const fs::path& target) {
   return ok;
 }
 
-bool CopyLinkInto(const fs::path& source, const fs::path& target) {
+bool CopyLinkInto(const fs::path& source, const fs::path& target, bool* inSource = nullptr) {
   std::error_code ec;
   const fs::path link = fs::read_symlink(source, ec);
-  if (ec) return false;
+  if (inSource) *inSource = bool(ec);
+  if (ec) {
+    errno = ec.value();
+    return false;
+  }
   const fs::path tmp(TemporaryBeside(QByteArray::fromStdString(target.native())).toStdString());
   if (::symlink(link.c_str(), tmp.c_str()) != 0) return false;
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
@@ -105,6 +116,18 @@ bool CopyLinkInto(const fs::path& source, const fs::path& target) {
     return false;
   }
   return true;
+}
+
+// Notes a failed entry; the first failure's error is the one a message tells.
+void Failed(FolderCopyResult& result, const QString& path, int error, bool inSource = false) {
+  result.failures << path;
+  if (result.error == 0) {
+    result.error = error != 0 ? error : EIO;
+    result.errorInSource = inSource;
+  }
+}
+void Failed(FolderCopyResult& result, const fs::path& path, int error, bool inSource = false) {
+  Failed(result, FromPath(path), error, inSource);
 }
 
 enum class Kind { Folder, File, Link, Other };
@@ -122,6 +145,7 @@ bool CopyEntry(const QString& source, const QString& target) {
   if (::lstat(src.c_str(), &st) != 0) return false;
   if (S_ISLNK(st.st_mode)) return CopyLinkInto(src, dst);
   if (S_ISREG(st.st_mode)) return CopyFileInto(src, dst);
+  errno = EINVAL;
   return false;
 }
 
@@ -162,12 +186,12 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
   };
   if (!fs::is_directory(dst, ec)) {
     if (!fs::create_directories(dst, ec) || ec) {
-      result.failures << source;
+      Failed(result, source, ec.value());
       return result;
     }
     ++result.foldersCreated;
     modes.emplace_back(dst, folderMode(src) & ~umaskBits);
-    if (::chmod(dst.c_str(), (folderMode(src) & ~umaskBits) | S_IRWXU) != 0) result.failures << source;
+    if (::chmod(dst.c_str(), (folderMode(src) & ~umaskBits) | S_IRWXU) != 0) Failed(result, source, errno);
   }
 
   // Each folder is read whole before anything is written, so what the copy
@@ -180,7 +204,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
     std::vector<Entry> entries;
     fs::directory_iterator it(from, ec);
     if (ec) {
-      result.failures << FromPath(from);
+      Failed(result, from, ec.value(), true);
       continue;
     }
     // A folder that fails while being read counts as one failure; what was
@@ -194,7 +218,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
       else if (e.is_regular_file(typeError)) kind = Kind::File;
       entries.push_back({e.path().filename(), kind});
     }
-    if (ec) result.failures << FromPath(from);
+    if (ec) Failed(result, from, ec.value(), true);
     RemoveStaleTemporaries(to);
 
     for (const Entry& entry : entries) {
@@ -207,25 +231,29 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
           if (fs::create_directory(d, mk)) {
             ++result.foldersCreated;
             const mode_t mode = folderMode(s) & ~umaskBits;
-            if (::chmod(d.c_str(), mode | S_IRWXU) != 0) result.failures << FromPath(s);
+            if (::chmod(d.c_str(), mode | S_IRWXU) != 0) Failed(result, s, errno);
             modes.emplace_back(d, mode);
           } else if (mk || !fs::is_directory(fs::symlink_status(d, mk))) {
             // A file or a link of that name is in the way; a link is never
             // followed, so nothing is written outside the destination.
-            result.failures << FromPath(s);
+            Failed(result, s, mk ? mk.value() : EEXIST);
             continue;
           }
           pending.emplace_back(s, d);
           break;
         }
-        case Kind::File:
-          if (CopyFileInto(s, d)) ++result.filesCopied;
-          else result.failures << FromPath(s);
+        case Kind::File: {
+          bool inSource = false;
+          if (CopyFileInto(s, d, &inSource)) ++result.filesCopied;
+          else Failed(result, s, errno, inSource);
           break;
-        case Kind::Link:
-          if (CopyLinkInto(s, d)) ++result.linksCopied;
-          else result.failures << FromPath(s);
+        }
+        case Kind::Link: {
+          bool inSource = false;
+          if (CopyLinkInto(s, d, &inSource)) ++result.linksCopied;
+          else Failed(result, s, errno, inSource);
           break;
+        }
         case Kind::Other:
           result.skipped << FromPath(s);
           break;
@@ -234,7 +262,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
   }
   // Innermost first, so that a folder made read-only is already filled.
   for (auto it = modes.rbegin(); it != modes.rend(); ++it)
-    if (::chmod(it->first.c_str(), it->second) != 0) result.failures << FromPath(it->first);
+    if (::chmod(it->first.c_str(), it->second) != 0) Failed(result, it->first, errno);
   return result;
 }
 

@@ -21,8 +21,15 @@ struct FolderCopyResult {
   // Sockets, FIFOs and devices: never copied, reported apart, since they
   // hold nothing a copy could carry.
   QStringList skipped;
+  // The system's error for the first failure, and whether it came from
+  // reading the source (an unreadable file) rather than from writing the
+  // copy (a full disk, a read-only folder).
+  int error = 0;
+  bool errorInSource = false;
 
   bool Ok() const { return !refused && failures.isEmpty(); }
+  // The error of the first failure in writing the copy; 0 when none is known.
+  int WriteError() const { return errorInSource ? 0 : error; }
 };
 
 // Copies the entries of the folder source into dest, to any depth; dest is
@@ -40,6 +47,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest);
 // Copies one file, or one symbolic link as a link, to target (the full new
 // path), replacing a file or link there through a temporary name; never
 // replaces a folder. Sockets, FIFOs and devices are not copied (false).
+// On failure errno holds the reason.
 bool CopyEntry(const QString& source, const QString& target);
 
 }  // namespace platform

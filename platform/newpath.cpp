@@ -129,7 +129,8 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
     if (!copied.Ok() || !copied.skipped.isEmpty()) {
       RemoveTree(tmp);
       if (hold >= 0) ::close(hold);
-      return Fail(copied.refused ? EINVAL : EIO);
+      // The copy's own error (a full disk says so); EIO for a skipped entry.
+      return Fail(copied.refused ? EINVAL : copied.error);
     }
   } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
     tmp = TempBeside(dst);

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "editor/widgetsaveaswin.h"
 #include "platform/files.h"
 #include "platform/folderitem.h"
+#include "support/doubles/smalldisk.h"
 #include "support/fixture.h"
 #include "support/mainwindow.h"
 
@@ -111,6 +113,8 @@ class TestWidgetOps : public QObject {
   void oddBundleNamesRoundTrip();
   void oddEntriesLoadWithOneMessage();
   void saveTwiceLeavesInstallEqual();
+  void saveIntoALibraryThatCannotTakeIt_data();
+  void saveIntoALibraryThatCannotTakeIt();
   void saveReportsAMissingSandboxCopy_data();
   void saveReportsAMissingSandboxCopy();
   void saveAs_data();
@@ -438,6 +442,51 @@ void TestWidgetOps::saveTwiceLeavesInstallEqual() {
   QCOMPARE(QString::fromUtf8(diff.readAllStandardOutput()), QString());
   QCOMPARE(diff.exitCode(), 0);
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// The user's widget folder cannot take the widget: the message says why
+// after the entry that could not be copied.
+void TestWidgetOps::saveIntoALibraryThatCannotTakeIt_data() {
+  QTest::addColumn<QString>("library");
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("read-only folder") << "read-only folder" << "\"One.wdgt\" could not be copied: the folder is read-only.";
+  QTest::newRow("read-only disk") << "read-only disk" << "\"One.wdgt\" could not be copied: the disk is read-only.";
+  QTest::newRow("full disk") << "full disk" << "\"index.html\" could not be copied: the disk is full.";
+}
+
+void TestWidgetOps::saveIntoALibraryThatCannotTakeIt() {
+  QFETCH(QString, library);
+  QFETCH(QString, problem);
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/One.wdgt";
+  env.writeFile(bundle + "/index.html", "<html></html>");
+  env.makeFolder(env.userWidgets());
+  // Root writes through permissions; an immutable folder stops root too.
+  struct Immutable {
+    QString path;
+    ~Immutable() {
+      if (!path.isEmpty()) QProcess::execute("chattr", {"-i", path});
+    }
+  } immutable;
+  std::unique_ptr<SmallDisk> disk;
+  if (library == "read-only folder") {
+    QVERIFY(QFile::setPermissions(env.userWidgets(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (::geteuid() == 0) {
+      if (QProcess::execute("chattr", {"+i", env.userWidgets()}) != 0) QSKIP("cannot make a folder read-only for root");
+      immutable.path = env.userWidgets();
+    }
+  } else {
+    disk = std::make_unique<SmallDisk>(env.userWidgets(), "64k");
+    if (!disk->valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+    if (library == "full disk") disk->fill();
+    else QVERIFY(disk->setReadOnly(true));
+  }
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  m.SaveWidget();
+  QCOMPARE(env.messages.messages,
+           QStringList{"The widget \"One.wdgt\" could not be saved whole into your widget folder: " + problem});
 }
 
 void TestWidgetOps::saveReportsAMissingSandboxCopy_data() {

@@ -27,6 +27,7 @@
 #include "shell/commands.h"
 #include "shell/menu.h"
 #include "support/fixture.h"
+#include "support/doubles/smalldisk.h"
 #include "support/mainwindow.h"
 
 using platform::FolderItem;
@@ -90,6 +91,8 @@ class TestManagerWin : public QObject {
   void realSaveDialogKeepsBundlesWhole();
   void readOnlyLibrary_data();
   void readOnlyLibrary();
+  void fullLibrary_data();
+  void fullLibrary();
   void showOpensTheListedLibrary();
   void hostSwitch();
   void hostSwitchUnwritable();
@@ -638,6 +641,38 @@ void TestManagerWin::readOnlyLibrary() {
   QCOMPARE(Tree(env_->root()), before);
   QVERIFY(w.EnableBox->isChecked());
   QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt"));
+}
+
+// The personal library on a disk of its own that is full: Save As from it,
+// and Rename from the sandbox on another disk, say the system's reason for
+// the failed copy, and nothing is left half-copied.
+void TestManagerWin::fullLibrary_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<int>("library");
+  QTest::newRow("save as in it") << "save as" << 0;
+  QTest::newRow("rename into it from another disk") << "rename" << 1;
+}
+
+void TestManagerWin::fullLibrary() {
+  QFETCH(QString, action);
+  QFETCH(int, library);
+  SmallDisk disk(personal(), "256k");
+  if (!disk.valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  const QString folder = library == 0 ? personal() : sandbox();
+  bundle(folder, "Clock.wdgt");
+  env_->writeFile(folder + "/Clock.wdgt/Images/Default.png", QByteArray(64 * 1024, 'p'));
+  disk.fill();
+  const QStringList before = Tree(env_->root());
+
+  ManagerWin& w = open();
+  w.PopupMenu1->SetListIndex(library);
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  env_->dialogs.saveAnswers << FolderItem(personal() + "/Copy.wdgt");
+  if (action == "save as") w.SaveButton->click();
+  else w.PushButton1->click();
+
+  QCOMPARE(env_->messages.messages, QStringList{kChange + "\nNo space left on device"});
+  QCOMPARE(Tree(env_->root()), before);
 }
 
 void TestManagerWin::showOpensTheListedLibrary() {

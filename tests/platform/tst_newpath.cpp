@@ -83,6 +83,8 @@ class TestNewPath : public QObject {
   void moveThatCannotRemoveItsSourceChangesNothing_data();
   void moveThatCannotRemoveItsSourceChangesNothing();
   void moveAcrossFileSystemsKeepsTimesAndModes();
+  void copyOntoAFullDiskSaysSo_data();
+  void copyOntoAFullDiskSaysSo();
   void killedCopyIsCleanedByTheNext();
 };
 
@@ -315,6 +317,39 @@ void TestNewPath::moveAcrossFileSystemsKeepsTimesAndModes() {
   QVERIFY(!QFileInfo::exists(source));
   QCOMPARE(Tree(diskPath + "/Clock.wdgt"), tree);
   QCOMPARE(Stamps(diskPath + "/Clock.wdgt"), stamps);
+}
+
+// A copy or a move to another disk that fails there gives the copy's own
+// error, as the system said it, never a general one, and leaves nothing.
+void TestNewPath::copyOntoAFullDiskSaysSo_data() {
+  QTest::addColumn<bool>("move");
+  QTest::addColumn<bool>("readOnly");
+  QTest::addColumn<int>("error");
+  QTest::newRow("copy onto a full disk") << false << false << int(ENOSPC);
+  QTest::newRow("move onto a full disk") << true << false << int(ENOSPC);
+  QTest::newRow("move onto a read-only disk") << true << true << int(EROFS);
+}
+
+void TestNewPath::copyOntoAFullDiskSaysSo() {
+  QFETCH(bool, move);
+  QFETCH(bool, readOnly);
+  QFETCH(int, error);
+  QTemporaryDir dir;
+  const QString diskPath = dir.path() + "/disk";
+  QVERIFY(QDir().mkpath(diskPath));
+  SmallDisk disk(diskPath, "256k");
+  if (!disk.valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  const QString source = dir.path() + "/Clock.wdgt";
+  MakeBundle(source);
+  const QStringList tree = Tree(source);
+  disk.fill();
+  if (readOnly) QVERIFY(disk.setReadOnly(true));
+
+  const NewPathResult r = move ? MoveToNewPath(source, diskPath + "/Moved.wdgt")
+                               : CopyToNewPath(source, diskPath + "/Moved.wdgt");
+  QCOMPARE(r.error, error);
+  QCOMPARE(Tree(source), tree);
+  QCOMPARE(Names(diskPath), QStringList{"filler"});
 }
 
 void TestNewPath::killedCopyIsCleanedByTheNext() {
