@@ -1,6 +1,7 @@
 // The file tree and the file operations of the main window.
 #include <QPixmap>
 #include <QTextDocument>
+#include <cerrno>
 
 #include "controls/editselectallfield.h"
 #include "editor/main_window.h"
@@ -104,7 +105,7 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
                            QStringLiteral(" is too large to be opened in the editor."));
           return false;
         case platform::TextReadStatus::Unreadable:
-          Fail("the file cannot be read");
+          throw platform::ReadError("the file cannot be read", content.error);
       }
       // The text it replaces may hold changes not yet saved.
       if (!AskToSaveChanges()) return false;
@@ -271,10 +272,12 @@ void Main::DeleteButton_Action() {
                            QStringLiteral("If you are not sure then hit cancel."), QStringLiteral("Delete")))
       return;
     if (!item.MoveFileTo(platform::TrashFolder())) {
-      // Nothing has moved: the item is still where it was.
-      platform::MsgBox(Quoted(item.Name()) + QStringLiteral(" could not be moved to the Trash, so it was not "
-                                                            "deleted: no Trash could be used on the disk that "
-                                                            "holds it."));
+      // Nothing has moved: the item is still where it was. A full disk or a
+      // read-only folder is said as such.
+      const QString cause = platform::WriteFailureCause(errno);
+      platform::MsgBox(Quoted(item.Name()) + QStringLiteral(" could not be moved to the Trash, so it was not deleted: ") +
+                       (cause.isEmpty() ? QStringLiteral("no Trash could be used on the disk that holds it") : cause) +
+                       u'.');
       return;
     }
     reloadFilePop();

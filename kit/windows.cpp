@@ -24,15 +24,17 @@ void ReportCaughtException(const QString& where) {
   std::fflush(stderr);
 }
 
-QString TextWithCaughtCause(const QString& text) {
+QString CaughtCause() {
   try {
     throw;
-  } catch (const WriteError& e) {
-    return WithCause(text, e.Error());
+  } catch (const FileError& e) {
+    return e.Cause();
   } catch (...) {
-    return text;
+    return QString();
   }
 }
+
+QString TextWithCaughtCause(const QString& text) { return WithCause(text, CaughtCause()); }
 
 void ShowWindow(QWidget* window) {
   window->show();

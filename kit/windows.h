@@ -22,16 +22,19 @@ void RunModal(QWidget* window);
 // failure the user sees only as a fixed text can still be diagnosed. Call it
 // inside a catch block.
 void ReportCaughtException(const QString& where);
-// text, with the cause of the exception being handled after it when it is
-// a WriteError (platform/filewriter.h) with a known cause. Call it inside a
-// catch block.
+// The cause of the exception being handled, in the user's words, when it
+// is a failed read or write (platform/filewriter.h) whose cause is known;
+// empty otherwise. Call it inside a catch block.
+QString CaughtCause();
+// text, followed by ": " and CaughtCause() when there is one. Call it inside
+// a catch block.
 QString TextWithCaughtCause(const QString& text);
 
 // Runs a handler; any exception becomes a message box with the handler's fixed
 // text, so nothing crosses the event loop, and its own text goes to stderr.
 // True when the handler ran through.
-// A failed write whose cause the user can act on (a full disk, a read-only
-// folder) shows that cause after the fixed text.
+// A failed read or write whose cause the user can act on (a full disk, a
+// read-only folder, a loop of links) shows that cause after the fixed text.
 template <class F>
 bool Guard(const QString& text, F&& handler) {
   try {

@@ -182,9 +182,11 @@ ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* byt
   // once; fstat then tells what was opened.
   const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
+    const int error = errno;
     struct stat st;
-    return ::stat(EncodePath(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) ? ReadStatus::NotRegular
-                                                                                  : ReadStatus::Failed;
+    if (::stat(EncodePath(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) return ReadStatus::NotRegular;
+    errno = error;
+    return ReadStatus::Failed;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -231,14 +233,15 @@ namespace {
 
 // Puts path into the Trash folder trash (its "files" and "info" made when
 // missing), recording originalPath in the info file. The info file claims
-// the name first, as the Trash's rules ask.
-bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteArray& originalPath,
-                   QByteArray* placed) {
+// the name first, as the Trash's rules ask. 0, or the error that stopped it.
+int MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteArray& originalPath,
+                  QByteArray* placed) {
   for (const char* sub : {"", "/files", "/info"}) {
     const QByteArray dir = trash + sub;
-    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return errno;
     struct stat st;
-    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::stat(dir.constData(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   }
   const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
   // The path's own bytes, percent-encoded, also when they are not UTF-8.
@@ -251,20 +254,23 @@ bool MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteA
     const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return false;
+      return errno;
     }
-    bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+    const ssize_t n = ::write(fd, info.constData(), size_t(info.size()));
+    int err = n == info.size() ? 0 : n < 0 ? errno : ENOSPC;
     // A full disk may show only when the file is closed.
-    if (::close(fd) != 0) written = false;
-    if (written && RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) {
-      *placed = trash + "/files/" + unique;
-      return true;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0) {
+      if (RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) {
+        *placed = trash + "/files/" + unique;
+        return 0;
+      }
+      err = errno;
     }
-    const int err = errno;
     ::unlink(infoPath.constData());
-    if (!written || err != EEXIST) return false;
+    if (err != EEXIST) return err;
   }
-  return false;
+  return EEXIST;
 }
 
 // The mount point of the file system that holds dir (a canonical folder).
@@ -351,13 +357,18 @@ bool MoveToTrash(const QString& path, QString* trashedAt) {
   const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
   struct stat item;
   if (::lstat(raw.constData(), &item) != 0) return false;
+  // The first Trash's error is the one told: the one the user would look at.
+  int first = 0;
   for (const TrashPlace& place : TrashPlaces(raw, item)) {
     QByteArray placed;
-    if (MoveIntoTrash(place.trash, raw, place.recorded, &placed)) {
+    const int error = MoveIntoTrash(place.trash, raw, place.recorded, &placed);
+    if (error == 0) {
       if (trashedAt) *trashedAt = DecodePath(placed);
       return true;
     }
+    if (first == 0) first = error;
   }
+  errno = first;
   return false;
 }
 

@@ -56,6 +56,7 @@ bool IsRegularFile(const QString& path);
 enum class ReadStatus { Ok, NotRegular, TooLarge, Failed };
 // Reads a whole file, but only a regular file (a link is followed only to
 // one): a FIFO or a device could block or never end. At most maxBytes.
+// After Failed, errno holds the reason.
 ReadStatus ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
 // The same when only the bytes matter: empty on any failure.
 QByteArray ReadRegularFile(const QString& path, qint64 maxBytes = 64LL * 1024 * 1024);
@@ -63,8 +64,9 @@ QByteArray ReadRegularFile(const QString& path, qint64 maxBytes = 64LL * 1024 * 
 // Moves a file or folder (a link as the link) into the freedesktop Trash of
 // its own file system: the user's Trash under the XDG data home when that
 // lies on the same device, else $topdir/.Trash/$uid or $topdir/.Trash-$uid.
-// False when no Trash could take it; then nothing has moved. trashedAt, when
-// given, receives where it lies in the Trash.
+// False when no Trash could take it; then nothing has moved, and errno holds
+// the error of the first Trash tried (0 when there was none to try).
+// trashedAt, when given, receives where it lies in the Trash.
 bool MoveToTrash(const QString& path, QString* trashedAt = nullptr);
 
 // Whether a Trash that MoveToTrash would use for path can take new entries

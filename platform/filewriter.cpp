@@ -44,8 +44,21 @@ QString WriteFailureCause(int error) {
   }
 }
 
-QString WithCause(const QString& text, int error) {
-  const QString cause = WriteFailureCause(error);
+QString ReadFailureCause(int error) {
+  switch (error) {
+    case ELOOP:
+      return QStringLiteral("it is a link that leads round in a loop");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("it may not be read");
+    default:
+      return QString();
+  }
+}
+
+QString WithCause(const QString& text, int error) { return WithCause(text, WriteFailureCause(error)); }
+
+QString WithCause(const QString& text, const QString& cause) {
   return cause.isEmpty() ? text : text + QStringLiteral(": ") + cause;
 }
 

@@ -20,6 +20,7 @@ QString WriteFailureCause(int error);
 
 // text, followed by ": " and the cause when one is known.
 QString WithCause(const QString& text, int error);
+QString WithCause(const QString& text, const QString& cause);
 
 struct WriteResult {
   int error = 0;  // errno of the step that failed; 0 on success
@@ -28,15 +29,33 @@ struct WriteResult {
   QString Cause() const { return WriteFailureCause(error); }
 };
 
-// A failed write that a handler reports: the handler's guard shows its own
-// fixed text followed by the cause (kit/windows.h).
-class WriteError : public RuntimeError {
+// The user's words for why reading a file failed when the cause is plain
+// (a link that leads round in a loop, a file that may not be read); empty
+// for any other error.
+QString ReadFailureCause(int error);
+
+// A failed read or write that a handler reports: the handler's guard shows
+// its own fixed text followed by the cause, when one is known (kit/windows.h).
+class FileError : public RuntimeError {
  public:
-  WriteError(const std::string& what, int error) : RuntimeError(what), error_(error) {}
+  FileError(const std::string& what, int error) : RuntimeError(what), error_(error) {}
   int Error() const { return error_; }
+  virtual QString Cause() const = 0;
 
  private:
   int error_;
+};
+
+class WriteError : public FileError {
+ public:
+  using FileError::FileError;
+  QString Cause() const override { return WriteFailureCause(Error()); }
+};
+
+class ReadError : public FileError {
+ public:
+  using FileError::FileError;
+  QString Cause() const override { return ReadFailureCause(Error()); }
 };
 
 // The process's umask, read without changing it for longer than the call.

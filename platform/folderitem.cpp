@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -144,7 +145,10 @@ bool FolderItem::MoveFileTo(const FolderItem& folder) const {
   if (!Exists()) throw RuntimeError("no such item");
   if (folder == TrashFolder()) return MoveToTrash(path_);
   const FolderItem target = folder.Child(Name());
-  if (target.IsNil() || target.Exists()) return false;
+  if (target.IsNil() || target.Exists()) {
+    errno = target.IsNil() ? EINVAL : EEXIST;
+    return false;
+  }
   return RenameNoReplace(path_, target.AbsolutePath());
 }
 

@@ -46,7 +46,8 @@ class FolderItem {
   // replacing a file of that name through a temporary name.
   bool CopyFileTo(const FolderItem& folder) const;
   // Moves into the Trash when folder is TrashFolder(); otherwise renames
-  // into folder without replacing an existing name.
+  // into folder without replacing an existing name. On failure errno holds
+  // the reason when one is known.
   bool MoveFileTo(const FolderItem& folder) const;
   // Opens with the default application through the platform opener.
   bool Launch() const;

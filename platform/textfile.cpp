@@ -250,6 +250,9 @@ TextFileContent ReadTextFile(const QString& path) {
     case ReadStatus::TooLarge:
       content.status = TextReadStatus::TooLarge;
       return content;
+    case ReadStatus::Failed:
+      content.error = errno;
+      return content;
     default:
       return content;
   }

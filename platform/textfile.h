@@ -48,6 +48,7 @@ struct TextFileContent {
   QList<LineBreak> breaks;  // the file's own line breaks, in order (one per "\n")
   TextFileFormat format;
   QByteArray bytes;  // the file as read
+  int error = 0;  // the system's error when Unreadable
 };
 
 // Larger files are not opened in the editor.

@@ -190,6 +190,8 @@ class TestFileOps : public QObject {
   void deleteAsksAndChecks();
   void deleteUsesTheTrashOfTheFilesOwnDisk_data();
   void deleteUsesTheTrashOfTheFilesOwnDisk();
+  void deleteOnADiskThatCannotTakeIt_data();
+  void deleteOnADiskThatCannotTakeIt();
   void namesThatAreNotUtf8_data();
   void namesThatAreNotUtf8();
   void deleteStaysInsideTheBundle_data();
@@ -358,6 +360,7 @@ void TestFileOps::notTextIsRefused_data() {
   QTest::addColumn<QString>("message");
   QTest::newRow("binary") << "tool.js" << "The file \"tool.js\" is not a text file, so it cannot be opened in the editor.";
   QTest::newRow("huge") << "huge.css" << "The file \"huge.css\" is too large to be opened in the editor.";
+  QTest::newRow("link loop") << "loop.js" << "Error in FilePop: it is a link that leads round in a loop";
 }
 
 void TestFileOps::notTextIsRefused() {
@@ -370,6 +373,7 @@ void TestFileOps::notTextIsRefused() {
     QVERIFY(big.open(QIODevice::WriteOnly));
     QVERIFY(big.resize(platform::kMaxTextFileBytes + 1));
   }
+  QVERIFY(QFile::link("loop.js", env.sandbox() + "/Demo.wdgt/loop.js"));
   Session s(env);
   Main& m = *s.m;
   s.open("index.html");
@@ -1101,6 +1105,37 @@ void TestFileOps::deleteUsesTheTrashOfTheFilesOwnDisk() {
                          "used on the disk that holds it."});
     QVERIFY(QFileInfo(s.bundle + "/style.css").isFile());
   }
+  m.close();
+}
+
+// The home folder, with the widget and the user's Trash, on a disk that
+// cannot take the Trash's record of the file: the file stays, and the
+// message says why.
+void TestFileOps::deleteOnADiskThatCannotTakeIt_data() {
+  QTest::addColumn<QString>("disk");
+  QTest::addColumn<QString>("cause");
+  QTest::newRow("full") << "full" << "the disk is full";
+  QTest::newRow("read-only") << "read-only" << "the disk is read-only";
+}
+
+void TestFileOps::deleteOnADiskThatCannotTakeIt() {
+  QFETCH(QString, disk);
+  QFETCH(QString, cause);
+  TestEnvironment env;
+  SmallDisk home(env.home(), "1m");
+  if (!home.valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  Session s(env);
+  Main& m = *s.m;
+  s.click("style.css");
+  if (disk == "full") home.fill();
+  else QVERIFY(home.setReadOnly(true));
+  env.messages.answers << DialogButton::Action;
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
+
+  QCOMPARE(env.messages.messages,
+           QStringList{"\"style.css\" could not be moved to the Trash, so it was not deleted: " + cause + "."});
+  QVERIFY(QFileInfo(s.bundle + "/style.css").isFile());
+  QVERIFY(Rows(FileBox(m)).contains("style.css"));
   m.close();
 }
 
