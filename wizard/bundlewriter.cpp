@@ -1,5 +1,7 @@
 #include "wizard/bundlewriter.h"
 
+#include <cerrno>
+
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/foldercopy.h"
@@ -41,10 +43,11 @@ ImageCopy CopyImage(const QString& field, const FolderItem& folder, const QStrin
   if (!source.Exists() || target.IsNil()) return ImageCopy::SourceUnusable;
   if (source.CanonicalPath() == target.CanonicalPath()) return ImageCopy::Copied;  // already in place
   if (platform::CopyEntry(source.CanonicalPath(), target.AbsolutePath())) return ImageCopy::Copied;
+  const int error = errno;
   QByteArray nothing;
   const platform::ReadStatus readable = platform::ReadRegularFile(source.CanonicalPath(), 0, &nothing);
   if (readable == platform::ReadStatus::Ok || readable == platform::ReadStatus::TooLarge)
-    throw platform::RuntimeError("cannot write " + targetName.toStdString());
+    throw platform::WriteError("cannot write " + targetName.toStdString(), error);
   return ImageCopy::SourceUnusable;
 }
 
@@ -144,6 +147,7 @@ bool CreateNewWidget(WizardModel& m) {
   bool cancelled = false;
   bool ok = true;
   QString cause;  // what the message says beyond its fixed text, when known here
+  QString caught;
   // The old copies already moved to the Trash (where they were, where they
   // lie now): put back when a later step fails, since Replace is all or nothing.
   QList<std::pair<QString, QString>> trashed;
@@ -214,6 +218,8 @@ bool CreateNewWidget(WizardModel& m) {
     }
   } catch (...) {
     platform::ReportCaughtException(kCreateError);
+    // A failed write's own cause (a full disk), told when nothing plainer is known.
+    caught = platform::CaughtCause();
     ok = false;
   }
   if (!staging.isEmpty()) platform::RemoveFolderTree(staging);
@@ -228,7 +234,8 @@ bool CreateNewWidget(WizardModel& m) {
   if (!notBack.isEmpty()) cause = notBack.join(QStringLiteral("; "));
   if (!ok) {
     if (cause.isEmpty()) cause = KnownCause(m, installed);
-    platform::MsgBox(cause.isEmpty() ? kCreateError : kCreateError + QStringLiteral(": ") + cause);
+    if (cause.isEmpty()) cause = caught;
+    platform::MsgBox(platform::WithCause(kCreateError, cause));
   }
   return ok && !cancelled;
 }

@@ -34,9 +34,9 @@ namespace wizard {
 //   readable image that cannot be written (a full disk) fails the run.
 // - Any other failure shows "Error in create new widget" (followed by ": "
 //   and the cause when it is plain: a widget folder that is read-only or a
-//   file, a name too long for the file system) and leaves no bundle behind:
-//   the files are written into a hidden folder beside the bundle and only
-//   given the bundle's name when every one was written whole.
+//   file, a name too long for the file system, a full disk) and leaves no
+//   bundle behind: the files are written into a hidden folder beside the
+//   bundle and only given the bundle's name when every one was written whole.
 bool CreateNewWidget(WizardModel& m);
 
 // The writers that CreateNewWidget uses, each into the given folder, whole

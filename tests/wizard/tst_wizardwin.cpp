@@ -370,9 +370,9 @@ class TestWizardWin : public QObject {
              QStringLiteral("Select a front side background file called Default.png (png)"));
   }
 
-  // A disk too full for the bundle: nothing half-written appears, neither
-  // in the widget folder nor in the sandbox, and the wizard keeps what the
-  // user typed.
+  // A disk too full for the bundle: the message says so, nothing
+  // half-written appears, neither in the widget folder nor in the sandbox,
+  // and the wizard keeps what the user typed.
   void fullDiskWritesNothing_data() {
     QTest::addColumn<int>("freePages");
     QTest::addColumn<bool>("smallImages");
@@ -405,7 +405,7 @@ class TestWizardWin : public QObject {
     QVERIFY(LeaveFree(env_->home(), freePages));
     Click(w.nextbutton);
 
-    QCOMPARE(env_->messages.messages, QStringList{"Error in create new widget"});
+    QCOMPARE(env_->messages.messages, QStringList{"Error in create new widget: the disk is full"});
     QVERIFY(platform::ExistingInstance<WidgetWizardWin>());
     QVERIFY(w.isVisible());
     QCOMPARE(w.fMainJS->toPlainText(), QStringLiteral("// typed by the user"));
