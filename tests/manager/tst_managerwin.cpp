@@ -86,6 +86,8 @@ class TestManagerWin : public QObject {
   void saveAsAndRename_data();
   void saveAsAndRename();
   void saveDialogAndSourceRow();
+  void moveOfTheOpenWidget_data();
+  void moveOfTheOpenWidget();
   void realSaveDialogKeepsBundlesWhole_data();
   void realSaveDialogKeepsBundlesWhole();
   void readOnlyLibrary_data();
@@ -515,6 +517,123 @@ void TestManagerWin::saveDialogAndSourceRow() {
   QCOMPARE(env_->dialogs.saveRequests.value(1).suggestedName, QStringLiteral("1Alpha.wdgt"));
   QCOMPARE(env_->messages.messages, QStringList{kChange});
   QVERIFY(!QFileInfo::exists(personal() + "/Delta.wdgt"));
+}
+
+// The editor edits the sandbox widget Killed.wdgt, its file Parts/Edge.css
+// open (edited or not), when the manager acts on it: "rename" to another
+// name in the sandbox, "rename out" into the personal library, "disable",
+// or "save as" a copy. A move asks first about the unsaved text; the editor
+// then goes on at the widget's new place, or closes it when that is outside
+// the sandbox, and never writes to the old place again.
+void TestManagerWin::moveOfTheOpenWidget_data() {
+  using platform::DialogButton;
+  QTest::addColumn<QString>("op");
+  QTest::addColumn<bool>("edited");
+  QTest::addColumn<DialogButton>("answer");
+  for (const char* op : {"rename", "rename out", "disable"}) {
+    QTest::addRow("%s, save", op) << op << true << DialogButton::Action;
+    QTest::addRow("%s, don't save", op) << op << true << DialogButton::AlternateAction;
+    QTest::addRow("%s, cancel", op) << op << true << DialogButton::Cancel;
+    QTest::addRow("%s, nothing unsaved", op) << op << false << DialogButton::Cancel;
+  }
+  // A copy moves nothing: no question, and the text stays unsaved in the editor.
+  QTest::newRow("save as, edited") << "save as" << true << DialogButton::Cancel;
+}
+
+void TestManagerWin::moveOfTheOpenWidget() {
+  using platform::DialogButton;
+  QFETCH(QString, op);
+  QFETCH(bool, edited);
+  QFETCH(DialogButton, answer);
+  const QString old = sandbox() + "/Killed.wdgt";
+  env_->writeFile(old + "/Killed.css", "a {}\n");
+  env_->writeFile(old + "/Parts/Edge.css", "b {}\n");
+  Main& m = app_->main();
+  m.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&m));
+  m.LoadWidget(FolderItem(old));
+  const auto openEdge = [&] {
+    for (int i = 0; i < FolderPop(m)->ListCount(); ++i)
+      if (FolderPop(m)->List(i) == "Parts") FolderPop(m)->SetListIndex(i);
+    for (int i = 0; i < FileBox(m)->ListCount(); ++i)
+      if (FileBox(m)->Cell(i, 0) == "Edge.css") {
+        m.FileBox_CellClick(i, 0, 0, 0);
+        m.FileBox_CellClick(i, 0, 0, 0);
+      }
+    QCOMPARE(FileNameText(m)->text(), QStringLiteral("Edge.css"));
+  };
+  const auto type = [&](const char* text) {
+    Editfield1(m)->setFocus();
+    QTest::keyClicks(Editfield1(m), text);
+  };
+  openEdge();
+  if (edited) type("x");
+
+  ManagerWin& w = open();
+  w.PopupMenu1->SetListIndex(1);
+  w.LibraryBox->ClickRow(rowOf("Killed.wdgt"));
+  QString place = old;
+  if (op == "rename") place = sandbox() + "/Renamed.wdgt";
+  if (op == "rename out") place = personal() + "/Renamed.wdgt";
+  if (op == "disable") place = old + '1';
+  env_->messages.answers << answer;
+  if (op == "disable") {
+    w.EnableBox->click();
+  } else {
+    env_->dialogs.saveAnswers << FolderItem(op == "save as" ? personal() + "/1Killed.wdgt" : place);
+    (op == "save as" ? w.SaveButton : w.PushButton1)->click();
+  }
+
+  const bool asked = edited && op != "save as";
+  QCOMPARE(env_->messages.dialogs.size(), asked ? 1 : 0);
+  if (asked) {
+    const platform::MessageDialogOptions& q = env_->messages.dialogs.first();
+    QCOMPARE(q.message, QStringLiteral("Do you want to save the changes you made to \"Edge.css\"?"));
+    QCOMPARE(q.actionButtonCaption, QStringLiteral("Save"));
+    QCOMPARE(q.alternateActionButtonCaption, QStringLiteral("Don't Save"));
+    QVERIFY(q.cancelButtonVisible);
+  }
+  const bool cancelled = asked && answer == DialogButton::Cancel;
+  const bool moved = op != "save as" && !cancelled;
+  const QString at = moved ? place : old;  // where the widget is now
+  QCOMPARE(QFileInfo::exists(old), !moved);
+  QVERIFY(QFileInfo(at).isDir());
+  QCOMPARE(Tree(at + "/Parts"),
+           QStringList{asked && answer == DialogButton::Action ? "Edge.css = xb {}\n" : "Edge.css = b {}\n"});
+  if (cancelled) QCOMPARE(w.EnableBox->isChecked(), true);  // nothing renamed
+
+  if (op == "rename out" && moved) {
+    // Only sandbox copies are edited: the widget is closed, and said so.
+    QCOMPARE(env_->messages.messages,
+             QStringList{"The widget \"Killed.wdgt\" has been moved out of the sandbox, so it was closed in the editor."});
+    QVERIFY(m.Widget().IsNil());
+    QCOMPARE(FileNameText(m)->text(), QString());
+    QCOMPARE(Editfield1(m)->Text(), QString());
+    QCOMPARE(FileBox(m)->ListCount(), 0);
+    QVERIFY(!SaveFileButton(m)->isEnabled());
+    return;
+  }
+  QCOMPARE(env_->messages.messages, QStringList());
+  QCOMPARE(m.Widget().AbsolutePath(), at);
+  QCOMPARE(WidgetNameText(m)->Text(), QFileInfo(at).fileName());
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Parts"));
+  for (int i = 0; i < FileBox(m)->ListCount(); ++i)
+    QVERIFY2(FileBox(m)->Cell(i, 1).startsWith(at + "/Parts/"), qPrintable(FileBox(m)->Cell(i, 1)));
+  // Unsaved text stays unsaved where nothing asked for it; Don't Save dropped it.
+  const bool stillEdited = edited && (cancelled || op == "save as");
+  QCOMPARE(RememberText(m)->isHidden(), !stillEdited);
+  if (asked && answer == DialogButton::AlternateAction) {
+    QCOMPARE(FileNameText(m)->text(), QString());
+    openEdge();
+  }
+  // The editor's Save works at the widget's place, and only there.
+  type("y");
+  QTest::mouseClick(SaveFileButton(m), Qt::LeftButton);
+  QCOMPARE(env_->messages.messages, QStringList());
+  QVERIFY(RememberText(m)->isHidden());
+  const bool kept = edited && answer != DialogButton::AlternateAction;
+  QCOMPARE(Tree(at + "/Parts"), QStringList{kept ? "Edge.css = xyb {}\n" : "Edge.css = yb {}\n"});
+  QCOMPARE(QFileInfo::exists(old), !moved);
 }
 
 // Qt's own save dialog, driven by keys and the mouse. how: "double click"
