@@ -2,13 +2,16 @@
 // enabling and disabling by renaming in-process, Save As, Rename and Show,
 // the widget host's switch, and how the menu and the toolbar open it.
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -90,6 +93,8 @@ class TestManagerWin : public QObject {
   void moveOfTheOpenWidget();
   void realSaveDialogKeepsBundlesWhole_data();
   void realSaveDialogKeepsBundlesWhole();
+  void realSaveDialogGivesThePathRoom_data();
+  void realSaveDialogGivesThePathRoom();
   void readOnlyLibrary_data();
   void readOnlyLibrary();
   void showOpensTheListedLibrary();
@@ -642,20 +647,26 @@ void TestManagerWin::moveOfTheOpenWidget() {
 void TestManagerWin::realSaveDialogKeepsBundlesWhole_data() {
   QTest::addColumn<QString>("how");
   QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("returnIn");  // the name field or the list
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("created");
   const QString inside = kChange + "\n\"Other.wdgt\" is a widget, not a folder to save into.";
-  QTest::newRow("double click on a bundle") << "double click" << "Other.wdgt" << kChange + "\nFile exists" << "";
-  QTest::newRow("name of a bundle") << "type" << "Other.wdgt" << kChange + "\nFile exists" << "";
-  QTest::newRow("nested bundle") << "type" << "Other.wdgt/Inner.wdgt" << inside << "";
-  QTest::newRow("folder inside a bundle") << "type" << "Other.wdgt/Images" << inside << "";
-  QTest::newRow("new name inside a bundle") << "type" << "Other.wdgt/New.wdgt" << inside << "";
-  QTest::newRow("new name") << "type" << "Copy.wdgt" << "" << "Copy.wdgt";
+  const QString exists = kChange + "\nFile exists";
+  QTest::newRow("double click on a bundle") << "double click" << "Other.wdgt" << "name" << exists << "";
+  // Return in the list chooses the selected bundle, as the action button does.
+  QTest::newRow("double click, Return in the list") << "double click" << "Other.wdgt" << "list" << exists << "";
+  QTest::newRow("click, Return in the list") << "click" << "Other.wdgt" << "list" << exists << "";
+  QTest::newRow("name of a bundle") << "type" << "Other.wdgt" << "name" << exists << "";
+  QTest::newRow("nested bundle") << "type" << "Other.wdgt/Inner.wdgt" << "name" << inside << "";
+  QTest::newRow("folder inside a bundle") << "type" << "Other.wdgt/Images" << "name" << inside << "";
+  QTest::newRow("new name inside a bundle") << "type" << "Other.wdgt/New.wdgt" << "name" << inside << "";
+  QTest::newRow("new name") << "type" << "Copy.wdgt" << "name" << "" << "Copy.wdgt";
 }
 
 void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
   QFETCH(QString, how);
   QFETCH(QString, typed);
+  QFETCH(QString, returnIn);
   QFETCH(QString, message);
   QFETCH(QString, created);
   bundle(personal(), "Clock.wdgt");
@@ -676,12 +687,14 @@ void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
     QCOMPARE(name->text(), QStringLiteral("1Clock.wdgt"));
-    if (how == "double click") {
-      // The view the dialog shows: the list or the detail view.
-      QAbstractItemView* list = nullptr;
-      for (auto* view : dialog->findChildren<QAbstractItemView*>())
-        if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) list = view;
-      QVERIFY(list);
+    // The view the dialog shows: the list or the detail view.
+    QAbstractItemView* list = nullptr;
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+      if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) list = view;
+    QVERIFY(list);
+    if (how == "type") {
+      name->setText(typed);
+    } else {
       QModelIndex item;
       QTRY_VERIFY((item = [&] {
                      for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
@@ -693,19 +706,20 @@ void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
                       .isValid());
       list->scrollTo(item);
       const QPoint at = list->visualRect(item).center();
-      // What a double click delivers: press, release, double click, release.
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-      // Not opened: still in the library, with the bundle chosen.
-      QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), personal());
-      QCOMPARE(dialog->selectedFiles(), QStringList{personal() + u'/' + typed});
-      QCOMPARE(name->text(), typed);
-    } else {
-      name->setText(typed);
+      if (how == "double click") {
+        // What a double click delivers: press, release, double click, release.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        // Not opened: still in the library, with the bundle chosen.
+        QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), personal());
+        QCOMPARE(dialog->selectedFiles(), QStringList{personal() + u'/' + typed});
+        QCOMPARE(name->text(), typed);
+      }
     }
+    QWidget* returnTo = returnIn == "list" ? static_cast<QWidget*>(list) : name;
     for (int i = 0; i < 2 && dialog->isVisible(); ++i) {
-      QTest::keyClick(name, Qt::Key_Return);
+      QTest::keyClick(returnTo, Qt::Key_Return);
       if (dialog->isVisible()) shownFolder = dialog->directory().absolutePath();
     }
   });
@@ -719,6 +733,53 @@ void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
     QCOMPARE(Tree(personal() + u'/' + created), Tree(personal() + "/Clock.wdgt"));
     QVERIFY(rowOf(created) >= 0);
   }
+}
+
+// The long prompt stands on a line of its own above the name field, which
+// keeps the label of every save dialog, so the "Look in:" path shows whole.
+void TestManagerWin::realSaveDialogGivesThePathRoom_data() {
+  QTest::addColumn<QString>("button");
+  QTest::newRow("Save As") << "SaveButton";
+  QTest::newRow("Rename") << "PushButton1";
+}
+
+void TestManagerWin::realSaveDialogGivesThePathRoom() {
+  QFETCH(QString, button);
+  bundle(personal(), "Clock.wdgt");
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  const platform::Override<platform::DialogProvider> qtDialogs(nullptr);
+  bool checked = false;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Save your Widget"));
+    auto* prompt = dialog->findChild<QLabel*>(QStringLiteral("promptLabel"));
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    QVERIFY(prompt && label && name && lookIn);
+    QCOMPARE(prompt->text(), QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"));
+    QVERIFY(prompt->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("File &name:"));
+    QCOMPARE(name->text(), QStringLiteral("1Clock.wdgt"));
+    // The prompt stands above the field, across the dialog.
+    QVERIFY(prompt->geometry().bottom() < name->geometry().top());
+    QVERIFY(prompt->width() > label->width() + name->width() / 2);
+    // The look-in box keeps the larger part of the width, enough for a
+    // library's usual path beside its icon.
+    QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), personal());
+    QVERIFY2(lookIn->width() * 2 > dialog->width(), qPrintable(QString::number(lookIn->width())));
+    QStyleOptionComboBox option;
+    option.initFrom(lookIn);
+    const QRect text = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, lookIn);
+    QVERIFY(text.width() - lookIn->iconSize().width() >=
+            lookIn->fontMetrics().horizontalAdvance(QStringLiteral("/home/a-user-name/Library/Widgets")));
+    checked = true;
+  });
+  w.findChild<QPushButton*>(button)->click();
+  QVERIFY(checked);
+  QVERIFY(env_->messages.messages.isEmpty());
 }
 
 // A library on a file system mounted read-only: every change is refused
