@@ -24,6 +24,9 @@ void WireCommands(Main&) {
     Main* main = Main::Existing();
     return !main || main->AskToSaveChangesInside(bundle);
   };
+  c.FolderMoved = [](const platform::FolderItem& from, const platform::FolderItem& to) {
+    if (Main* main = Main::Existing()) main->FollowMovedFolder(from, to);
+  };
   // Windows of the widget tools, the help and the online services: one line each.
   c.ShowWidgetManager = [] { platform::Instance<ManagerWin>().Show(); };
   c.ShowWidgetWizard = [] { platform::Instance<WidgetWizardWin>().Show(); };

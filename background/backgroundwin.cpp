@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/picturefiles.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 using platform::FolderItem;
@@ -110,6 +111,16 @@ void GuardSave(const QString& text, F&& handler) {
 int FieldValue(const QLineEdit* field) {
   // The fields hold digits only, so the value is a whole number (0 when empty).
   return static_cast<int>(platform::Val(field->text()));
+}
+
+// Where a user keeps pictures: the folder last exported to, else the home
+// folder's "Pictures", else the home folder.
+QString ExportFolder() {
+  const QString last = platform::LastExportFolder();
+  if (!last.isEmpty() && FolderItem(last).Directory()) return last;
+  const FolderItem home = platform::HomeFolder();
+  const FolderItem pictures = home.Child(QStringLiteral("Pictures"));
+  return (pictures.Directory() ? pictures : home).AbsolutePath();
 }
 
 }  // namespace
@@ -341,10 +352,11 @@ void BackGroundWin::ExportPNGButton_Action() {
   }
   GuardSave(QStringLiteral("error in export"), [this] {
     const FolderItem file = platform::ShowSaveDialog(
-        platform::SaveDialogOptions{QString(), QString(), QString(), QStringLiteral("Image.png")});
+        platform::SaveDialogOptions{QString(), QString(), ExportFolder(), QStringLiteral("Image.png")});
     if (file.IsNil()) return;
     const QImage picture = Canvas1->Backdrop();
     SavePicture(file, picture, QString());
+    platform::SetLastExportFolder(file.Parent().AbsolutePath());
     DrawFront(picture, file);
   });
 }

@@ -94,6 +94,8 @@ void EditSession::CloseFile() {
   bytes_.clear();
   holdsBytes_ = false;
   fromFile_ = false;
+  diskFile_.clear();
+  diskStamp_ = platform::FileStamp();
 }
 
 bool EditSession::BytesToSave(const QString& text, QByteArray* bytes) const {
@@ -135,4 +137,50 @@ void EditSession::FileSaved(const QByteArray& bytes, const QString& shown) {
 
 bool EditSession::UnsavedInside(const FolderItem& folder) const {
   return unsaved_ && !widget_.IsNil() && widget_.IsInside(folder);
+}
+
+QString EditSession::PlaceInWidget(const QString& path) const {
+  if (widget_.IsNil() || path.isEmpty()) return QString();
+  // Compared canonically: Save finds the file anew, perhaps under another
+  // spelling or through a link.
+  const QString widget = widget_.CanonicalPath() + u'/';
+  const QString file = FolderItem(path).CanonicalPath();
+  return file.startsWith(widget) ? file.mid(widget.size()) : QString();
+}
+
+void EditSession::NoteDiskFile(const QString& path, const platform::FileStamp& stamp) {
+  diskFile_ = PlaceInWidget(path);
+  diskStamp_ = stamp;
+}
+
+const platform::FileStamp* EditSession::DiskStampOf(const QString& path) const {
+  if (diskFile_.isEmpty() || PlaceInWidget(path) != diskFile_) return nullptr;
+  return &diskStamp_;
+}
+
+namespace {
+
+// The entry that item names, its own links left as they are.
+QString PlaceOf(const FolderItem& item) {
+  const FolderItem parent = item.Parent();
+  if (parent.IsNil()) return item.AbsolutePath();
+  QString place = parent.CanonicalPath();
+  if (!place.endsWith(u'/')) place += u'/';
+  return place + item.Name();
+}
+
+}  // namespace
+
+FolderItem EditSession::MovedWidget(const FolderItem& from, const FolderItem& to) const {
+  if (widget_.IsNil() || from.IsNil() || to.IsNil()) return FolderItem();
+  const QString widget = PlaceOf(widget_), moved = PlaceOf(from);
+  if (widget == moved) return to;
+  if (!widget.startsWith(moved + u'/')) return FolderItem();
+  return FolderItem(to.AbsolutePath() + widget.mid(moved.size()));
+}
+
+bool EditSession::InSandbox(const FolderItem& folder) const {
+  const FolderItem parent = folder.IsNil() ? FolderItem() : folder.Parent();
+  return !parent.IsNil() && !libraries_.sandbox.IsNil() && folder.Directory() &&
+         parent.CanonicalPath() == libraries_.sandbox.CanonicalPath();
 }

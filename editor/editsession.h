@@ -86,6 +86,14 @@ class EditSession {
   // The bytes reached the disk: they are now what an unchanged text saves.
   void FileSaved(const QByteArray& bytes, const QString& shown);
 
+  // The file of the widget that the text was last read from or saved to,
+  // and what it was then. It is kept by its place in the widget, so it goes
+  // along when the widget moves. Nothing is noted for a path outside it.
+  void NoteDiskFile(const QString& path, const platform::FileStamp& stamp);
+  // What was noted for the file at path; nullptr when the text came from or
+  // went to another file, or none.
+  const platform::FileStamp* DiskStampOf(const QString& path) const;
+
   // --- Unsaved changes: the editor's text differs from what was read or saved.
   bool Unsaved() const { return unsaved_; }
   void SetUnsaved(bool unsaved) { unsaved_ = unsaved; }
@@ -93,8 +101,18 @@ class EditSession {
   // which is about to go away.
   bool UnsavedInside(const platform::FolderItem& folder) const;
 
+  // --- Moves made elsewhere (the widget manager).
+  // Where the widget is after the folder from has moved to to: its new
+  // place when it was from or lay in it (from itself counts as the entry it
+  // names, so moving a link to the widget moves nothing); nil otherwise.
+  platform::FolderItem MovedWidget(const platform::FolderItem& from, const platform::FolderItem& to) const;
+  // Whether folder is one the editor edits: a widget directly in the sandbox.
+  bool InSandbox(const platform::FolderItem& folder) const;
+
  private:
   void Remember(const QByteArray& bytes, const QString& shown);
+  // path's place inside the widget; empty when it lies outside.
+  QString PlaceInWidget(const QString& path) const;
 
   WidgetLibraries libraries_;
   platform::FolderItem widget_;
@@ -105,4 +123,6 @@ class EditSession {
   bool holdsBytes_ = false;
   bool fromFile_ = false;
   bool unsaved_ = false;
+  QString diskFile_;  // see NoteDiskFile; empty when none is noted
+  platform::FileStamp diskStamp_;
 };

@@ -117,6 +117,7 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       // The bytes stay only when the text as the editor holds it does not
       // give them back.
       session_.FileOpened(content.format, content.bytes, Editfield1->Text());
+      session_.NoteDiskFile(item.AbsolutePath(), content.stamp);
       Editfield1->update();
     }
     // The notice follows the text, which a folder or a picture leaves as it is.
@@ -235,9 +236,22 @@ void Main::SaveFileButton_Action() {
         reloadFilePop();
         return;
       }
+      // Another program (or another Pellora) may have written the file since
+      // the text was read or saved; its work is not replaced unasked. A file
+      // that has gone is simply written again.
+      const platform::FileStamp* noted = session_.DiskStampOf(target.AbsolutePath());
+      if (noted && platform::ChangeSince(target.AbsolutePath(), *noted) == platform::DiskChange::Changed &&
+          !platform::Confirm(QStringLiteral("The file ") + Quoted(name) +
+                                 QStringLiteral(" has changed on disk since it was opened. Save your text over it?"),
+                             QString(), QStringLiteral("Save"))) {
+        reloadFilePop();
+        return;
+      }
       const platform::WriteResult written = platform::WriteWholeFile(target.AbsolutePath(), bytes);
       if (written) {
         session_.FileSaved(bytes, text);
+        // Noted as written: the write replaced the file, so it is another inode now.
+        session_.NoteDiskFile(target.AbsolutePath(), platform::StampFile(target.AbsolutePath(), bytes));
         Editfield1->document()->setModified(false);
         RememberText->setVisible(false);
       } else {

@@ -1,8 +1,10 @@
-// The question before unsaved edits would be lost.
+// The question before unsaved edits would be lost, and what the editor
+// does when its widget is moved away under it.
 #include "controls/editselectallfield.h"
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 
 #include <QTextDocument>
 
@@ -38,4 +40,23 @@ bool Main::AskToSaveChangesInside(const platform::FolderItem& folder) {
   if (!AskToSaveChanges()) return false;
   if (SyncUnsaved()) ClearEditor();  // Don't Save
   return true;
+}
+
+void Main::FollowMovedFolder(const platform::FolderItem& from, const platform::FolderItem& to) {
+  const platform::FolderItem moved = session_.MovedWidget(from, to);
+  if (moved.IsNil()) return;
+  if (!session_.InSandbox(moved)) {
+    const QString name = Widget().Name();
+    CloseWidget();
+    platform::MsgBox(QStringLiteral("The widget \"") + name +
+                     QStringLiteral("\" has been moved out of the sandbox, so it was closed in the editor."));
+    return;
+  }
+  // The same folder stays current, so Save writes where it did.
+  const QString folderText = FolderPop->Text();
+  LoadWidgetFolders(moved);
+  int row = 0;
+  for (int i = 0; i < FolderPop->ListCount(); ++i)
+    if (platform::TextEquals(FolderPop->List(i), folderText)) row = i;
+  FolderPop->SetListIndex(row);  // lists it anew, with the new paths
 }

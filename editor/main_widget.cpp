@@ -76,6 +76,17 @@ void Main::ClearEditor() {
   RememberText->setVisible(false);
 }
 
+void Main::CloseWidget() {
+  ClearEditor();
+  session_.SetWidget(FolderItem());
+  FolderPop->DeleteAllRows();
+  FilePop->DeleteAllRows();
+  FileBox->DeleteAllRows();
+  WidgetNameText->SetText(QStringLiteral(".."));
+  PagePanel1->SetValue(3);
+  EnableAll(false);
+}
+
 void Main::reloadFilePop() {
   platform::Guard(QStringLiteral("Error in reloadfilepop"), [&] {
     // Listing needs a widget: without one this is an error of the caller.
@@ -122,16 +133,7 @@ void Main::LoadWidget(const FolderItem& item) {
         // unless it is that very copy.
         platform::MsgBox(QStringLiteral("The copy of the widget ") + Quoted(item.Name()) +
                          QStringLiteral(" into the sandbox failed, so it was not loaded: ") + CopyProblem(copied));
-        if (!Widget().IsNil() && Widget().CanonicalPath() == dest.CanonicalPath()) {
-          ClearEditor();
-          session_.SetWidget(FolderItem());
-          FolderPop->DeleteAllRows();
-          FilePop->DeleteAllRows();
-          FileBox->DeleteAllRows();
-          WidgetNameText->SetText(QStringLiteral(".."));
-          PagePanel1->SetValue(3);
-          EnableAll(false);
-        }
+        if (!Widget().IsNil() && Widget().CanonicalPath() == dest.CanonicalPath()) CloseWidget();
         return;
       }
       // Sockets and FIFOs hold nothing to copy: reported, and the rest loads.

@@ -136,6 +136,12 @@ class Main : public platform::Window<QMainWindow> {
   // from the editor, so nothing asks about them again or saves them into
   // the folder's successor. True when the folder may go.
   bool AskToSaveChangesInside(const platform::FolderItem& folder);
+  // After the folder from has moved to to elsewhere (the widget manager):
+  // when the widget being edited was from or lay in it, the editor goes on
+  // with it at its new place, text and file name as they were, when that is
+  // in the sandbox; anywhere else it closes the widget (only sandbox copies
+  // are edited) and says so. Nothing names the old place afterwards.
+  void FollowMovedFolder(const platform::FolderItem& from, const platform::FolderItem& to);
 
  protected:
   // SaveWidget's work; false (after saying why) when the widget could not be
@@ -143,6 +149,9 @@ class Main : public platform::Window<QMainWindow> {
   bool InstallWidget();
   // Empties the editor, the file name and the notice for another widget.
   void ClearEditor();
+  // No widget is edited any more: the lists are emptied, the editing
+  // controls switched off and the welcome page shown.
+  void CloseWidget();
   // Tells the session whether the text holds unsaved changes; returns that.
   bool SyncUnsaved();
 

@@ -19,6 +19,18 @@ namespace {
 
 const QString kInitialDetail = QStringLiteral("Name:");
 
+// The editor may hold unsaved changes to a file of a bundle about to move:
+// they are saved into it first, or dropped, as the user says. False when
+// the user cancelled (or the save failed): nothing may move.
+bool SettledBeforeMove(const FolderItem& bundle) {
+  return !Commands().SettleUnsavedChanges || Commands().SettleUnsavedChanges(bundle);
+}
+
+// The editor never goes on naming a bundle's old place.
+void TellMoved(const FolderItem& from, const FolderItem& to) {
+  if (Commands().FolderMoved) Commands().FolderMoved(from, to);
+}
+
 }  // namespace
 
 ManagerWin::ManagerWin() {
@@ -165,9 +177,15 @@ void ManagerWin::EnableBox_Action() {
     const FolderItem folder = manager::LibraryFolder(index);
     const QString name = Nametext->Text();
     const QString newName = EnableBox->isChecked() ? manager::EnabledName(name) : manager::DisabledName(name);
+    FolderItem from, to;
     if (!newName.isEmpty()) {
-      const FolderItem from = folder.Child(name), to = folder.Child(newName);
+      from = folder.Child(name);
+      to = folder.Child(newName);
       if (from.IsNil() || to.IsNil()) throw platform::RuntimeError("not a name inside the library");
+      if (!SettledBeforeMove(from)) {
+        ShowRealState();
+        return;
+      }
       // In-process and never over an existing entry: a taken name is an error.
       const platform::NewPathResult renamed = platform::RenameNoReplaceErr(from.AbsolutePath(), to.AbsolutePath());
       if (!renamed.Ok()) {
@@ -178,6 +196,7 @@ void ManagerWin::EnableBox_Action() {
       Nametext->SetText(newName);
     }
     loadLibrary(index);
+    if (!newName.isEmpty()) TellMoved(from, to);
   });
   if (!done) ShowRealState();
 }
@@ -219,6 +238,8 @@ void ManagerWin::ChangeBundle(Change change) {
                        QStringLiteral("\" is a widget, not a folder to save into."));
       return;
     }
+    // A copy leaves the bundle where it is, and the editor's changes with it.
+    if (change == Change::Move && !SettledBeforeMove(FolderItem(source))) return;
     const platform::NewPathResult done = change == Change::Copy
                                              ? platform::CopyToNewPath(source, destination.AbsolutePath())
                                              : platform::MoveToNewPath(source, destination.AbsolutePath());
@@ -227,6 +248,7 @@ void ManagerWin::ChangeBundle(Change change) {
       return;
     }
     loadLibrary(PopupMenu1->ListIndex());
+    if (change == Change::Move) TellMoved(FolderItem(source), destination);
   });
 }
 

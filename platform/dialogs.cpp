@@ -1,12 +1,16 @@
 #include "platform/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "platform/override.h"
@@ -47,21 +51,26 @@ class BundlesAsItems : public QIdentityProxyModel {
 };
 
 // Qt's save dialog, with bundles as items when the caller names them. The
-// desktop's native dialog would open a bundle like any folder, so Qt's own
-// dialog is used then.
+// desktop's native dialog would open a bundle like any folder and has no
+// place for a prompt, so Qt's own dialog is used for either.
 class SaveDialog : public QFileDialog {
  public:
   SaveDialog(QWidget* parent, const SaveDialogOptions& options)
       : QFileDialog(parent, options.title, options.initialDirectory), isBundle_(options.isBundle) {
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setLabelText(QFileDialog::FileName, options.promptText);
+    // The field keeps the label every save dialog has; a prompt gets a line
+    // of its own, so a long one leaves the "Look in:" path its room.
+    if (!options.promptText.isEmpty() || isBundle_) setOption(QFileDialog::DontUseNativeDialog);
+    if (!options.promptText.isEmpty()) PutPromptAboveName(options.promptText);
     if (isBundle_) {
-      setOption(QFileDialog::DontUseNativeDialog);
       setProxyModel(new BundlesAsItems(isBundle_, this));
       // A double click, the sidebar, the look-in list or "up" all enter through here.
       connect(this, &QFileDialog::directoryEntered, this, [this](const QString& dir) { StepOutOfBundle(dir); });
       StepOutOfBundle(directory().absolutePath());
+      // Return in the list would enter the bundle, and so step straight back out.
+      for (const char* name : {"listView", "treeView"})
+        if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name))) view->installEventFilter(this);
     }
     selectFile(options.suggestedName);
   }
@@ -87,7 +96,62 @@ class SaveDialog : public QFileDialog {
     QFileDialog::accept();
   }
 
+ protected:
+  // Return on a bundle in the list chooses it, as the action button does.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      auto* view = qobject_cast<QAbstractItemView*>(watched);
+      if (view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // The highlighted entry; stepping out of a bundle selects it without
+        // making it the current one.
+        QModelIndex entry = view->currentIndex();
+        if (view->selectionModel() && view->selectionModel()->hasSelection())
+          entry = view->selectionModel()->selectedRows().value(0, entry);
+        const QString path = entry.data(QFileSystemModel::FilePathRole).toString();
+        if (!path.isEmpty() && isBundle_(FolderItem(path))) {
+          StepOutOfBundle(path);
+          accept();
+          return true;
+        }
+      }
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
  private:
+  // A wrapped line across the dialog, between the file list and the name field.
+  void PutPromptAboveName(const QString& prompt) {
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const int at = grid && name ? grid->indexOf(name) : -1;
+    if (at < 0) {
+      setLabelText(QFileDialog::FileName, prompt);
+      return;
+    }
+    int nameRow = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &nameRow, &column, &rows, &columns);
+    // Everything from the name field's row down moves one row lower.
+    struct Place {
+      QLayoutItem* item;
+      int row, column, rows, columns;
+    };
+    QList<Place> below;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+      Place p{};
+      grid->getItemPosition(i, &p.row, &p.column, &p.rows, &p.columns);
+      if (p.row < nameRow) continue;
+      p.item = grid->takeAt(i);
+      below.append(p);
+    }
+    for (const Place& p : below) grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+    auto* label = new QLabel(prompt, this);
+    label->setObjectName(QStringLiteral("promptLabel"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, nameRow, 0, 1, grid->columnCount());
+  }
+
   // Shows the folder holding the bundle that dir is or lies in, with the
   // bundle selected.
   void StepOutOfBundle(const QString& dir) {

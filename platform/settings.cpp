@@ -7,6 +7,11 @@ namespace {
 
 QSettings Store() { return QSettings(QStringLiteral("Brenvik Design"), QStringLiteral("Pellora")); }
 
+QString& ExportFolder() {
+  static QString folder;
+  return folder;
+}
+
 }  // namespace
 
 QVariant Setting(const QString& key, const QVariant& fallback) { return Store().value(key, fallback); }
@@ -24,5 +29,9 @@ bool RemoveSetting(const QString& key) {
   s.sync();
   return s.status() == QSettings::NoError;
 }
+
+QString LastExportFolder() { return ExportFolder(); }
+
+void SetLastExportFolder(const QString& folder) { ExportFolder() = folder; }
 
 }  // namespace platform

@@ -14,4 +14,10 @@ QVariant Setting(const QString& key, const QVariant& fallback = QVariant());
 bool SetSetting(const QString& key, const QVariant& value);
 bool RemoveSetting(const QString& key);
 
+// The folder a picture was last exported to; empty before the first export.
+// Kept in memory for this run only: the program stores no choices of the
+// user's between runs.
+QString LastExportFolder();
+void SetLastExportFolder(const QString& folder);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -242,8 +244,61 @@ bool EncodeText(const QString& text, const TextFileFormat& format, QByteArray* b
   return true;
 }
 
+namespace {
+
+// The coarsest clock tick of a file system we may meet (FAT's two seconds).
+constexpr qint64 kClockTickNs = 2'000'000'000LL;
+
+qint64 Nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+bool StatRegular(const QString& path, struct stat* st) {
+  return ::stat(EncodePath(path).constData(), st) == 0 && S_ISREG(st->st_mode);
+}
+
+QByteArray HashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+FileStamp StampOf(const struct stat& st, const QByteArray& bytes) {
+  FileStamp stamp;
+  stamp.device = quint64(st.st_dev);
+  stamp.inode = quint64(st.st_ino);
+  stamp.size = qint64(st.st_size);
+  stamp.modifiedNs = Nanoseconds(st.st_mtim);
+  stamp.changedNs = Nanoseconds(st.st_ctim);
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  // A time ahead of the clock (another machine's) counts as recent too.
+  stamp.recent = Nanoseconds(now) - std::max(stamp.modifiedNs, stamp.changedNs) < kClockTickNs;
+  stamp.hash = HashOf(bytes);
+  return stamp;
+}
+
+}  // namespace
+
+FileStamp StampFile(const QString& path, const QByteArray& bytes) {
+  struct stat st {};
+  if (!StatRegular(path, &st)) return FileStamp{0, 0, -1, 0, 0, true, HashOf(bytes)};
+  return StampOf(st, bytes);
+}
+
+DiskChange ChangeSince(const QString& path, const FileStamp& noted) {
+  struct stat st {};
+  if (!StatRegular(path, &st)) return DiskChange::Gone;
+  if (!noted.recent && quint64(st.st_dev) == noted.device && quint64(st.st_ino) == noted.inode &&
+      qint64(st.st_size) == noted.size && Nanoseconds(st.st_mtim) == noted.modifiedNs &&
+      Nanoseconds(st.st_ctim) == noted.changedNs)
+    return DiskChange::None;
+  // Touched, or too soon to tell by the times: the bytes decide, so a file
+  // written back unchanged (another process saving the same text) is no change.
+  QByteArray now;
+  if (ReadRegularFile(path, kMaxTextFileBytes, &now) != ReadStatus::Ok) return DiskChange::Changed;
+  return HashOf(now) == noted.hash ? DiskChange::None : DiskChange::Changed;
+}
+
 TextFileContent ReadTextFile(const QString& path) {
   TextFileContent content;
+  // Noted before reading: a change while the file is read then shows as one.
+  struct stat before {};
+  const bool statted = StatRegular(path, &before);
   // Only regular files: reading a FIFO or a device could block or never end.
   switch (ReadRegularFile(path, kMaxTextFileBytes, &content.bytes)) {
     case ReadStatus::Ok: break;
@@ -261,6 +316,7 @@ TextFileContent ReadTextFile(const QString& path) {
     content.status = TextReadStatus::NotText;
     return content;
   }
+  content.stamp = statted ? StampOf(before, content.bytes) : StampFile(path, content.bytes);
   content.status = TextReadStatus::Ok;
   return content;
 }

@@ -40,6 +40,30 @@ LineBreak LineBreakOf(LineEnd lineEnd);
 QString JoinWithOwnBreaks(const QStringList& readLines, const QList<LineBreak>& readBreaks,
                           const QStringList& lines, LineBreak style, QList<LineBreak>* breaks = nullptr);
 
+// What a file on disk was when it was read or written, to tell at the next
+// save whether something else has written it since. Device, inode, size and
+// the change and modification times (nanoseconds) catch a replacement by
+// rename, an append and an in-place rewrite whose times were set back; they
+// miss a rewrite of the same size within one tick of the file system's clock
+// (a second or two on some), so a file noted that soon after its last change
+// is told by its bytes' hash instead.
+struct FileStamp {
+  quint64 device = 0, inode = 0;
+  qint64 size = 0, modifiedNs = 0, changedNs = 0;
+  bool recent = false;  // noted within the clock's tick of its last change
+  QByteArray hash;      // of the bytes read or written
+};
+
+// The file at path as it is now, holding bytes (just read or written).
+FileStamp StampFile(const QString& path, const QByteArray& bytes);
+
+enum class DiskChange {
+  None,     // the file holds what was noted
+  Changed,  // another text is there (or one that cannot be read back)
+  Gone,     // no regular file is there any more
+};
+DiskChange ChangeSince(const QString& path, const FileStamp& noted);
+
 enum class TextReadStatus { Ok, Unreadable, NotText, TooLarge };
 
 struct TextFileContent {
@@ -48,7 +72,8 @@ struct TextFileContent {
   QList<LineBreak> breaks;  // the file's own line breaks, in order (one per "\n")
   TextFileFormat format;
   QByteArray bytes;  // the file as read
-  int error = 0;  // the system's error when Unreadable
+  FileStamp stamp;   // the file before it was read, with the hash of what was read
+  int error = 0;     // the system's error when Unreadable
 };
 
 // Larger files are not opened in the editor.

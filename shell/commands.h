@@ -16,6 +16,9 @@ struct AppCommands {
   // to a file inside it, asks Save / Don't Save / Cancel as on quitting.
   // False when the user cancelled (or the save failed): leave the folder be.
   std::function<bool(const platform::FolderItem&)> SettleUnsavedChanges;
+  // After a folder has moved from its first place to its second: the editor
+  // follows the widget it edits, when that was in it, or closes it.
+  std::function<void(const platform::FolderItem&, const platform::FolderItem&)> FolderMoved;
 
   // Windows of the second half, each shown modeless (made on first use).
   std::function<void()> ShowWidgetWizard;

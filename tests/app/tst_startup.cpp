@@ -16,6 +16,38 @@
 
 namespace {
 
+// What the main window showed when each message box came up.
+struct WindowAtMessage {
+  bool visible = false;
+  QString version;
+  bool saveEnabled = true;
+  bool fileNameEnabled = true;
+  int toolbarHeight = 0;
+  int helpRight = 0;  // right edge of the Help button
+  int windowWidth = 0;
+  bool endCapShown = true;
+};
+
+class WindowWatchingSink : public platform::RecordingMessageSink {
+ public:
+  void MsgBox(const QString& text) override {
+    RecordingMessageSink::MsgBox(text);
+    WindowAtMessage seen;
+    if (Main* m = Main::Existing()) {
+      seen.visible = m->isVisible();
+      seen.version = VersionText(*m)->Text();
+      seen.saveEnabled = SaveFileButton(*m)->isEnabled();
+      seen.fileNameEnabled = FileNameText(*m)->isEnabled();
+      seen.toolbarHeight = ToolbarControl(*m)->height();
+      seen.helpRight = TCHelpButton(*m)->x() + TCHelpButton(*m)->width();
+      seen.windowWidth = m->width();
+      seen.endCapShown = !TCEndCap(*m)->isHidden();
+    }
+    windows.append(seen);
+  }
+  QList<WindowAtMessage> windows;
+};
+
 // The real program, offscreen, with its own home folder and volumes, saying
 // its messages on stderr. No runtime folder is passed on: another user's
 // would be refused.
@@ -39,6 +71,8 @@ class StartupTest : public QObject {
   void versionText();
   void sideFiles_data();
   void sideFiles();
+  void startUpMessageShowsOverAFinishedWindow_data();
+  void startUpMessageShowsOverAFinishedWindow();
   void fileTypesAreRegisteredAsStored();
   void installCheckQuitsFromReadOnlyFolder();
   void installCheckPassesInWriteableFolder();
@@ -126,6 +160,42 @@ void StartupTest::sideFiles() {
   // Start-up went on after the message.
   QVERIFY(running.app().AutoQuit);
   QVERIFY(!running.app().CurrentVersionBrenvik.isEmpty());
+}
+
+// The real start-up, event loop included: a side file that cannot be read is
+// reported over a main window that is already laid out and filled in.
+void StartupTest::startUpMessageShowsOverAFinishedWindow_data() {
+  QTest::addColumn<QStringList>("folders");  // side files made as folders
+  QTest::newRow("watermark") << QStringList{"DefaultWatermark.txt"};
+  QTest::newRow("options") << QStringList{"QV_options"};
+  QTest::newRow("both") << QStringList{"DefaultWatermark.txt", "QV_options"};
+}
+
+void StartupTest::startUpMessageShowsOverAFinishedWindow() {
+  QFETCH(QStringList, folders);
+  TestEnvironment env;
+  for (const QString& name : folders) env.makeFolder(env.appFolder() + u'/' + name);
+  WindowWatchingSink sink;
+  const platform::Override<platform::MessageSink> watching(&sink);
+  // The window goes also when a check fails, so the next case starts anew.
+  const auto mainGoes = qScopeGuard([] {
+    if (Main* m = Main::Existing()) QuitTimer1(*m)->stop();
+    delete Main::Existing();
+  });
+  std::unique_ptr<App> app(StartUp(true));
+  QTRY_COMPARE(sink.messages.size(), folders.size());
+  for (const QString& m : sink.messages) QCOMPARE(m, QStringLiteral("Error in PrefsLoadAllXML1"));
+  for (const WindowAtMessage& seen : sink.windows) {
+    QVERIFY(seen.visible);
+    QCOMPARE(seen.version, app->CurrentVersionBrenvik);
+    // No widget is loaded yet: its editing controls are off.
+    QVERIFY(!seen.saveEnabled);
+    QVERIFY(!seen.fileNameEnabled);
+    // The toolbar is laid out: icon and text, Help at the right end, no end cap.
+    QCOMPARE(seen.toolbarHeight, 57);
+    QCOMPARE(seen.helpRight, seen.windowWidth - platform::ESToolbarEndcap::kWidth);
+    QVERIFY(!seen.endCapShown);
+  }
 }
 
 void StartupTest::fileTypesAreRegisteredAsStored() {

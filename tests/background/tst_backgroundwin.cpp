@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -16,6 +19,8 @@
 #include "background/backgroundwin.h"
 #include "editor/main_window.h"
 #include "kit/windows.h"
+#include "platform/override.h"
+#include "platform/settings.h"
 #include "shell/commands.h"
 #include "support/fixture.h"
 #include "support/mainwindow.h"
@@ -102,6 +107,9 @@ class BackgroundWinTest : public QObject {
   void exportWritesTheChosenFile();
   void exportCancelledOrFailing_data();
   void exportCancelledOrFailing();
+  void exportStartsWhereTheUserKeepsPictures_data();
+  void exportStartsWhereTheUserKeepsPictures();
+  void realExportDialogLabelsItsField();
   void smallPictureIsPreviewedCut();
   void unreadablePreviewKeepsThePrevious();
   void returnKeyRunsSetFrontWithTheTypedValue();
@@ -122,7 +130,11 @@ class BackgroundWinTest : public QObject {
   std::unique_ptr<RunningApp> app_;
 };
 
-void BackgroundWinTest::init() { env_ = std::make_unique<TestEnvironment>(); }
+void BackgroundWinTest::init() {
+  env_ = std::make_unique<TestEnvironment>();
+  // The folder last exported to lasts for the run; each case starts without one.
+  platform::SetLastExportFolder(QString());
+}
 
 void BackgroundWinTest::cleanup() {
   CloseAllWindowsExcept(app_ ? &app_->main() : nullptr);
@@ -494,6 +506,65 @@ void BackgroundWinTest::exportCancelledOrFailing() {
           kind == "folder in place");
   QCOMPARE(w.FrontText->Text(), QString("name: \rSize: 150 x 150"));
   QVERIFY(w.FrontCanvas->Backdrop().isNull());
+}
+
+// The first export opens in the home folder's Pictures (the home folder when
+// there is none); a later one where the last picture went, while that folder
+// is there.
+void BackgroundWinTest::exportStartsWhereTheUserKeepsPictures_data() {
+  QTest::addColumn<bool>("pictures");       // home/Pictures exists
+  QTest::addColumn<QString>("firstExport");  // "", "ok", "fails", "folder gone"
+  QTest::addColumn<QString>("expected");     // relative to the test root
+  QTest::newRow("Pictures") << true << "" << "home/Pictures";
+  QTest::newRow("no Pictures") << false << "" << "home";
+  QTest::newRow("after an export") << true << "ok" << "out";
+  QTest::newRow("after a failed export") << true << "fails" << "home/Pictures";
+  QTest::newRow("last folder gone") << false << "folder gone" << "home";
+}
+
+void BackgroundWinTest::exportStartsWhereTheUserKeepsPictures() {
+  QFETCH(bool, pictures);
+  QFETCH(QString, firstExport);
+  QFETCH(QString, expected);
+  if (pictures) env_->makeFolder(env_->home() + "/Pictures");
+  BackGroundWin& w = Open();
+  const QString out = env_->root() + "/out";
+  if (!firstExport.isEmpty()) {
+    if (firstExport != "fails") env_->makeFolder(out);
+    env_->dialogs.saveAnswers = {FolderItem(out + "/Image.png")};
+    QTest::mouseClick(w.ExportPNGButton, Qt::LeftButton);
+    QCOMPARE(QFileInfo::exists(out + "/Image.png"), firstExport != "fails");
+    if (firstExport == "folder gone") QVERIFY(QDir(out).removeRecursively());
+  }
+  QTest::mouseClick(w.ExportPNGButton, Qt::LeftButton);
+  QVERIFY(!env_->dialogs.saveRequests.isEmpty());
+  QCOMPARE(env_->dialogs.saveRequests.last().initialDirectory, env_->root() + u'/' + expected);
+  QCOMPARE(env_->dialogs.saveRequests.last().suggestedName, QString("Image.png"));
+}
+
+// Qt's own dialog: the name field has the label every save dialog has, and
+// the dialog opens in the Pictures folder.
+void BackgroundWinTest::realExportDialogLabelsItsField() {
+  const QString pictures = env_->makeFolder(env_->home() + "/Pictures");
+  BackGroundWin& w = Open();
+  const platform::Override<platform::DialogProvider> qtDialogs(nullptr);
+  bool checked = false;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(label && name);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("File &name:"));
+    QCOMPARE(name->text(), QStringLiteral("Image.png"));
+    QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), pictures);
+    checked = true;
+  });
+  QTest::mouseClick(w.ExportPNGButton, Qt::LeftButton);
+  QVERIFY(checked);
+  QVERIFY(env_->messages.messages.isEmpty());
+  QVERIFY(!QFileInfo::exists(pictures + "/Image.png"));
 }
 
 void BackgroundWinTest::smallPictureIsPreviewedCut() {

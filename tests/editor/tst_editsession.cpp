@@ -63,6 +63,8 @@ class TestEditSession : public QObject {
   void saveAsRefusesWhatCannotBeWritten();
   void previewOpensTheTopLevelPage();
   void unsavedChangesInsideAFolder();
+  void widgetFollowsAMove_data();
+  void widgetFollowsAMove();
   void fileBytesAreHeldOnlyWhenTheTextLosesThem_data();
   void fileBytesAreHeldOnlyWhenTheTextLosesThem();
   void latin1FileRefusesWhatItCannotStore();
@@ -189,6 +191,45 @@ void TestEditSession::unsavedChangesInsideAFolder() {
   QVERIFY(!session.UnsavedInside(FolderItem(w.Bundle(w.sandbox() + "/Other.wdgt"))));
   session.SetWidget(FolderItem());
   QVERIFY(!session.UnsavedInside(bundle));
+}
+
+// The widget being edited is $S/Clock.wdgt; from is renamed to to on disk
+// ($S the sandbox, $P the personal library, $L their "Library" folder),
+// then the session says where the widget went ("" for nowhere: it did not
+// move) and whether that is still a place the editor edits.
+void TestEditSession::widgetFollowsAMove_data() {
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("to");
+  QTest::addColumn<QString>("widget");
+  QTest::addColumn<bool>("inSandbox");
+  QTest::newRow("renamed in the sandbox") << "$S/Clock.wdgt" << "$S/Renamed.wdgt" << "$S/Renamed.wdgt" << true;
+  QTest::newRow("disabled") << "$S/Clock.wdgt" << "$S/Clock.wdgt1" << "$S/Clock.wdgt1" << true;
+  QTest::newRow("moved to the library") << "$S/Clock.wdgt" << "$P/Clock.wdgt" << "$P/Clock.wdgt" << false;
+  QTest::newRow("the folder holding it") << "$L" << "$L2" << "$L2/Widgets_Sandbox/Clock.wdgt" << false;
+  QTest::newRow("another widget") << "$S/Other.wdgt" << "$S/Other2.wdgt" << "" << false;
+  QTest::newRow("a name it begins with") << "$S/Clock" << "$S/Clock2" << "" << false;
+  QTest::newRow("a link to it") << "$S/Link.wdgt" << "$S/Link2.wdgt" << "" << false;
+}
+
+void TestEditSession::widgetFollowsAMove() {
+  QFETCH(QString, from);
+  QFETCH(QString, to);
+  QFETCH(QString, widget);
+  QFETCH(bool, inSandbox);
+  World w;
+  EditSession session = w.Session();
+  const QString library = w.home() + "/Library";
+  const auto place = [&](QString path) {
+    return path.replace("$S", w.sandbox()).replace("$P", w.personal()).replace("$L", library);
+  };
+  session.SetWidget(FolderItem(w.Bundle(w.sandbox() + "/Clock.wdgt")));
+  w.Bundle(w.sandbox() + "/Other.wdgt");
+  w.Bundle(w.sandbox() + "/Clock");
+  QVERIFY(QFile::link(w.sandbox() + "/Clock.wdgt", w.sandbox() + "/Link.wdgt"));
+  QVERIFY(QDir().rename(place(from), place(to)));
+  const FolderItem moved = session.MovedWidget(FolderItem(place(from)), FolderItem(place(to)));
+  QCOMPARE(moved.IsNil() ? QString() : moved.AbsolutePath(), widget.isEmpty() ? QString() : place(widget));
+  if (!moved.IsNil()) QCOMPARE(session.InSandbox(moved), inSandbox);
 }
 
 void TestEditSession::fileBytesAreHeldOnlyWhenTheTextLosesThem_data() {

@@ -174,6 +174,9 @@ class TestFileOps : public QObject {
   void pictureLookalikesOpenAsText();
   void textTheEncodingCannotStoreIsNotSaved();
   void saveWritesWhereAndWhatItShould();
+  void outsideChangeIsAskedAbout_data();
+  void outsideChangeIsAskedAbout();
+  void outsideChangeAfterOwnSave();
   void pleaseSaveFollowsTheText_data();
   void pleaseSaveFollowsTheText();
   void failedSaveKeepsTheFileAndTheNotice_data();
@@ -559,6 +562,134 @@ void TestFileOps::saveWritesWhereAndWhatItShould() {
   s.save();
   QVERIFY(QFileInfo(s.bundle + "/Images").isDir());
   QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
+}
+
+// What happens to style.css on disk after it was opened and before Save:
+// "append" a line written by a shell; "replace" another program's save
+// (a new file put in place by rename); "rewrite" the same number of bytes
+// written in place with the times set back; "touch" only the times;
+// "same" the very bytes saved again by another program; "delete".
+void TestFileOps::outsideChangeIsAskedAbout_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<DialogButton>("answer");
+  QTest::addColumn<bool>("asked");
+  QTest::newRow("unchanged") << "" << DialogButton::Cancel << false;
+  QTest::newRow("touched only") << "touch" << DialogButton::Cancel << false;
+  QTest::newRow("saved again unchanged") << "same" << DialogButton::Cancel << false;
+  QTest::newRow("deleted: written again") << "delete" << DialogButton::Cancel << false;
+  for (const char* change : {"append", "replace", "rewrite"}) {
+    QTest::addRow("%s, save", change) << change << DialogButton::Action << true;
+    QTest::addRow("%s, cancel", change) << change << DialogButton::Cancel << true;
+  }
+}
+
+void TestFileOps::outsideChangeIsAskedAbout() {
+  QFETCH(QString, change);
+  QFETCH(DialogButton, answer);
+  QFETCH(bool, asked);
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  const QString path = s.bundle + "/style.css";
+  const QByteArray original = Read(path);
+  s.open("style.css");
+  s.typeInEditor("p { } ");
+  const QByteArray mine = "p { } " + original;
+
+  QByteArray outside = original;
+  struct stat before {};
+  QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+  const auto writeInPlace = [&](const QByteArray& bytes, QIODevice::OpenMode mode) {
+    QFile f(path);
+    QVERIFY(f.open(mode));
+    QCOMPARE(f.write(bytes), bytes.size());
+  };
+  const auto setTimesBack = [&] {
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+  };
+  if (change == "append") {
+    outside += "a { }\n";
+    writeInPlace("a { }\n", QIODevice::Append);
+  } else if (change == "replace" || change == "same") {
+    if (change == "replace") outside = "b { }\n";
+    QVERIFY(platform::WriteWholeFile(path, outside));
+  } else if (change == "rewrite") {
+    outside.fill('c');
+    writeInPlace(outside, QIODevice::ReadWrite);
+    setTimesBack();
+  } else if (change == "touch") {
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+  } else if (change == "delete") {
+    QVERIFY(QFile::remove(path));
+  }
+  if (change == "rewrite") {
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
+
+  env.messages.answers << answer;
+  s.save();
+  QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
+  if (asked) {
+    const platform::MessageDialogOptions& q = env.messages.dialogs.first();
+    QCOMPARE(q.message,
+             QStringLiteral("The file \"style.css\" has changed on disk since it was opened. Save your text over it?"));
+    QCOMPARE(q.actionButtonCaption, QStringLiteral("Save"));
+    QVERIFY(q.cancelButtonVisible);
+    QVERIFY(!q.alternateActionButtonVisible);
+  }
+  QCOMPARE(env.messages.messages, QStringList());
+  const bool kept = asked && answer == DialogButton::Cancel;
+  QCOMPARE(Read(path), kept ? outside : mine);
+  QCOMPARE(RememberText(m)->isHidden(), !kept);
+  QCOMPARE(Editfield1(m)->document()->isModified(), kept);
+  if (kept) {
+    // The file still differs from what was opened: Save asks again.
+    env.messages.answers << DialogButton::Action;
+    s.save();
+    QCOMPARE(env.messages.dialogs.size(), 2);
+    QCOMPARE(Read(path), mine);
+    QVERIFY(RememberText(m)->isHidden());
+  }
+}
+
+// The file as Save wrote it is what the next Save compares with: saving
+// twice asks nothing, a change after a save is seen, and a question before
+// the text is lost (loading another widget) stops when the overwrite is
+// cancelled.
+void TestFileOps::outsideChangeAfterOwnSave() {
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  const QString path = s.bundle + "/main.js";
+  s.open("main.js");
+  s.typeInEditor("// ");
+  s.save();
+  s.typeInEditor("1");
+  s.save();
+  QCOMPARE(env.messages.dialogs.size(), 0);
+
+  s.typeInEditor("2");
+  const QString text = Editfield1(m)->Text();
+  QVERIFY(platform::WriteWholeFile(path, "other();\n"));
+  // Loading another widget asks to save the text; Save meets the changed
+  // file, and Cancel there keeps everything: the file, the text, the widget.
+  env.messages.answers << DialogButton::Action << DialogButton::Cancel;
+  const QString other = env.sandbox() + "/Other.wdgt";
+  env.writeFile(other + "/main.js", "var other;\n");
+  m.LoadWidget(FolderItem(other));
+  QCOMPARE(env.messages.dialogs.size(), 2);
+  QCOMPARE(env.messages.dialogs[1].message,
+           QStringLiteral("The file \"main.js\" has changed on disk since it was opened. Save your text over it?"));
+  QCOMPARE(Read(path), QByteArray("other();\n"));
+  QCOMPARE(m.Widget().Name(), QStringLiteral("Demo.wdgt"));
+  QVERIFY(!RememberText(m)->isHidden());
+  QCOMPARE(Editfield1(m)->Text(), text);
 }
 
 void TestFileOps::pleaseSaveFollowsTheText_data() {

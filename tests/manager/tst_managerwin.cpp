@@ -2,13 +2,16 @@
 // enabling and disabling by renaming in-process, Save As, Rename and Show,
 // the widget host's switch, and how the menu and the toolbar open it.
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -87,8 +90,12 @@ class TestManagerWin : public QObject {
   void saveAsAndRename_data();
   void saveAsAndRename();
   void saveDialogAndSourceRow();
+  void moveOfTheOpenWidget_data();
+  void moveOfTheOpenWidget();
   void realSaveDialogKeepsBundlesWhole_data();
   void realSaveDialogKeepsBundlesWhole();
+  void realSaveDialogGivesThePathRoom_data();
+  void realSaveDialogGivesThePathRoom();
   void readOnlyLibrary_data();
   void readOnlyLibrary();
   void fullLibrary_data();
@@ -520,26 +527,149 @@ void TestManagerWin::saveDialogAndSourceRow() {
   QVERIFY(!QFileInfo::exists(personal() + "/Delta.wdgt"));
 }
 
+// The editor edits the sandbox widget Killed.wdgt, its file Parts/Edge.css
+// open (edited or not), when the manager acts on it: "rename" to another
+// name in the sandbox, "rename out" into the personal library, "disable",
+// or "save as" a copy. A move asks first about the unsaved text; the editor
+// then goes on at the widget's new place, or closes it when that is outside
+// the sandbox, and never writes to the old place again.
+void TestManagerWin::moveOfTheOpenWidget_data() {
+  using platform::DialogButton;
+  QTest::addColumn<QString>("op");
+  QTest::addColumn<bool>("edited");
+  QTest::addColumn<DialogButton>("answer");
+  for (const char* op : {"rename", "rename out", "disable"}) {
+    QTest::addRow("%s, save", op) << op << true << DialogButton::Action;
+    QTest::addRow("%s, don't save", op) << op << true << DialogButton::AlternateAction;
+    QTest::addRow("%s, cancel", op) << op << true << DialogButton::Cancel;
+    QTest::addRow("%s, nothing unsaved", op) << op << false << DialogButton::Cancel;
+  }
+  // A copy moves nothing: no question, and the text stays unsaved in the editor.
+  QTest::newRow("save as, edited") << "save as" << true << DialogButton::Cancel;
+}
+
+void TestManagerWin::moveOfTheOpenWidget() {
+  using platform::DialogButton;
+  QFETCH(QString, op);
+  QFETCH(bool, edited);
+  QFETCH(DialogButton, answer);
+  const QString old = sandbox() + "/Killed.wdgt";
+  env_->writeFile(old + "/Killed.css", "a {}\n");
+  env_->writeFile(old + "/Parts/Edge.css", "b {}\n");
+  Main& m = app_->main();
+  m.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&m));
+  m.LoadWidget(FolderItem(old));
+  const auto openEdge = [&] {
+    for (int i = 0; i < FolderPop(m)->ListCount(); ++i)
+      if (FolderPop(m)->List(i) == "Parts") FolderPop(m)->SetListIndex(i);
+    for (int i = 0; i < FileBox(m)->ListCount(); ++i)
+      if (FileBox(m)->Cell(i, 0) == "Edge.css") {
+        m.FileBox_CellClick(i, 0, 0, 0);
+        m.FileBox_CellClick(i, 0, 0, 0);
+      }
+    QCOMPARE(FileNameText(m)->text(), QStringLiteral("Edge.css"));
+  };
+  const auto type = [&](const char* text) {
+    Editfield1(m)->setFocus();
+    QTest::keyClicks(Editfield1(m), text);
+  };
+  openEdge();
+  if (edited) type("x");
+
+  ManagerWin& w = open();
+  w.PopupMenu1->SetListIndex(1);
+  w.LibraryBox->ClickRow(rowOf("Killed.wdgt"));
+  QString place = old;
+  if (op == "rename") place = sandbox() + "/Renamed.wdgt";
+  if (op == "rename out") place = personal() + "/Renamed.wdgt";
+  if (op == "disable") place = old + '1';
+  env_->messages.answers << answer;
+  if (op == "disable") {
+    w.EnableBox->click();
+  } else {
+    env_->dialogs.saveAnswers << FolderItem(op == "save as" ? personal() + "/1Killed.wdgt" : place);
+    (op == "save as" ? w.SaveButton : w.PushButton1)->click();
+  }
+
+  const bool asked = edited && op != "save as";
+  QCOMPARE(env_->messages.dialogs.size(), asked ? 1 : 0);
+  if (asked) {
+    const platform::MessageDialogOptions& q = env_->messages.dialogs.first();
+    QCOMPARE(q.message, QStringLiteral("Do you want to save the changes you made to \"Edge.css\"?"));
+    QCOMPARE(q.actionButtonCaption, QStringLiteral("Save"));
+    QCOMPARE(q.alternateActionButtonCaption, QStringLiteral("Don't Save"));
+    QVERIFY(q.cancelButtonVisible);
+  }
+  const bool cancelled = asked && answer == DialogButton::Cancel;
+  const bool moved = op != "save as" && !cancelled;
+  const QString at = moved ? place : old;  // where the widget is now
+  QCOMPARE(QFileInfo::exists(old), !moved);
+  QVERIFY(QFileInfo(at).isDir());
+  QCOMPARE(Tree(at + "/Parts"),
+           QStringList{asked && answer == DialogButton::Action ? "Edge.css = xb {}\n" : "Edge.css = b {}\n"});
+  if (cancelled) QCOMPARE(w.EnableBox->isChecked(), true);  // nothing renamed
+
+  if (op == "rename out" && moved) {
+    // Only sandbox copies are edited: the widget is closed, and said so.
+    QCOMPARE(env_->messages.messages,
+             QStringList{"The widget \"Killed.wdgt\" has been moved out of the sandbox, so it was closed in the editor."});
+    QVERIFY(m.Widget().IsNil());
+    QCOMPARE(FileNameText(m)->text(), QString());
+    QCOMPARE(Editfield1(m)->Text(), QString());
+    QCOMPARE(FileBox(m)->ListCount(), 0);
+    QVERIFY(!SaveFileButton(m)->isEnabled());
+    return;
+  }
+  QCOMPARE(env_->messages.messages, QStringList());
+  QCOMPARE(m.Widget().AbsolutePath(), at);
+  QCOMPARE(WidgetNameText(m)->Text(), QFileInfo(at).fileName());
+  QCOMPARE(FolderPop(m)->Text(), QStringLiteral("Parts"));
+  for (int i = 0; i < FileBox(m)->ListCount(); ++i)
+    QVERIFY2(FileBox(m)->Cell(i, 1).startsWith(at + "/Parts/"), qPrintable(FileBox(m)->Cell(i, 1)));
+  // Unsaved text stays unsaved where nothing asked for it; Don't Save dropped it.
+  const bool stillEdited = edited && (cancelled || op == "save as");
+  QCOMPARE(RememberText(m)->isHidden(), !stillEdited);
+  if (asked && answer == DialogButton::AlternateAction) {
+    QCOMPARE(FileNameText(m)->text(), QString());
+    openEdge();
+  }
+  // The editor's Save works at the widget's place, and only there.
+  type("y");
+  QTest::mouseClick(SaveFileButton(m), Qt::LeftButton);
+  QCOMPARE(env_->messages.messages, QStringList());
+  QVERIFY(RememberText(m)->isHidden());
+  const bool kept = edited && answer != DialogButton::AlternateAction;
+  QCOMPARE(Tree(at + "/Parts"), QStringList{kept ? "Edge.css = xyb {}\n" : "Edge.css = yb {}\n"});
+  QCOMPARE(QFileInfo::exists(old), !moved);
+}
+
 // Qt's own save dialog, driven by keys and the mouse. how: "double click"
 // opens an item of the list, else the text is typed and Return pressed
 // (twice, as a user would after a folder opened).
 void TestManagerWin::realSaveDialogKeepsBundlesWhole_data() {
   QTest::addColumn<QString>("how");
   QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("returnIn");  // the name field or the list
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("created");
   const QString inside = kChange + "\n\"Other.wdgt\" is a widget, not a folder to save into.";
-  QTest::newRow("double click on a bundle") << "double click" << "Other.wdgt" << kChange + "\nFile exists" << "";
-  QTest::newRow("name of a bundle") << "type" << "Other.wdgt" << kChange + "\nFile exists" << "";
-  QTest::newRow("nested bundle") << "type" << "Other.wdgt/Inner.wdgt" << inside << "";
-  QTest::newRow("folder inside a bundle") << "type" << "Other.wdgt/Images" << inside << "";
-  QTest::newRow("new name inside a bundle") << "type" << "Other.wdgt/New.wdgt" << inside << "";
-  QTest::newRow("new name") << "type" << "Copy.wdgt" << "" << "Copy.wdgt";
+  const QString exists = kChange + "\nFile exists";
+  QTest::newRow("double click on a bundle") << "double click" << "Other.wdgt" << "name" << exists << "";
+  // Return in the list chooses the selected bundle, as the action button does.
+  QTest::newRow("double click, Return in the list") << "double click" << "Other.wdgt" << "list" << exists << "";
+  QTest::newRow("click, Return in the list") << "click" << "Other.wdgt" << "list" << exists << "";
+  QTest::newRow("name of a bundle") << "type" << "Other.wdgt" << "name" << exists << "";
+  QTest::newRow("nested bundle") << "type" << "Other.wdgt/Inner.wdgt" << "name" << inside << "";
+  QTest::newRow("folder inside a bundle") << "type" << "Other.wdgt/Images" << "name" << inside << "";
+  QTest::newRow("new name inside a bundle") << "type" << "Other.wdgt/New.wdgt" << "name" << inside << "";
+  QTest::newRow("new name") << "type" << "Copy.wdgt" << "name" << "" << "Copy.wdgt";
 }
 
 void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
   QFETCH(QString, how);
   QFETCH(QString, typed);
+  QFETCH(QString, returnIn);
   QFETCH(QString, message);
   QFETCH(QString, created);
   bundle(personal(), "Clock.wdgt");
@@ -560,12 +690,14 @@ void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
     QCOMPARE(name->text(), QStringLiteral("1Clock.wdgt"));
-    if (how == "double click") {
-      // The view the dialog shows: the list or the detail view.
-      QAbstractItemView* list = nullptr;
-      for (auto* view : dialog->findChildren<QAbstractItemView*>())
-        if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) list = view;
-      QVERIFY(list);
+    // The view the dialog shows: the list or the detail view.
+    QAbstractItemView* list = nullptr;
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+      if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) list = view;
+    QVERIFY(list);
+    if (how == "type") {
+      name->setText(typed);
+    } else {
       QModelIndex item;
       QTRY_VERIFY((item = [&] {
                      for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
@@ -577,19 +709,20 @@ void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
                       .isValid());
       list->scrollTo(item);
       const QPoint at = list->visualRect(item).center();
-      // What a double click delivers: press, release, double click, release.
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-      // Not opened: still in the library, with the bundle chosen.
-      QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), personal());
-      QCOMPARE(dialog->selectedFiles(), QStringList{personal() + u'/' + typed});
-      QCOMPARE(name->text(), typed);
-    } else {
-      name->setText(typed);
+      if (how == "double click") {
+        // What a double click delivers: press, release, double click, release.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        // Not opened: still in the library, with the bundle chosen.
+        QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), personal());
+        QCOMPARE(dialog->selectedFiles(), QStringList{personal() + u'/' + typed});
+        QCOMPARE(name->text(), typed);
+      }
     }
+    QWidget* returnTo = returnIn == "list" ? static_cast<QWidget*>(list) : name;
     for (int i = 0; i < 2 && dialog->isVisible(); ++i) {
-      QTest::keyClick(name, Qt::Key_Return);
+      QTest::keyClick(returnTo, Qt::Key_Return);
       if (dialog->isVisible()) shownFolder = dialog->directory().absolutePath();
     }
   });
@@ -603,6 +736,53 @@ void TestManagerWin::realSaveDialogKeepsBundlesWhole() {
     QCOMPARE(Tree(personal() + u'/' + created), Tree(personal() + "/Clock.wdgt"));
     QVERIFY(rowOf(created) >= 0);
   }
+}
+
+// The long prompt stands on a line of its own above the name field, which
+// keeps the label of every save dialog, so the "Look in:" path shows whole.
+void TestManagerWin::realSaveDialogGivesThePathRoom_data() {
+  QTest::addColumn<QString>("button");
+  QTest::newRow("Save As") << "SaveButton";
+  QTest::newRow("Rename") << "PushButton1";
+}
+
+void TestManagerWin::realSaveDialogGivesThePathRoom() {
+  QFETCH(QString, button);
+  bundle(personal(), "Clock.wdgt");
+  ManagerWin& w = open();
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  const platform::Override<platform::DialogProvider> qtDialogs(nullptr);
+  bool checked = false;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Save your Widget"));
+    auto* prompt = dialog->findChild<QLabel*>(QStringLiteral("promptLabel"));
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    QVERIFY(prompt && label && name && lookIn);
+    QCOMPARE(prompt->text(), QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"));
+    QVERIFY(prompt->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("File &name:"));
+    QCOMPARE(name->text(), QStringLiteral("1Clock.wdgt"));
+    // The prompt stands above the field, across the dialog.
+    QVERIFY(prompt->geometry().bottom() < name->geometry().top());
+    QVERIFY(prompt->width() > label->width() + name->width() / 2);
+    // The look-in box keeps the larger part of the width, enough for a
+    // library's usual path beside its icon.
+    QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()), personal());
+    QVERIFY2(lookIn->width() * 2 > dialog->width(), qPrintable(QString::number(lookIn->width())));
+    QStyleOptionComboBox option;
+    option.initFrom(lookIn);
+    const QRect text = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, lookIn);
+    QVERIFY(text.width() - lookIn->iconSize().width() >=
+            lookIn->fontMetrics().horizontalAdvance(QStringLiteral("/home/a-user-name/Library/Widgets")));
+    checked = true;
+  });
+  w.findChild<QPushButton*>(button)->click();
+  QVERIFY(checked);
+  QVERIFY(env_->messages.messages.isEmpty());
 }
 
 // A library on a file system mounted read-only: every change is refused
