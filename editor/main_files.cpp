@@ -219,7 +219,11 @@ void Main::SaveFileButton_Action() {
     const FolderItem folder = session_.FolderNamed(FolderPop->Text());
     if (folder.IsNil()) Fail("no current folder");
     const FolderItem target = folder.Child(name);
-    if (target.IsNil() || name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t')) {
+    // The file the text was read from (or last saved to) is written back
+    // under its own name, whatever that name holds; only a name typed for
+    // another file must be one a user could type.
+    const platform::FileStamp* noted = target.IsNil() ? nullptr : session_.DiskStampOf(target.AbsolutePath());
+    if (target.IsNil() || (!noted && (name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t')))) {
       if (!name.isEmpty()) NameIsUsable(name);
     } else if (!target.IsInside(Widget()) ||
                !platform::GetFolderItem(platform::WholeFileTarget(target.AbsolutePath())).IsInside(Widget())) {
@@ -239,7 +243,6 @@ void Main::SaveFileButton_Action() {
       // Another program (or another Pellora) may have written the file since
       // the text was read or saved; its work is not replaced unasked. A file
       // that has gone is simply written again.
-      const platform::FileStamp* noted = session_.DiskStampOf(target.AbsolutePath());
       if (noted && platform::ChangeSince(target.AbsolutePath(), *noted) == platform::DiskChange::Changed &&
           !platform::Confirm(QStringLiteral("The file ") + Quoted(name) +
                                  QStringLiteral(" has changed on disk since it was opened. Save your text over it?"),
@@ -257,6 +260,9 @@ void Main::SaveFileButton_Action() {
       } else {
         // The old file is whole and the text is still unsaved: the notice stays.
         platform::MsgBox(platform::WithCause(QStringLiteral("unable to save file"), written.error));
+        // A folder that has gone cannot be listed: the one message above
+        // says what happened, and the lists stay as they were.
+        if (!folder.Directory()) return;
       }
     }
     reloadFilePop();

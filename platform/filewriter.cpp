@@ -39,6 +39,12 @@ QString WriteFailureCause(int error) {
       return QStringLiteral("the folder is read-only");
     case EROFS:
       return QStringLiteral("the disk is read-only");
+    case ENOENT:
+      return QStringLiteral("the folder is gone");
+    case ENOTDIR:
+      return QStringLiteral("a file has the folder's name");
+    case EISDIR:
+      return QStringLiteral("a folder has that name");
     default:
       return QString();
   }

@@ -14,8 +14,9 @@
 namespace platform {
 
 // The user's words for why a write failed when the cause is one a user can
-// act on (a full disk, a name too long, a read-only folder or disk); empty
-// for any other error.
+// act on (a full disk, a name too long, a read-only folder or disk, a folder
+// that is gone, a folder in the file's place or a file in the folder's);
+// empty for any other error.
 QString WriteFailureCause(int error);
 
 // text, followed by ": " and the cause when one is known.

@@ -181,6 +181,10 @@ class TestFileOps : public QObject {
   void pleaseSaveFollowsTheText();
   void failedSaveKeepsTheFileAndTheNotice_data();
   void failedSaveKeepsTheFileAndTheNotice();
+  void saveAfterAChangeOutsideSaysWhyOnce_data();
+  void saveAfterAChangeOutsideSaysWhyOnce();
+  void ownNameIsSavedBackWhateverItHolds_data();
+  void ownNameIsSavedBackWhateverItHolds();
   void linksOutOfTheBundleAreRefused();
   void names_data();
   void names();
@@ -561,7 +565,7 @@ void TestFileOps::saveWritesWhereAndWhatItShould() {
   FileNameText(m)->setText("Images");
   s.save();
   QVERIFY(QFileInfo(s.bundle + "/Images").isDir());
-  QCOMPARE(env.messages.messages, QStringList{"unable to save file"});
+  QCOMPARE(env.messages.messages, QStringList{"unable to save file: a folder has that name"});
 }
 
 // What happens to style.css on disk after it was opened and before Save:
@@ -796,6 +800,78 @@ void TestFileOps::failedSaveKeepsTheFileAndTheNotice() {
   s.save();
   QVERIFY(env.messages.messages.isEmpty());
   QVERIFY(Read(s.bundle + "/style.css").startsWith("p { }div"));
+  QVERIFY(RememberText(m)->isHidden());
+}
+
+// The folder written into, or the file itself, changed behind the
+// program's back: Save says why after its fixed text, in one message, and
+// the text, its notice and the lists stay as they were.
+void TestFileOps::saveAfterAChangeOutsideSaysWhyOnce_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<QString>("file");  // opened and saved
+  QTest::addColumn<QString>("message");
+  QTest::newRow("widget folder removed") << "remove widget" << "main.js" << "unable to save file: the folder is gone";
+  QTest::newRow("current folder removed") << "remove Images" << "Images/notes.txt"
+                                          << "unable to save file: the folder is gone";
+  QTest::newRow("widget folder now a file") << "widget is a file" << "main.js"
+                                            << "unable to save file: a file has the folder's name";
+  QTest::newRow("file now a folder") << "file is a folder" << "style.css"
+                                     << "unable to save file: a folder has that name";
+}
+
+void TestFileOps::saveAfterAChangeOutsideSaysWhyOnce() {
+  QFETCH(QString, change);
+  QFETCH(QString, file);
+  QFETCH(QString, message);
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  if (file.contains(u'/')) s.chooseFolder(file.section(u'/', 0, 0));
+  s.open(file.section(u'/', -1));
+  s.typeInEditor("z");
+  const QString text = Editfield1(m)->Text();
+  const QStringList rows = Rows(FileBox(m));
+  if (change == "remove widget" || change == "widget is a file") QVERIFY(QDir(s.bundle).removeRecursively());
+  if (change == "widget is a file") env.writeFile(s.bundle, "not a folder");
+  if (change == "remove Images") QVERIFY(QDir(s.bundle + "/Images").removeRecursively());
+  if (change == "file is a folder") QVERIFY(QFile::remove(s.bundle + u'/' + file) && QDir().mkdir(s.bundle + u'/' + file));
+  s.save();
+
+  QCOMPARE(env.messages.messages, QStringList{message});
+  QCOMPARE(Editfield1(m)->Text(), text);
+  QVERIFY(!RememberText(m)->isHidden());
+  QCOMPARE(Rows(FileBox(m)), rows);
+  // Nothing was made in the place of what went.
+  if (change == "file is a folder") QVERIFY(QFileInfo(s.bundle + u'/' + file).isDir());
+  if (change == "widget is a file") QCOMPARE(Read(s.bundle), QByteArray("not a folder"));
+  if (change == "remove Images") QVERIFY(!QFileInfo::exists(s.bundle + "/Images"));
+  if (change == "remove widget") QVERIFY(!QFileInfo::exists(s.bundle));
+}
+
+// A file whose name no user could type (a line break or a tab in it) opens
+// and is saved back under that name; the check is for names typed.
+void TestFileOps::ownNameIsSavedBackWhateverItHolds_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("line break") << "a\nb.js";
+  QTest::newRow("carriage return") << "cr\rhere.js";
+  QTest::newRow("tab") << "tab\there.css";
+}
+
+void TestFileOps::ownNameIsSavedBackWhateverItHolds() {
+  QFETCH(QString, name);
+  TestEnvironment env;
+  env.writeFile(env.sandbox() + "/Demo.wdgt/" + name, "var x = 1;\n");
+  Session s(env);
+  Main& m = *s.m;
+  const QStringList before = Entries(s.bundle);
+  s.open(name);
+  QCOMPARE(FileNameText(m)->text(), name);
+  Editfield1(m)->SetSelStart(0);
+  s.typeInEditor("z");
+  s.save();
+  QVERIFY2(env.messages.messages.isEmpty(), qPrintable(env.messages.messages.join(u'|')));
+  QCOMPARE(Read(s.bundle + u'/' + name), QByteArray("zvar x = 1;\n"));
+  QCOMPARE(Entries(s.bundle), before);
   QVERIFY(RememberText(m)->isHidden());
 }
 

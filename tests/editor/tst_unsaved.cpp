@@ -161,7 +161,8 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     QCOMPARE(FileNameText(m)->text(), QStringLiteral("main.js"));
     QVERIFY(m.isVisible());
   }
-  QCOMPARE(env.messages.messages, saveFails ? QStringList{"unable to save file"} : QStringList());
+  QCOMPARE(env.messages.messages,
+           saveFails ? QStringList{"unable to save file: a folder has that name"} : QStringList());
   if (action == "load" && wentOn) {
     // Nothing of the old widget is left in the editor...
     QCOMPARE(Editfield1(m)->Text(), QString());

@@ -599,7 +599,8 @@ void TestWidgetOps::saveAs() {
 }
 
 // The user's widget folder cannot be made (a file holds its name): the
-// failure is told once and the editor keeps its widget and name.
+// failure is told once, with that cause, and the editor keeps its widget
+// and name.
 void TestWidgetOps::saveAsWhenInstallFails() {
   TestEnvironment env;
   const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
@@ -612,7 +613,8 @@ void TestWidgetOps::saveAsWhenInstallFails() {
   m.SaveWidgetAs();
   QVERIFY(seen.shown);
   QCOMPARE(env.messages.messages,
-           QStringList{"The widget could not be saved whole as \"New.wdgt\": \"Orig.wdgt\" could not be copied."});
+           QStringList{"The widget could not be saved whole as \"New.wdgt\": \"Orig.wdgt\" could not be copied: a "
+                       "file has the folder's name."});
   QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Orig.wdgt"));
   QCOMPARE(m.Widget().AbsolutePath(), bundle);
   QCOMPARE(Entries(env.sandbox()), QStringList{"Orig.wdgt"});

@@ -69,8 +69,8 @@ void FileWriterTest::failureKeepsTheOldFile_data() {
   QTest::newRow("disk full") << "full" << ENOSPC << "the disk is full";
   QTest::newRow("read-only disk") << "read-only" << EROFS << "the disk is read-only";
   QTest::newRow("name too long") << "long name" << ENAMETOOLONG << "the name is too long for the file system";
-  QTest::newRow("folder in the way") << "folder" << EISDIR << "";
-  QTest::newRow("missing folder") << "missing" << ENOENT << "";
+  QTest::newRow("folder in the way") << "folder" << EISDIR << "a folder has that name";
+  QTest::newRow("missing folder") << "missing" << ENOENT << "the folder is gone";
 }
 
 void FileWriterTest::failureKeepsTheOldFile() {
