@@ -219,6 +219,11 @@ void Main::SaveFileButton_Action() {
     const FolderItem folder = session_.FolderNamed(FolderPop->Text());
     if (folder.IsNil()) Fail("no current folder");
     const FolderItem target = folder.Child(name);
+    // A folder that has gone cannot be listed again: the message Save gave
+    // says what happened, and the lists stay as they were.
+    auto relist = [&] {
+      if (folder.Directory()) reloadFilePop();
+    };
     // The file the text was read from (or last saved to) is written back
     // under its own name, whatever that name holds; only a name typed for
     // another file must be one a user could type.
@@ -237,7 +242,7 @@ void Main::SaveFileButton_Action() {
       if (!session_.BytesToSave(text, &bytes)) {
         platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
                                         "character set (Latin-1) cannot store"));
-        reloadFilePop();
+        relist();
         return;
       }
       // Another program (or another Pellora) may have written the file since
@@ -247,7 +252,7 @@ void Main::SaveFileButton_Action() {
           !platform::Confirm(QStringLiteral("The file ") + Quoted(name) +
                                  QStringLiteral(" has changed on disk since it was opened. Save your text over it?"),
                              QString(), QStringLiteral("Save"))) {
-        reloadFilePop();
+        relist();
         return;
       }
       const platform::WriteResult written = platform::WriteWholeFile(target.AbsolutePath(), bytes);
@@ -260,12 +265,9 @@ void Main::SaveFileButton_Action() {
       } else {
         // The old file is whole and the text is still unsaved: the notice stays.
         platform::MsgBox(platform::WithCause(QStringLiteral("unable to save file"), written.error));
-        // A folder that has gone cannot be listed: the one message above
-        // says what happened, and the lists stay as they were.
-        if (!folder.Directory()) return;
       }
     }
-    reloadFilePop();
+    relist();
   });
 }
 
