@@ -96,15 +96,17 @@ bool CopyLinkInto(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   const fs::path link = fs::read_symlink(source, ec);
   if (ec) return false;
-  const fs::path tmp(TemporaryBeside(QByteArray::fromStdString(target.native())).toStdString());
-  if (::symlink(link.c_str(), tmp.c_str()) != 0) return false;
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+  // A link cannot be held against a clean-up: should one take the
+  // temporary link away before its rename, the link is made again.
+  for (int attempt = 0;; ++attempt) {
+    const fs::path tmp(TemporaryBeside(QByteArray::fromStdString(target.native())).toStdString());
+    if (::symlink(link.c_str(), tmp.c_str()) != 0) return false;
+    if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
     const int e = errno;
     ::unlink(tmp.c_str());
     errno = e;
-    return false;
+    if (e != ENOENT || attempt == 8) return false;
   }
-  return true;
 }
 
 enum class Kind { Folder, File, Link, Other };
@@ -125,7 +127,7 @@ bool CopyEntry(const QString& source, const QString& target) {
   return false;
 }
 
-FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) {
+FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, Existing existing) {
   FolderCopyResult result;
   const fs::path src = ToPath(source), dst = ToPath(dest);
   std::error_code ec;
@@ -219,13 +221,21 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
           break;
         }
         case Kind::File:
-          if (CopyFileInto(s, d)) ++result.filesCopied;
-          else result.failures << FromPath(s);
+        case Kind::Link: {
+          if (existing == Existing::Keep) {
+            // What dest has stays; only a folder in the way of a file
+            // fails, as it does when replacing.
+            struct stat there;
+            if (::lstat(d.c_str(), &there) == 0) {
+              if (S_ISDIR(there.st_mode)) result.failures << FromPath(s);
+              break;
+            }
+          }
+          const bool file = entry.kind == Kind::File;
+          if (!(file ? CopyFileInto(s, d) : CopyLinkInto(s, d))) result.failures << FromPath(s);
+          else ++(file ? result.filesCopied : result.linksCopied);
           break;
-        case Kind::Link:
-          if (CopyLinkInto(s, d)) ++result.linksCopied;
-          else result.failures << FromPath(s);
-          break;
+        }
         case Kind::Other:
           result.skipped << FromPath(s);
           break;
