@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -178,11 +179,27 @@ void TestStagingFolder::writerInAnotherProcessKeepsItsTemporary() {
   const QByteArray content(4 * 1024 * 1024, 'n');
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
     platform::FileWriter writer(target);
     char c = writer.Open() && writer.Write(content) ? 'y' : 'n';
+    // Commits on the parent's word; its end closing (a failed check) cancels.
     if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
     ::_exit(writer.Commit() ? 0 : 1);
   }
+  ::close(ready[1]);
+  ::close(go[0]);
+  int status = -1;
+  const auto finish = [&](bool commit) {
+    if (commit && ::write(go[1], "g", 1) != 1) return;
+    ::close(go[1]);
+    ::close(ready[0]);
+    if (::waitpid(pid, &status, 0) != pid) status = -1;
+  };
+  struct Finally {
+    std::function<void()> f;
+    ~Finally() { if (f) f(); }
+  } cancel{[&] { finish(false); }};
   char c = 0;
   QVERIFY(::read(ready[0], &c, 1) == 1 && c == 'y');
   QStringList temporaries = Entries(folder).filter(".pellora-");
@@ -190,14 +207,12 @@ void TestStagingFolder::writerInAnotherProcessKeepsItsTemporary() {
 
   platform::RemoveLeftovers(env.root() + "/Sandbox", platform::kWholeTree);
   QCOMPARE(Entries(folder).filter(".pellora-"), temporaries);
-  QVERIFY(::write(go[1], "g", 1) == 1);
-  int status = 0;
-  QCOMPARE(::waitpid(pid, &status, 0), pid);
+  cancel.f = nullptr;
+  finish(true);
   QVERIFY(WIFEXITED(status));
   QCOMPARE(WEXITSTATUS(status), 0);
   QCOMPARE(Read(target), content);
   QCOMPARE(Entries(folder), QStringList{"big.js"});
-  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 }
 
 void TestStagingFolder::copyWhole_data() {
