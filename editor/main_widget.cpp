@@ -7,11 +7,13 @@
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/filewriter.h"
 #include "platform/foldercopy.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
 #include "platform/opener.h"
+#include "platform/stagingfolder.h"
 #include "platform/text.h"
 #include "platform/widgethost.h"
 #include "kit/windows.h"
@@ -126,20 +128,21 @@ void Main::LoadWidget(const FolderItem& item) {
       return;
     }
     if (plan.step == EditSession::LoadPlan::Step::CopyToSandbox) {
-      const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(item, dest);
+      // Built under a hidden name and put in place whole, so that a copy
+      // that fails or is killed half-way leaves the sandbox as it was,
+      // also an older copy of that widget that the editor may be showing.
+      const platform::FolderCopyResult copied = platform::CopyFolderWhole(item.AbsolutePath(), dest.AbsolutePath());
       if (!copied.Ok()) {
-        // Part old, part new: that is not the widget the user chose, so it
-        // is not shown as loaded. The widget being edited stays as it was,
-        // unless it is that very copy.
         platform::MsgBox(QStringLiteral("The copy of the widget ") + Quoted(item.Name()) +
                          QStringLiteral(" into the sandbox failed, so it was not loaded: ") + CopyProblem(copied));
-        if (!Widget().IsNil() && Widget().CanonicalPath() == dest.CanonicalPath()) CloseWidget();
         return;
       }
       // Sockets and FIFOs hold nothing to copy: reported, and the rest loads.
       if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
       if (!dest.Directory()) return;
     }
+    // What a killed save or copy left in the bundle is no part of it.
+    platform::RemoveLeftovers(dest.AbsolutePath(), platform::kWholeTree);
 
     // Nothing of the widget left behind may be saved into this one's files.
     ClearEditor();

@@ -121,36 +121,65 @@ QString NewPathTemporaryName(bool withSuffix) {
   return QLatin1String(name);
 }
 
+namespace {
+
+// Locks the entry open as fd and checks that path still names it: a
+// clean-up may have taken it away between the open and the lock. 0 when
+// held; EWOULDBLOCK when someone else holds it; ESTALE when it has gone;
+// another errno when the file system has no such locks.
+int LockEntry(int fd, const QByteArray& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EINTR ? EWOULDBLOCK : errno;
+  struct stat locked, named;
+  if (::fstat(fd, &locked) != 0 || ::lstat(path.constData(), &named) != 0 || locked.st_ino != named.st_ino ||
+      locked.st_dev != named.st_dev)
+    return ESTALE;
+  return 0;
+}
+
+}  // namespace
+
 int HoldTemporary(const QString& path) {
-  const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const QByteArray raw = EncodePath(path);
+  const int fd = ::open(raw.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (LockEntry(fd, raw) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-void RemoveLeftovers(const QString& folder) {
+bool HoldCreatedTemporary(int fd, const QString& path) {
+  const int error = LockEntry(fd, EncodePath(path));
+  // Without locks nobody can hold it, and no clean-up removes it either.
+  return error != EWOULDBLOCK && error != ESTALE;
+}
+
+void RemoveLeftovers(const QString& folder, int depth) {
   std::error_code ec;
   for (fs::directory_iterator it(ToPath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path path = it->path();
     const QString name = FromPath(path.filename());
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
-    if (IsCopyTemporaryName(name)) {
-      if (!S_ISDIR(st.st_mode)) ::unlink(path.c_str());
-    } else if (IsNewPathTemporaryName(name)) {
+    const bool copyTemporary = IsCopyTemporaryName(name);
+    if (copyTemporary || IsNewPathTemporaryName(name)) {
+      // A link cannot be held; one under such a name lives only as long as
+      // the rename that follows its making.
       if (S_ISLNK(st.st_mode)) {
         ::unlink(path.c_str());
         continue;
       }
-      // Held while it is being built, by this process or another one.
+      // A folder under a copy's name is nobody's temporary.
+      if (copyTemporary && S_ISDIR(st.st_mode)) continue;
+      // Held while it is being written, by this process or another one.
       const int held = HoldTemporary(FromPath(path));
       if (held < 0) continue;
       std::error_code removeError;
       fs::remove_all(path, removeError);
       ::close(held);
+    } else if (depth > 0 && S_ISDIR(st.st_mode)) {
+      RemoveLeftovers(FromPath(path), depth - 1);
     }
   }
 }

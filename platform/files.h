@@ -39,15 +39,23 @@ QString NewPathTemporaryName(bool withSuffix);
 // Either kind: no part of any widget, never listed.
 inline bool IsTemporaryName(const QString& name) { return IsCopyTemporaryName(name) || IsNewPathTemporaryName(name); }
 
-// Marks a new-path temporary (a folder or file being built under such a
-// name) as in use for as long as the returned descriptor is open, also for
-// other processes; -1 when it cannot be opened.
+// Marks a temporary (a file or folder being built under one of the names
+// above) as in use for as long as the returned descriptor is open, also for
+// other processes (flock); -1 when it cannot be opened or someone else
+// holds it.
 int HoldTemporary(const QString& path);
 
-// Removes what killed operations left in folder: copy temporaries (files
-// and links) and new-path temporaries of any kind, whole, unless a running
-// operation holds them.
-void RemoveLeftovers(const QString& folder);
+// The same for a temporary file just created as fd. False when a clean-up
+// took it away meanwhile: the caller then makes another. On a file system
+// without locks it stays unheld, and no clean-up removes it either.
+bool HoldCreatedTemporary(int fd, const QString& path);
+
+// Removes what killed operations left in folder, and with depth > 0 in the
+// folders below it down to that many levels (links not followed):
+// temporary files and links of both kinds and new-path temporary folders,
+// whole, unless a running operation holds them (HoldTemporary).
+inline constexpr int kWholeTree = 1 << 20;
+void RemoveLeftovers(const QString& folder, int depth = 0);
 
 // True when path is a regular file; a symbolic link counts only when it
 // leads to one.

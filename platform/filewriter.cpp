@@ -99,7 +99,14 @@ bool FileWriter::Open() {
   for (int attempt = 0;; ++attempt) {
     temp_ = TemporaryBeside(target_);
     fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0) break;
+    // Held until it has its name, so that the clean-up of another run,
+    // also in another process, leaves it alone.
+    if (fd_ >= 0 && HoldCreatedTemporary(fd_, DecodePath(temp_))) break;
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EEXIST;  // a clean-up took that one: another name
+    }
     if (errno != EEXIST || attempt == 8) {
       const int e = errno;
       temp_.clear();
@@ -135,11 +142,15 @@ bool FileWriter::Commit() {
   // The content reaches the disk before it takes the name: a crash then
   // leaves the old file or the new one, never an empty one.
   if (options_.sync && ::fsync(fd_) != 0) Failed(errno);
+  // The hold lasts until the rename: a second descriptor keeps the lock
+  // while the close reports any late write error.
+  const int hold = ::dup(fd_);
   if (::close(fd_) != 0) Failed(errno);
   fd_ = -1;
   // rename() puts a file over a link without following it and refuses to
   // put one over a folder.
   if (error_ == 0 && ::rename(temp_.constData(), target_.constData()) != 0) Failed(errno);
+  if (hold >= 0) ::close(hold);
   if (error_ != 0) {
     Cancel();
     return false;

@@ -107,15 +107,17 @@ bool CopyLinkInto(const fs::path& source, const fs::path& target, bool* inSource
     errno = ec.value();
     return false;
   }
-  const fs::path tmp(TemporaryBeside(QByteArray::fromStdString(target.native())).toStdString());
-  if (::symlink(link.c_str(), tmp.c_str()) != 0) return false;
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+  // A link cannot be held against a clean-up: should one take the
+  // temporary link away before its rename, the link is made again.
+  for (int attempt = 0;; ++attempt) {
+    const fs::path tmp(TemporaryBeside(QByteArray::fromStdString(target.native())).toStdString());
+    if (::symlink(link.c_str(), tmp.c_str()) != 0) return false;
+    if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
     const int e = errno;
     ::unlink(tmp.c_str());
     errno = e;
-    return false;
+    if (e != ENOENT || attempt == 8) return false;
   }
-  return true;
 }
 
 // Notes a failed entry; the first failure's error is the one a message tells.
@@ -149,7 +151,7 @@ bool CopyEntry(const QString& source, const QString& target) {
   return false;
 }
 
-FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) {
+FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, Existing existing) {
   FolderCopyResult result;
   const fs::path src = ToPath(source), dst = ToPath(dest);
   std::error_code ec;
@@ -242,16 +244,21 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest) 
           pending.emplace_back(s, d);
           break;
         }
-        case Kind::File: {
-          bool inSource = false;
-          if (CopyFileInto(s, d, &inSource)) ++result.filesCopied;
-          else Failed(result, s, errno, inSource);
-          break;
-        }
+        case Kind::File:
         case Kind::Link: {
+          if (existing == Existing::Keep) {
+            // What dest has stays; only a folder in the way of a file
+            // fails, as it does when replacing.
+            struct stat there;
+            if (::lstat(d.c_str(), &there) == 0) {
+              if (S_ISDIR(there.st_mode)) Failed(result, s, EEXIST);
+              break;
+            }
+          }
+          const bool file = entry.kind == Kind::File;
           bool inSource = false;
-          if (CopyLinkInto(s, d, &inSource)) ++result.linksCopied;
-          else Failed(result, s, errno, inSource);
+          if (!(file ? CopyFileInto(s, d, &inSource) : CopyLinkInto(s, d, &inSource))) Failed(result, s, errno, inSource);
+          else ++(file ? result.filesCopied : result.linksCopied);
           break;
         }
         case Kind::Other:

@@ -41,8 +41,12 @@ struct FolderCopyResult {
 // Folders the copy makes get the source folder's mode less the umask, as
 // cp -r gives them. The copy's own temporary files (".pellora-….tmp", left
 // by a copy that was killed) are never copied, and stale ones in a folder
-// the copy writes into are removed.
-FolderCopyResult CopyFolderContents(const QString& source, const QString& dest);
+// the copy writes into are removed unless a running writer holds them.
+// With Existing::Keep a file or link that dest already has is left as it
+// is instead: the copy only fills in what dest lacks.
+enum class Existing { Replace, Keep };
+FolderCopyResult CopyFolderContents(const QString& source, const QString& dest,
+                                    Existing existing = Existing::Replace);
 
 // Copies one file, or one symbolic link as a link, to target (the full new
 // path), replacing a file or link there through a temporary name; never

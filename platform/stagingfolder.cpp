@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/filewriter.h"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +56,105 @@ QString CreateStagingFolder(const QString& parent) {
     const QString path = parent + u'/' + NewPathTemporaryName(false);
     // mkdir, not mkdtemp: the finished folder keeps the usual permissions.
     if (::mkdir(EncodePath(path).constData(), 0777) == 0) {
-      const int hold = HoldTemporary(path);
-      if (hold >= 0) Held()[path] = hold;
-      return path;
+      const int hold = ::open(EncodePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      if (hold >= 0 && HoldCreatedTemporary(hold, path)) {
+        Held()[path] = hold;
+        return path;
+      }
+      // A clean-up beside it took it before it was held: another name.
+      if (hold >= 0) ::close(hold);
+      continue;
     }
     if (errno != EEXIST) return QString();
   }
   return QString();
+}
+
+namespace {
+
+// Puts the finished staging folder in place of dest, an existing folder, in
+// one step; the old folder then goes (or is left under a temporary name for
+// a clean-up). False (errno set) when that could not happen; both are then
+// as they were.
+bool ExchangeFolders(const QString& staging, const QString& dest) {
+  const QByteArray from = EncodePath(staging), to = EncodePath(dest);
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // File systems that cannot swap: the old folder steps aside under a
+  // hidden name, held, so that only this run may remove it, and comes back
+  // when the new one cannot take its place.
+  const int hold = HoldTemporary(dest);
+  const QString aside = dest.left(dest.lastIndexOf(u'/') + 1) + NewPathTemporaryName(false);
+  if (!RenameNoReplace(dest, aside)) {
+    const int e = errno;
+    if (hold >= 0) ::close(hold);
+    errno = e;
+    return false;
+  }
+  const bool placed = RenameNoReplace(staging, dest);
+  const int e = errno;
+  if (placed) RemoveFolderTree(aside);
+  else RenameNoReplace(aside, dest);
+  if (hold >= 0) ::close(hold);
+  errno = e;
+  return placed;
+}
+
+}  // namespace
+
+FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest) {
+  FolderCopyResult result;
+  const QString parent = dest.left(dest.lastIndexOf(u'/'));
+  struct stat there;
+  const bool exists = ::lstat(EncodePath(dest).constData(), &there) == 0;
+  // A link in dest's place is never written through, nor replaced.
+  if (exists && S_ISLNK(there.st_mode)) {
+    result.refused = true;
+    return result;
+  }
+  std::error_code ec;
+  fs::create_directories(ToPath(parent.isEmpty() ? QStringLiteral("/") : parent), ec);
+  const QString staging = exists && !S_ISDIR(there.st_mode) ? QString() : CreateStagingFolder(parent);
+  if (staging.isEmpty()) {
+    result.failures << source;
+    result.error = errno != 0 ? errno : EIO;
+    return result;
+  }
+  // The new entries first, into an empty folder; then whatever only the old
+  // folder has, so that the result is the old folder with the new entries
+  // copied over it.
+  result = CopyFolderContents(source, staging);
+  if (result.Ok() && exists) {
+    const FolderCopyResult kept = CopyFolderContents(dest, staging, Existing::Keep);
+    result.refused = kept.refused;
+    result.failures << kept.failures;
+    if (result.error == 0) {
+      result.error = kept.error;
+      result.errorInSource = kept.errorInSource;
+    }
+    result.filesCopied += kept.filesCopied;
+    result.linksCopied += kept.linksCopied;
+    result.foldersCreated += kept.foldersCreated;
+  }
+  if (result.Ok()) {
+    // The folder's own mode: the old folder's, or the source's as a copy
+    // into a new folder gives it.
+    struct stat st;
+    const mode_t mode = exists ? there.st_mode & 07777
+                               : (::stat(EncodePath(source).constData(), &st) == 0 ? st.st_mode & 07777 : 0777) &
+                                     ~Umask();
+    const bool placed = ::chmod(EncodePath(staging).constData(), mode) == 0 &&
+                        (exists ? ExchangeFolders(staging, dest) : RenameNoReplace(staging, dest));
+    if (!placed) {
+      result.failures << dest;
+      if (result.error == 0) result.error = errno != 0 ? errno : EIO;
+    }
+  }
+  // The old folder (now under the staging name), or a copy that failed.
+  RemoveFolderTree(staging);
+  return result;
 }
 
 bool RemoveFolderTree(const QString& path) {

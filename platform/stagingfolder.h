@@ -3,11 +3,21 @@
 // its real name in one rename, so that nobody ever finds it half-written.
 #include <QString>
 
+#include "platform/foldercopy.h"
+
 namespace platform {
 
 // Makes a new, empty, hidden folder inside parent (mode as for any new
 // folder, umask applied) and returns its path; empty when it cannot be made.
 QString CreateStagingFolder(const QString& parent);
+
+// Copies the entries of source into dest as CopyFolderContents does (dest
+// made when missing, entries only dest has kept), but builds the result in a
+// staging folder beside dest and puts it in dest's place in one step only
+// when it is complete. Whatever happens, also when the run is killed, dest
+// is either as it was or the whole result, never part of it. A link in
+// dest's place is refused.
+FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest);
 
 // Deletes a folder and everything in it; symbolic links inside are removed
 // as links, never followed. True when nothing is left at path.

@@ -1,6 +1,9 @@
 #include "shell/libraries.h"
 
 #include <initializer_list>
+#include <utility>
+
+#include "platform/files.h"
 
 using platform::FolderItem;
 
@@ -36,6 +39,14 @@ const WidgetLibraries& SettleWidgetLibraries() {
   found.sandbox = library.Child(QStringLiteral("Widgets_Sandbox"));
   if (!found.sandbox.Exists()) found.sandbox.CreateWithParents();
   found.examples = FirstOnVolumes({"Developer", "Examples", "Dashboard", "Sample Widgets"});
+  // What killed saves, copies and wizard runs left goes before anything is
+  // listed: at each library's top level, where bundles are built and
+  // copied, and, in the two libraries the program writes bundles into, also
+  // inside each bundle down to its first-level folders, where the editor
+  // saves files. Deeper leftovers go when that bundle is loaded or copied into.
+  for (const auto& [library, depth] :
+       {std::pair{found.personal, 2}, {found.sandbox, 2}, {found.system, 0}, {found.examples, 0}})
+    if (!library.IsNil()) platform::RemoveLeftovers(library.AbsolutePath(), depth);
   return found;
 }
 

@@ -20,8 +20,10 @@ struct WidgetLibraries {
 platform::FolderItem SystemWidgetLibrary();
 
 // Looks the folders up in the home folder and on the mounted volumes as they
-// are now, creating the sandbox (with its parents) when it is missing. The
-// result becomes the one CurrentWidgetLibraries() gives.
+// are now, creating the sandbox (with its parents) when it is missing, and
+// removes what killed operations left in them (see RemoveLeftovers) unless
+// a running one still holds it. The result becomes the one
+// CurrentWidgetLibraries() gives.
 const WidgetLibraries& SettleWidgetLibraries();
 
 // The folders last settled; all nil before the editor window has opened.

@@ -20,6 +20,7 @@
 #include "editor/widgetsaveaswin.h"
 #include "platform/files.h"
 #include "platform/folderitem.h"
+#include "support/doubles/otherholder.h"
 #include "support/doubles/smalldisk.h"
 #include "support/fixture.h"
 #include "support/mainwindow.h"
@@ -98,6 +99,8 @@ class TestWidgetOps : public QObject {
  private slots:
   void copyFaultsAtLoadAndInstall_data();
   void copyFaultsAtLoadAndInstall();
+  void loadRemovesLeftovers_data();
+  void loadRemovesLeftovers();
   void buildAndPreviewOfAVanishedCopySaysSoOnce();
   void notUtf8BundleIsListedAndLoads();
   void loadListsTheBundle();
@@ -898,6 +901,7 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall_data() {
   QTest::addColumn<QString>("fault");
   QTest::newRow("load: sandbox copy is a link") << "load link";
   QTest::newRow("load: copy fails half-way") << "load clash";
+  QTest::newRow("load: copy over the widget being edited fails") << "load clash over edited";
   QTest::newRow("build & preview: install fails half-way") << "install clash";
   QTest::newRow("load and save: a killed copy's leftovers") << "leftovers";
 }
@@ -924,15 +928,25 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
                          "destination is a link, which is never written through."});
     QCOMPARE(Entries(outside), QStringList());
     QCOMPARE(m.Widget().AbsolutePath(), previous);
-  } else if (fault == "load clash") {
+  } else if (fault.startsWith("load clash")) {
     // An older sandbox copy holds a file where the widget has a folder.
     env.writeFile(copy + "/Images", "in the way");
+    env.writeFile(copy + "/old.js", "edited");
+    const bool edited = fault.endsWith("over edited");
+    if (edited) m.LoadWidget(FolderItem(copy));
+    const QStringList boxBefore = Rows(FileBox(m));
     m.LoadWidget(FolderItem(bundle));
     QCOMPARE(env.messages.messages,
              QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: "
                          "\"Images\" could not be copied."});
-    QCOMPARE(m.Widget().AbsolutePath(), previous);
-    QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Before.wdgt"));
+    // The older copy is whole as it was, nothing half-built is left beside
+    // it, and the editor goes on with the widget it had.
+    QCOMPARE(Entries(copy), (QStringList{"Images", "old.js"}));
+    QCOMPARE(Read(copy + "/Images"), QByteArray("in the way"));
+    QCOMPARE(Entries(env.sandbox()), (QStringList{"Before.wdgt", "Half.wdgt"}));
+    QCOMPARE(m.Widget().AbsolutePath(), edited ? copy : previous);
+    QCOMPARE(WidgetNameText(m)->Text(), edited ? QStringLiteral("Half.wdgt") : QStringLiteral("Before.wdgt"));
+    QCOMPARE(Rows(FileBox(m)), boxBefore);
   } else if (fault == "install clash") {
     m.LoadWidget(FolderItem(bundle));
     QCOMPARE(m.Widget().AbsolutePath(), copy);
@@ -955,6 +969,39 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
     m.SaveWidget();
     QCOMPARE(Entries(env.userWidgets() + "/Half.wdgt"), (QStringList{"Images", "index.html"}));
   }
+}
+
+// What killed saves and copies left goes when a bundle is loaded: in the
+// bundle's whole tree, and beside it in the sandbox; what a running save of
+// another process still holds stays.
+void TestWidgetOps::loadRemovesLeftovers_data() {
+  QTest::addColumn<bool>("fromLibrary");
+  QTest::newRow("a sandbox bundle, edited in place") << false;
+  QTest::newRow("a bundle copied into the sandbox") << true;
+}
+
+void TestWidgetOps::loadRemovesLeftovers() {
+  QFETCH(bool, fromLibrary);
+  TestEnvironment env;
+  const QString copy = makeBundle(env, env.sandbox() + "/Kept.wdgt");
+  const QString bundle = makeBundle(env, env.userWidgets() + "/Kept.wdgt");
+  env.writeFile(copy + "/.pellora-00000000000000a1.tmp", "killed save");
+  env.writeFile(copy + "/Images/deep/.pellora-00000000000000a2.tmp", "killed copy");
+  env.writeFile(copy + "/.pellora-new-00000000000000a3/index.html", "killed wizard");
+  env.writeFile(env.sandbox() + "/.pellora-new-00000000000000a4/index.html", "killed load");
+  const QString running = env.writeFile(copy + "/Images/.pellora-00000000000000a5.tmp", "running save");
+  const OtherProcessHold other(running);
+  QVERIFY(other.holds());
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(fromLibrary ? bundle : copy));
+  QVERIFY(env.messages.messages.isEmpty());
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
+  QCOMPARE(Entries(copy), (QStringList{"Default.png", "Icon.png", "Images", "index.html", "style.css"}));
+  QCOMPARE(Entries(copy + "/Images/deep"), QStringList());
+  QCOMPARE(Entries(env.sandbox()), QStringList{"Kept.wdgt"});
+  // (A copy into the sandbox replaces the old folder as a whole.)
+  if (!fromLibrary) QVERIFY(QFileInfo::exists(running));
 }
 
 void TestWidgetOps::buildAndPreviewOfAVanishedCopySaysSoOnce() {

@@ -1,0 +1,291 @@
+// What killed operations leave behind and what a running one holds: the
+// clean-up takes only what nobody holds, also against a writer in another
+// process; and a folder copy built in a staging folder is put in place whole
+// or not at all, also when the copying process is killed half-way.
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/filewriter.h"
+#include "platform/stagingfolder.h"
+#include "support/doubles/environment.h"
+#include "support/doubles/otherholder.h"
+
+namespace {
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every entry below root with its content ("/" for folders, "-> target" for
+// links), to compare whole trees.
+QStringList Tree(const QString& root) {
+  QStringList out;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    const QString rel = path.mid(root.size());
+    if (info.isSymLink()) out << rel + " -> " + info.symLinkTarget();
+    else if (info.isDir()) out << rel + "/";
+    else out << rel + " = " + QString::fromLatin1(Read(path).left(32));
+  }
+  out.sort();
+  return out;
+}
+
+bool Exists(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// How a copy in a child process ends.
+enum class Ending { Finished, Failed, Killed };
+
+// Runs CopyFolderWhole in a child. With limit, writing past that many bytes
+// in one file fails (Failed) or, with kill, kills the child by a signal
+// half-way through, as kill -9 would (nothing of its own runs after).
+Ending CopyWholeInChild(const QString& source, const QString& dest, rlim_t limit, bool kill) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const struct rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGXFSZ, kill ? SIG_DFL : SIG_IGN);
+    const struct rlimit size{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(3);
+    ::_exit(platform::CopyFolderWhole(source, dest).Ok() ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return Ending::Failed;
+  if (WIFSIGNALED(status)) return Ending::Killed;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ending::Finished : Ending::Failed;
+}
+
+}  // namespace
+
+class TestStagingFolder : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void leftovers_data();
+  void leftovers();
+  void writerInAnotherProcessKeepsItsTemporary();
+  void copyWhole_data();
+  void copyWhole();
+  void copyWholeRefusesALinkInItsPlace();
+};
+
+// One leftover in a library-like tree, cleaned to a given depth.
+void TestStagingFolder::leftovers_data() {
+  QTest::addColumn<QString>("where");  // folder below the root
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("holder");  // nobody, this process, another process
+  QTest::addColumn<int>("depth");
+  QTest::addColumn<bool>("removed");
+  const int whole = platform::kWholeTree;
+  QTest::newRow("temporary file, unheld") << "" << "file" << "nobody" << 0 << true;
+  QTest::newRow("temporary file, held here") << "" << "file" << "here" << 0 << false;
+  QTest::newRow("temporary file, held by another process") << "" << "file" << "other" << 0 << false;
+  QTest::newRow("temporary link") << "" << "link" << "nobody" << 0 << true;
+  QTest::newRow("staging folder, unheld") << "" << "staging" << "nobody" << 0 << true;
+  QTest::newRow("staging folder, held by another process") << "" << "staging" << "other" << 0 << false;
+  QTest::newRow("new-path copy, unheld") << "" << "newpath" << "nobody" << 0 << true;
+  QTest::newRow("new-path copy, held here") << "" << "newpath" << "here" << 0 << false;
+  QTest::newRow("in a bundle, within reach") << "/A.wdgt/Images" << "file" << "nobody" << 2 << true;
+  QTest::newRow("in a bundle, held by another process") << "/A.wdgt/Images" << "file" << "other" << 2 << false;
+  QTest::newRow("staging folder in a bundle") << "/A.wdgt" << "staging" << "nobody" << 2 << true;
+  QTest::newRow("in a bundle, below the reach") << "/A.wdgt/Images/deep" << "file" << "nobody" << 2 << false;
+  QTest::newRow("a bundle's whole tree") << "/A.wdgt/Images/deep" << "file" << "nobody" << whole << true;
+  QTest::newRow("a user's file of a like name") << "" << "alike" << "nobody" << whole << false;
+  QTest::newRow("a user's folder of a copy's name") << "" << "folder" << "nobody" << whole << false;
+}
+
+void TestStagingFolder::leftovers() {
+  QFETCH(QString, where);
+  QFETCH(QString, kind);
+  QFETCH(QString, holder);
+  QFETCH(int, depth);
+  QFETCH(bool, removed);
+  TestEnvironment env;
+  const QString root = env.makeFolder(env.root() + "/Library/Widgets");
+  env.writeFile(root + "/A.wdgt/Images/deep/keep.png", "png");
+  env.writeFile(root + "/A.wdgt/index.html", "page");
+  const QString folder = env.makeFolder(root + where);
+  QString path;
+  if (kind == "file") {
+    path = env.writeFile(folder + "/.pellora-0123456789abcdef.tmp", "half");
+  } else if (kind == "link") {
+    path = folder + "/.pellora-00000000000000aa.tmp";
+    QVERIFY(QFile::link("index.html", path));
+  } else if (kind == "staging") {
+    path = folder + "/.pellora-new-00112233445566aa";
+    env.writeFile(path + "/Images/half.png", "half");
+  } else if (kind == "newpath") {
+    path = folder + "/.pellora-new-00112233445566bb.tmp";
+    env.writeFile(path + "/Info.plist", "half");
+  } else if (kind == "alike") {
+    path = env.writeFile(folder + "/.pellora-notmine.tmp", "mine");
+  } else {
+    path = env.makeFolder(folder + "/.pellora-0123456789abcdef.tmp");
+  }
+  const QStringList before = Tree(root);
+
+  int held = -1;
+  std::unique_ptr<OtherProcessHold> other;
+  if (holder == "here") QVERIFY((held = platform::HoldTemporary(path)) >= 0);
+  if (holder == "other") {
+    other = std::make_unique<OtherProcessHold>(path);
+    QVERIFY(other->holds());
+  }
+  platform::RemoveLeftovers(root, depth);
+  if (held >= 0) ::close(held);
+  other.reset();
+
+  QCOMPARE(Exists(path), !removed);
+  // Nothing else changed.
+  QStringList expected = before;
+  if (removed) {
+    const QString rel = path.mid(root.size());
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [&](const QString& line) { return line.startsWith(rel); }),
+                   expected.end());
+  }
+  QCOMPARE(Tree(root), expected);
+}
+
+// A save in a second process is under way while this one cleans the
+// folder: its temporary file stays, and its save completes.
+void TestStagingFolder::writerInAnotherProcessKeepsItsTemporary() {
+  TestEnvironment env;
+  const QString folder = env.makeFolder(env.root() + "/Sandbox/Big.wdgt");
+  const QString target = env.writeFile(folder + "/big.js", "old");
+  int ready[2], go[2];
+  QVERIFY(::pipe(ready) == 0 && ::pipe(go) == 0);
+  const QByteArray content(4 * 1024 * 1024, 'n');
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    platform::FileWriter writer(target);
+    char c = writer.Open() && writer.Write(content) ? 'y' : 'n';
+    // Commits on the parent's word; its end closing (a failed check) cancels.
+    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+    ::_exit(writer.Commit() ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  int status = -1;
+  const auto finish = [&](bool commit) {
+    if (commit && ::write(go[1], "g", 1) != 1) return;
+    ::close(go[1]);
+    ::close(ready[0]);
+    if (::waitpid(pid, &status, 0) != pid) status = -1;
+  };
+  struct Finally {
+    std::function<void()> f;
+    ~Finally() { if (f) f(); }
+  } cancel{[&] { finish(false); }};
+  char c = 0;
+  QVERIFY(::read(ready[0], &c, 1) == 1 && c == 'y');
+  QStringList temporaries = Entries(folder).filter(".pellora-");
+  QCOMPARE(temporaries.size(), 1);
+
+  platform::RemoveLeftovers(env.root() + "/Sandbox", platform::kWholeTree);
+  QCOMPARE(Entries(folder).filter(".pellora-"), temporaries);
+  cancel.f = nullptr;
+  finish(true);
+  QVERIFY(WIFEXITED(status));
+  QCOMPARE(WEXITSTATUS(status), 0);
+  QCOMPARE(Read(target), content);
+  QCOMPARE(Entries(folder), QStringList{"big.js"});
+}
+
+void TestStagingFolder::copyWhole_data() {
+  QTest::addColumn<bool>("previous");  // an older copy is at the destination
+  QTest::addColumn<QString>("how");    // finish, fail or be killed half-way
+  QTest::newRow("new copy") << false << "finish";
+  QTest::newRow("over an older copy: merged") << true << "finish";
+  QTest::newRow("new copy fails half-way") << false << "fail";
+  QTest::newRow("over an older copy, fails half-way") << true << "fail";
+  QTest::newRow("new copy killed half-way") << false << "kill";
+  QTest::newRow("over an older copy, killed half-way") << true << "kill";
+}
+
+void TestStagingFolder::copyWhole() {
+  QFETCH(bool, previous);
+  QFETCH(QString, how);
+  TestEnvironment env;
+  const QString source = env.root() + "/Widgets/Huge.wdgt";
+  for (int i = 0; i < 20; ++i) env.writeFile(source + QStringLiteral("/data/%1.dat").arg(i, 3, 10, QChar(u'0')), "d");
+  env.writeFile(source + "/index.html", "new page");
+  // The file that a full disk stops, or that the killing signal meets.
+  env.writeFile(source + "/data/zz-big.bin", QByteArray(256 * 1024, 'b'));
+  const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
+  const QString dest = sandbox + "/Huge.wdgt";
+  if (previous) {
+    env.writeFile(dest + "/index.html", "old page");
+    env.writeFile(dest + "/mine.js", "edited in the sandbox");
+    env.writeFile(dest + "/data/000.dat", "old");
+  }
+  const QStringList before = Tree(dest);
+  const QStringList expectedAfter = [&] {
+    QStringList lines = Tree(source);
+    if (previous) lines << "/mine.js = edited in the sandbox";
+    lines.sort();
+    return lines;
+  }();
+
+  const Ending ending = CopyWholeInChild(source, dest, how == "finish" ? RLIM_INFINITY : 64 * 1024, how == "kill");
+  QCOMPARE(ending, how == "finish" ? Ending::Finished : how == "fail" ? Ending::Failed : Ending::Killed);
+  if (how == "finish") {
+    QCOMPARE(Tree(dest), expectedAfter);
+    QCOMPARE(Entries(sandbox), QStringList{"Huge.wdgt"});
+    return;
+  }
+  // Under the real name: the older copy as it was, or nothing at all.
+  QCOMPARE(Exists(dest), previous);
+  QCOMPARE(Tree(dest), before);
+  QCOMPARE(platform::ListFolderNames(sandbox), previous ? QStringList{"Huge.wdgt"} : QStringList{});
+  if (how == "fail") {
+    QCOMPARE(Entries(sandbox), platform::ListFolderNames(sandbox));
+    return;
+  }
+  // A killed copy leaves its staging folder, which the next clean-up takes.
+  const QStringList staged = Entries(sandbox).filter(".pellora-new-");
+  QCOMPARE(staged.size(), 1);
+  QVERIFY(!Entries(sandbox + u'/' + staged.first()).isEmpty());
+  platform::RemoveLeftovers(sandbox);
+  QCOMPARE(Entries(sandbox), platform::ListFolderNames(sandbox));
+  QCOMPARE(Tree(dest), before);
+}
+
+void TestStagingFolder::copyWholeRefusesALinkInItsPlace() {
+  TestEnvironment env;
+  const QString source = env.writeFile(env.root() + "/Widgets/A.wdgt/index.html", "page");
+  const QString outside = env.makeFolder(env.root() + "/outside");
+  const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
+  QVERIFY(QFile::link(outside, sandbox + "/A.wdgt"));
+  QVERIFY(platform::CopyFolderWhole(env.root() + "/Widgets/A.wdgt", sandbox + "/A.wdgt").refused);
+  QVERIFY(QFileInfo(sandbox + "/A.wdgt").isSymLink());
+  QCOMPARE(Entries(outside), QStringList());
+  QCOMPARE(Entries(sandbox), QStringList{"A.wdgt"});
+  Q_UNUSED(source);
+}
+
+QTEST_MAIN(TestStagingFolder)
+#include "tst_stagingfolder.moc"

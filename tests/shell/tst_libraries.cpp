@@ -1,0 +1,74 @@
+// The library folders as start-up settles them: what killed saves, copies,
+// loads and wizard runs left in them goes, within a fixed reach, unless a
+// running operation (also of a second instance of the program) holds it.
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+#include <sys/stat.h>
+
+#include "shell/libraries.h"
+#include "support/doubles/otherholder.h"
+#include "support/fixture.h"
+
+class TestLibraries : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startUpRemovesLeftovers_data();
+  void startUpRemovesLeftovers();
+};
+
+void TestLibraries::startUpRemovesLeftovers_data() {
+  QTest::addColumn<QString>("path");  // relative to the test's root
+  QTest::addColumn<bool>("removed");
+  const QString personal = "/home/Library/Widgets", sandbox = "/home/Library/Widgets_Sandbox";
+  const QString system = "/vol0/Library/Widgets";
+  QTest::newRow("wizard's staging folder in the personal library")
+      << personal + "/.pellora-new-00000000000000b1/index.html" << true;
+  QTest::newRow("manager's copy in the personal library") << personal + "/.pellora-new-00000000000000b2.tmp/a" << true;
+  QTest::newRow("load's staging folder in the sandbox") << sandbox + "/.pellora-new-00000000000000b3/data/1" << true;
+  QTest::newRow("save at a sandbox bundle's top") << sandbox + "/A.wdgt/.pellora-00000000000000b4.tmp" << true;
+  QTest::newRow("save in a sandbox bundle's folder") << sandbox + "/A.wdgt/Images/.pellora-00000000000000b5.tmp"
+                                                     << true;
+  QTest::newRow("install in a personal bundle's folder")
+      << personal + "/A.wdgt/Images/.pellora-00000000000000b6.tmp" << true;
+  QTest::newRow("deeper in a bundle: left for its load") << sandbox + "/A.wdgt/Images/deep/.pellora-00000000000000b7.tmp"
+                                                         << false;
+  QTest::newRow("manager's copy in the system library") << system + "/.pellora-new-00000000000000b8.tmp/a" << true;
+  QTest::newRow("inside a system bundle: not the program's")
+      << system + "/S.wdgt/.pellora-00000000000000b9.tmp" << false;
+  QTest::newRow("held by a second instance, in the sandbox") << sandbox + "/held:.pellora-new-00000000000000ba/x"
+                                                             << false;
+  QTest::newRow("held by a second instance, in a bundle") << sandbox + "/A.wdgt/held:.pellora-00000000000000bb.tmp"
+                                                          << false;
+}
+
+void TestLibraries::startUpRemovesLeftovers() {
+  QFETCH(QString, path);
+  QFETCH(bool, removed);
+  TestEnvironment env;
+  env.writeFile(env.sandbox() + "/A.wdgt/Images/deep/a.png", "png");
+  env.writeFile(env.userWidgets() + "/A.wdgt/Images/a.png", "png");
+  env.writeFile(env.volume(0) + "/Library/Widgets/S.wdgt/index.html", "page");
+  const bool held = path.contains("held:");
+  path = env.root() + QString(path).remove("held:");
+  env.writeFile(path, "left");
+  // The leftover itself: the temporary under a library, bundle or folder.
+  QString leftover = path;
+  while (!QFileInfo(leftover).fileName().startsWith(".pellora-")) leftover = QFileInfo(leftover).path();
+  std::unique_ptr<OtherProcessHold> other;
+  if (held) {
+    other = std::make_unique<OtherProcessHold>(leftover);
+    QVERIFY(other->holds());
+  }
+
+  SettleWidgetLibraries();
+  QCOMPARE(QFileInfo::exists(leftover), !removed);
+  // The rest of each library is as it was.
+  QVERIFY(QFileInfo(env.sandbox() + "/A.wdgt/Images/deep/a.png").isFile());
+  QVERIFY(QFileInfo(env.userWidgets() + "/A.wdgt/Images/a.png").isFile());
+  QVERIFY(QFileInfo(env.volume(0) + "/Library/Widgets/S.wdgt/index.html").isFile());
+}
+
+QTEST_MAIN(TestLibraries)
+#include "tst_libraries.moc"
