@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
   std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
   {
     const auto [fieldOpen, floorOpen] = OpenFigures(field, plain, js, 7);
-    std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
+    std::printf("open 5 MB text, SetText:     %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
                 floorOpen, fieldOpen / floorOpen);
   }
   {

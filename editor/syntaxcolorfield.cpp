@@ -575,8 +575,9 @@ void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& col
   const int end = std::min(start + length, Len());
   start = std::max(start, 0);
   // The run's line takes its own colours first, or they would paint over
-  // this one once it is shown.
-  EnsureColoured(start, end - start);
+  // this one once it is shown (inside a colouring, the caller's lines are
+  // its own business).
+  if (!inPass_ && !batch_) EnsureColoured(start, end - start);
   for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
        block = block.next()) {
     QTextLayout* layout = block.layout();
