@@ -370,6 +370,20 @@ std::pair<int, int> ShownRange(SyntaxColorField& f) {
   return {first, last};
 }
 
+// Scrolls the view, paints it and says what it shows.
+std::pair<int, int> ScrollAndPaint(SyntaxColorField& f, int value) {
+  f.verticalScrollBar()->setValue(value);
+  f.viewport()->repaint();
+  return ShownRange(f);
+}
+
+// count lines of pattern, each with its number.
+QString NumberedLines(const QString& pattern, int count) {
+  QString text;
+  for (int i = 0; i < count; ++i) text += pattern.arg(i) + u'\n';
+  return text;
+}
+
 bool HasColours(const QTextBlock& block) { return !block.layout()->formats().isEmpty(); }
 
 }  // namespace
@@ -377,17 +391,14 @@ bool HasColours(const QTextBlock& block) { return !block.layout()->formats().isE
 void TestSyntaxColorField::linesAreColouredAsTheyAreShown() {
   Field fx;
   SyntaxColorField& f = fx.field;
-  QString text;
-  for (int i = 0; i < 5000; ++i) text += QStringLiteral("if (a) { dim b = width; } // %1\n").arg(i);
+  const QString text = NumberedLines(QStringLiteral("if (a) { dim b = width; } // %1"), 5000);
   f.SetText(text);
   const QString reference = ReferenceMask(text, kWords);
   // Each place the view goes carries the right colours once painted, read
   // as the lines hold them; the middle of the text, never shown, none.
   const QTextBlock middle = f.document()->findBlockByNumber(2500);
   for (const int where : {0, 4000, f.verticalScrollBar()->maximum()}) {
-    f.verticalScrollBar()->setValue(where);
-    f.viewport()->repaint();
-    const auto [first, last] = ShownRange(f);
+    const auto [first, last] = ScrollAndPaint(f, where);
     QVERIFY(last > first + 100);
     QCOMPARE(FormatsMask(f, kNormal, first, last), reference.mid(first, last - first));
   }
@@ -410,23 +421,18 @@ void TestSyntaxColorField::linesShownAfterAListChangeKeepTheListOfTheText() {
   // as it is shown.
   Field fx;
   SyntaxColorField& f = fx.field;
-  QString text;
-  for (int i = 0; i < 2000; ++i) text += QStringLiteral("dim x if %1\n").arg(i);
+  const QString text = NumberedLines(QStringLiteral("dim x if %1"), 2000);
   f.SetText(text);
   f.viewport()->repaint();
   f.ResetKeywords();
   f.addKeyword(QStringLiteral("x"));
-  f.verticalScrollBar()->setValue(f.verticalScrollBar()->maximum() / 2);
-  f.viewport()->repaint();
-  const auto [first, last] = ShownRange(f);
+  const auto [first, last] = ScrollAndPaint(f, f.verticalScrollBar()->maximum() / 2);
   QCOMPARE(FormatsMask(f, kNormal, first, last), ReferenceMask(text, kWords).mid(first, last - first));
 
   f.SetSelStart(f.Len());
   QTest::keyClicks(&f, QStringLiteral(" "));
   for (const int where : {f.verticalScrollBar()->maximum() / 2, 0}) {
-    f.verticalScrollBar()->setValue(where);
-    f.viewport()->repaint();
-    const auto [from, to] = ShownRange(f);
+    const auto [from, to] = ScrollAndPaint(f, where);
     QCOMPARE(FormatsMask(f, kNormal, from, to), ReferenceMask(f.Text(), {"x"}).mid(from, to - from));
   }
 }
