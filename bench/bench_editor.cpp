@@ -12,6 +12,7 @@
 //        bench_editor --memory   the memory figures only
 //        bench_editor --colour   the open and colouring figures only
 //        bench_editor --open [runs]  the whole open path and its memory only
+//        bench_editor --rate [MB]    the colouring rates only (at one size)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -330,7 +331,9 @@ int main(int argc, char** argv) {
   SyntaxColorField* field = bench.field();
   QPlainTextEdit& plain = bench.plain;
 
-  {
+  // --rate [MB]: the colouring rates alone (at one size when given), for a profiler.
+  const bool rateOnly = args.value(1) == QLatin1String("--rate");
+  if (!rateOnly) {
     // The files in a bundle of the sandbox, listed in the file list.
     const QString bundle = QDir::homePath() + QStringLiteral("/Library/Widgets_Sandbox/Bench.wdgt");
     QDir().mkpath(bundle);
@@ -347,6 +350,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     m.LoadWidget(platform::FolderItem(bundle));  // the editor empty again
+    m.SetSyntaxWords(1);                          // the style sheet left the CSS list
     if (args.value(1) == QLatin1String("--open")) {
       wholePathMemory();
       return 0;
@@ -365,12 +369,12 @@ int main(int argc, char** argv) {
 
   const double readMs = MedianMs(7, [] {}, [&] { (void)platform::ReadTextFile(path); });
   std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
-  {
+  if (!rateOnly) {
     const auto [fieldOpen, floorOpen] = OpenFigures(field, plain, js, 7);
     std::printf("open 5 MB text, SetText:     %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
                 floorOpen, fieldOpen / floorOpen);
   }
-  {
+  if (!rateOnly) {
     const QString minified = Minified();
     const auto [fieldOpen, floorOpen] = OpenFigures(field, plain, minified, 7);
     std::printf("open %lld KB minified line:  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n",
@@ -380,7 +384,9 @@ int main(int argc, char** argv) {
   // Colouring alone, at several sizes: the whole text again when nothing
   // changes, and when every keyword needs a new format (the keyword colour
   // changed). The rate should not fall as the text grows.
+  const int oneSize = rateOnly ? args.value(2).toInt() : 0;
   for (const int megabytes : {1, 5, 20, 40}) {
+    if (oneSize && megabytes != oneSize) continue;
     const QString text = megabytes == 5 ? js : JavaScript(megabytes * 20'000);
     field->SetText(text);
     plain.setPlainText(QString());
@@ -401,7 +407,7 @@ int main(int argc, char** argv) {
   }
   field->SetText(QString());
   QApplication::processEvents();
-  if (args.value(1) == QLatin1String("--colour")) return 0;
+  if (args.value(1) == QLatin1String("--colour") || rateOnly) return 0;
 
   // Keystrokes into the field and into the plain edit alternate, so that both
   // medians see the same load on the machine. Each is timed with the paint
