@@ -351,6 +351,7 @@ int main(int argc, char** argv) {
     }
     m.LoadWidget(platform::FolderItem(bundle));  // the editor empty again
     m.SetSyntaxWords(1);                          // the style sheet left the CSS list
+    PagePanel1(m)->SetValue(0);                   // loading showed the welcome page
     if (args.value(1) == QLatin1String("--open")) {
       wholePathMemory();
       return 0;
