@@ -1,4 +1,6 @@
-// The keyword-colouring editor on large texts: opening a 5 MB JavaScript file
+// The keyword-colouring editor on large texts: the whole path of opening a
+// 5 MB keyword-dense script and a 20 MB style sheet from the file list
+// against a plain edit reading the same file; opening a 5 MB JavaScript file
 // and a 150 KB minified one-line script fully coloured, colouring 1, 5, 20
 // and 40 MB again (raw MB/s), one keystroke plus paint at
 // the end of it and in a 100 KB one-line file, Replace All of 401 matches over
@@ -9,7 +11,10 @@
 // Usage: bench_editor            all figures
 //        bench_editor --memory   the memory figures only
 //        bench_editor --colour   the open and colouring figures only
+//        bench_editor --open [runs]  the whole open path and its memory only
+//        bench_editor --rate [MB]    the colouring rates only (at one size)
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -18,7 +23,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <ctime>
+#include <initializer_list>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,6 +36,7 @@
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "platform/folderitem.h"
+#include "kit/controls.h"
 #include "platform/messages.h"
 #include "platform/textfile.h"
 #include <QFile>
@@ -85,6 +94,113 @@ QString Minified() {
   return text;
 }
 
+// A keyword-dense script of lines of about 50 characters (100,000 make
+// 5 MB), each with 3 to 9 keywords of the JavaScript list, in turn.
+QByteArray KeywordScript(int lines = 100'000) {
+  static const char* const kLines[] = {
+      "function f%1(a, b) { var x = a + b; return x; }\n",
+      "if (x%1 > 0) { var y = new Item(x); return y; }\n",
+      "for (var i = 0; i < n%1; i++) if (a) return true;\n",
+      "while (a%1 or b) { var c = not d; if (c) exit; }\n",
+      "case k%1: do x = y mod 2 until false; end select\n",
+      "dim s%1 as string = self.color; if s then return;\n",
+      "const c%1 = true or false; if not c then exit sub;\n",
+  };
+  QString text;
+  text.reserve(qsizetype(lines) * 52);
+  for (int i = 0; i < lines; ++i) text += QString::fromLatin1(kLines[i % 7]).arg(i, 6, 10, QChar(u'0'));
+  return text.toUtf8();
+}
+
+// A style sheet of rules on one line each, to about megabytes MB.
+QByteArray StyleSheet(int megabytes) {
+  QByteArray text;
+  text.reserve(qsizetype(megabytes) * 1'000'000 + 64);
+  for (int i = 0; text.size() < qsizetype(megabytes) * 1'000'000; ++i)
+    text += ".rule" + QByteArray::number(i) + " { color: #123456; margin: 0px 1px 2px 3px; }\n";
+  return text;
+}
+
+double CpuMsNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Counts the paints a widget receives.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// Runs the events until the watched widget has painted once more and the
+// queue is drained.
+void UntilPaintedAndIdle(PaintWatch& watch, int before) {
+  while (watch.paints == before) QApplication::processEvents(QEventLoop::AllEvents);
+  QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The whole path of opening a file, from its bytes on disk to the first
+// paint with the window idle: in the program, the second click on the
+// file's row in the file list (read, decode, keyword list, the text into the
+// editor, whether the bytes are kept, the paint); the floor, a plain
+// QPlainTextEdit that reads the same file, decodes it as UTF-8 and calls
+// setPlainText, then paints. Turn about run by run; medians of CPU time of
+// the process and of wall time, in ms: {program cpu, program wall, floor
+// cpu, floor wall}.
+std::array<double, 4> WholeOpenFigures(EditorBench& bench, const QString& name, const QString& path, int runs) {
+  Main& m = bench.main();
+  SyntaxColorField* field = bench.field();
+  QPlainTextEdit& plain = bench.plain;
+  platform::Listbox* box = FileBox(m);
+  int row = -1;
+  for (int i = 0; i < box->ListCount(); ++i)
+    if (box->Cell(i, 0) == name) row = i;
+  if (row < 0) {
+    std::printf("no row for %s\n", qPrintable(name));
+    return {};
+  }
+  PaintWatch fieldPaints(field->viewport()), plainPaints(plain.viewport());
+  std::vector<double> figures[4];
+  for (int run = 0; run < runs; ++run) {
+    for (int i = 0; i < 2; ++i) {
+      field->SetText(QString());
+      plain.setPlainText(QString());
+      box->SetListIndex(row);  // the first click selects
+      QApplication::processEvents();
+      malloc_trim(0);
+      QApplication::processEvents();
+      const double cpu = CpuMsNow();
+      QElapsedTimer wall;
+      wall.start();
+      if (i == 0) {
+        const int before = fieldPaints.paints;
+        m.FileBox_CellClick(row, 0, 0, 0);
+        UntilPaintedAndIdle(fieldPaints, before);
+      } else {
+        const int before = plainPaints.paints;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        plain.setPlainText(QString::fromUtf8(file.readAll()));
+        UntilPaintedAndIdle(plainPaints, before);
+      }
+      figures[i * 2 + 1].push_back(double(wall.nsecsElapsed()) / 1e6);
+      figures[i * 2].push_back(CpuMsNow() - cpu);
+    }
+  }
+  if (field->Len() != 0 || plain.document()->characterCount() > 1) {
+    field->SetText(QString());
+    plain.setPlainText(QString());
+  }
+  return {benchkit::Median(figures[0]), benchkit::Median(figures[1]), benchkit::Median(figures[2]),
+          benchkit::Median(figures[3])};
+}
+
 // Opening text in the field, fully coloured, and setPlainText of it into the
 // plain edit (the floor), taking turns run by run; both medians in ms.
 std::pair<double, double> OpenFigures(SyntaxColorField* field, QPlainTextEdit& plain, const QString& text, int runs) {
@@ -114,11 +230,25 @@ std::pair<double, double> OpenFigures(SyntaxColorField* field, QPlainTextEdit& p
 // "no keywords" (the editor with an empty keyword list: lines without colours).
 int MemoryChild(const QString& kind, const QString& path) {
   EditorBench bench;
+  const bool open = kind == QLatin1String("program");
+  int row = -1;
+  if (open) {
+    // The file in a bundle of the sandbox, opened as the user does.
+    const QString bundle = QDir::homePath() + QStringLiteral("/Library/Widgets_Sandbox/Memory.wdgt");
+    QDir().mkpath(bundle);
+    QFile::copy(path, bundle + u'/' + QFileInfo(path).fileName());
+    bench.main().LoadWidget(platform::FolderItem(bundle));
+    for (int i = 0; i < FileBox(bench.main())->ListCount(); ++i)
+      if (FileBox(bench.main())->Cell(i, 0) == QFileInfo(path).fileName()) row = i;
+    FileBox(bench.main())->SetListIndex(row);
+  }
   QApplication::processEvents();
   malloc_trim(0);
   const long idle = ResidentKb();
   QByteArray kept;
-  {
+  if (open) {
+    bench.main().FileBox_CellClick(row, 0, 0, 0);
+  } else {
     platform::TextFileContent content = platform::ReadTextFile(path);
     // Without keywords the editor still gives every line a layout, but no colours.
     if (kind == QLatin1String("no keywords")) bench.field()->ResetKeywords();
@@ -130,6 +260,7 @@ int MemoryChild(const QString& kind, const QString& path) {
       kept = std::move(content.bytes);
   }
   QApplication::processEvents();
+  QApplication::processEvents();
   (kind == QLatin1String("plain") ? static_cast<QWidget*>(&bench.plain) : bench.field())->repaint();
   malloc_trim(0);
   const long now = ResidentKb();
@@ -137,11 +268,13 @@ int MemoryChild(const QString& kind, const QString& path) {
   return 0;
 }
 
-void MemoryFigures(const QString& self, const QString& path) {
+void MemoryFigures(const QString& self, const QString& path,
+                   std::initializer_list<const char*> kinds = {"plain", "field", "field+bytes", "no keywords"}) {
   const QFileInfo info(path);
-  std::printf("memory after opening %.1f MB (resident, free heap returned):\n", double(info.size()) / 1e6);
+  std::printf("memory after opening %s, %.1f MB (resident, free heap returned):\n", qPrintable(info.fileName()),
+              double(info.size()) / 1e6);
   long plainKb = 0;
-  for (const char* kind : {"plain", "field", "field+bytes", "no keywords"}) {
+  for (const char* kind : kinds) {
     QProcess child;
     child.start(self, {QStringLiteral("--memory-child"), QString::fromLatin1(kind), path});
     child.waitForFinished(-1);
@@ -174,7 +307,22 @@ int main(int argc, char** argv) {
     f.open(QIODevice::WriteOnly);
     for (int i = 0; i < 4; ++i) f.write(js);
   }
+  // The whole open path's files: a keyword-dense 5 MB script and a 20 MB
+  // style sheet.
+  const QString script = home.filePath("script5.js"), sheet = home.filePath("sheet20.css");
+  {
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(KeywordScript());
+    QFile g(sheet);
+    g.open(QIODevice::WriteOnly);
+    g.write(StyleSheet(20));
+  }
+  auto wholePathMemory = [&] {
+    for (const QString& path : {script, sheet}) MemoryFigures(QApplication::applicationFilePath(), path, {"plain", "program"});
+  };
   if (args.value(1) == QLatin1String("--memory")) {
+    wholePathMemory();
     MemoryFigures(QApplication::applicationFilePath(), home.filePath("big20.js"));
     return 0;
   }
@@ -182,6 +330,33 @@ int main(int argc, char** argv) {
   Main& m = bench.main();
   SyntaxColorField* field = bench.field();
   QPlainTextEdit& plain = bench.plain;
+
+  // --rate [MB]: the colouring rates alone (at one size when given), for a profiler.
+  const bool rateOnly = args.value(1) == QLatin1String("--rate");
+  if (!rateOnly) {
+    // The files in a bundle of the sandbox, listed in the file list.
+    const QString bundle = QDir::homePath() + QStringLiteral("/Library/Widgets_Sandbox/Bench.wdgt");
+    QDir().mkpath(bundle);
+    QFile::copy(script, bundle + QStringLiteral("/script5.js"));
+    QFile::copy(sheet, bundle + QStringLiteral("/sheet20.css"));
+    m.LoadWidget(platform::FolderItem(bundle));
+    QApplication::processEvents();
+    const int runs = args.value(1) == QLatin1String("--open") ? args.value(2, QStringLiteral("7")).toInt() : 7;
+    for (const char* name : {"script5.js", "sheet20.css"}) {
+      const auto f = WholeOpenFigures(bench, QString::fromLatin1(name), bundle + u'/' + QLatin1String(name), runs);
+      std::printf("open %-11s whole path: cpu %7.1f ms  floor %7.1f ms  ratio %.2f (goal <= 1.15)   "
+                  "wall %7.1f ms  floor %7.1f ms  ratio %.2f\n",
+                  name, f[0], f[2], f[0] / f[2], f[1], f[3], f[1] / f[3]);
+      std::fflush(stdout);
+    }
+    m.LoadWidget(platform::FolderItem(bundle));  // the editor empty again
+    m.SetSyntaxWords(1);                          // the style sheet left the CSS list
+    PagePanel1(m)->SetValue(0);                   // loading showed the welcome page
+    if (args.value(1) == QLatin1String("--open")) {
+      wholePathMemory();
+      return 0;
+    }
+  }
 
   const QString js = JavaScript();
   const QString line = OneLine();
@@ -195,12 +370,12 @@ int main(int argc, char** argv) {
 
   const double readMs = MedianMs(7, [] {}, [&] { (void)platform::ReadTextFile(path); });
   std::printf("read and decode 5 MB:        %8.1f ms\n", readMs);
-  {
+  if (!rateOnly) {
     const auto [fieldOpen, floorOpen] = OpenFigures(field, plain, js, 7);
-    std::printf("open 5 MB, coloured:         %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
+    std::printf("open 5 MB text, SetText:     %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n", fieldOpen,
                 floorOpen, fieldOpen / floorOpen);
   }
-  {
+  if (!rateOnly) {
     const QString minified = Minified();
     const auto [fieldOpen, floorOpen] = OpenFigures(field, plain, minified, 7);
     std::printf("open %lld KB minified line:  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.3)\n",
@@ -210,7 +385,9 @@ int main(int argc, char** argv) {
   // Colouring alone, at several sizes: the whole text again when nothing
   // changes, and when every keyword needs a new format (the keyword colour
   // changed). The rate should not fall as the text grows.
+  const int oneSize = rateOnly ? args.value(2).toInt() : 0;
   for (const int megabytes : {1, 5, 20, 40}) {
+    if (oneSize && megabytes != oneSize) continue;
     const QString text = megabytes == 5 ? js : JavaScript(megabytes * 20'000);
     field->SetText(text);
     plain.setPlainText(QString());
@@ -231,7 +408,7 @@ int main(int argc, char** argv) {
   }
   field->SetText(QString());
   QApplication::processEvents();
-  if (args.value(1) == QLatin1String("--colour")) return 0;
+  if (args.value(1) == QLatin1String("--colour") || rateOnly) return 0;
 
   // Keystrokes into the field and into the plain edit alternate, so that both
   // medians see the same load on the machine. Each is timed with the paint

@@ -1,6 +1,6 @@
 // The common start of the editor benchmarks: a fresh home folder, the program
 // started (on the display when there is one, else offscreen, unless a
-// platform is named), the editor's page shown with
+// platform is named) and opened, the editor's page shown with
 // JavaScript keywords, and a plain QPlainTextEdit of the same size and font
 // beside it as the floor.
 #pragma once
@@ -38,6 +38,9 @@ class BenchHome {
 class EditorBench {
  public:
   EditorBench() : app_(StartUp(false)), main_(Main::Get()) {
+    // The library folders, so that a bundle can be loaded.
+    main_.Open();
+    QuitTimer1(main_)->stop();
     main_.SetSyntaxWords(1);
     main_.show();
     PagePanel1(main_)->SetValue(0);  // the editor's page, as when a file is opened

@@ -82,10 +82,12 @@ void EditSession::Remember(const QByteArray& bytes, const QString& shown) {
   holdsBytes_ = true;
 }
 
-void EditSession::FileOpened(const platform::TextFileFormat& format, const QByteArray& bytes, const QString& shown) {
+void EditSession::FileOpened(const platform::TextFileFormat& format, const QByteArray& bytes, bool encodesBack) {
   format_ = format;
   fromFile_ = true;
-  Remember(bytes, shown);
+  exactFormat_ = format;
+  holdsBytes_ = !encodesBack;
+  bytes_ = holdsBytes_ ? bytes : QByteArray();
 }
 
 void EditSession::CloseFile() {

@@ -68,10 +68,11 @@ class EditSession {
 
   // --- The text file open in the editor.
   // Records a file just read (or a text put into the editor from elsewhere:
-  // call CloseFile). shown is the text as the editor holds it now; the bytes
-  // are kept only when that text does not encode back to exactly them, so a
-  // file the editor holds faithfully is not held twice.
-  void FileOpened(const platform::TextFileFormat& format, const QByteArray& bytes, const QString& shown);
+  // call CloseFile). encodesBack: the text as the editor holds it encodes
+  // back to exactly these bytes under format, as the reading found; only
+  // when it does not are the bytes kept, so a file the editor holds
+  // faithfully is not held twice.
+  void FileOpened(const platform::TextFileFormat& format, const QByteArray& bytes, bool encodesBack);
   void CloseFile();
   bool HasFile() const { return fromFile_; }
   const platform::TextFileFormat& FileFormat() const { return format_; }

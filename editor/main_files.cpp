@@ -115,8 +115,10 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       Editfield1->SetText(content.text);
       Editfield1->document()->setModified(false);
       // The bytes stay only when the text as the editor holds it does not
-      // give them back.
-      session_.FileOpened(content.format, content.bytes, Editfield1->Text());
+      // give them back: the reading knows, and the editor holds every
+      // character it was given.
+      session_.FileOpened(content.format, content.bytes,
+                          content.encodesBack && Editfield1->Len() == content.text.size());
       session_.NoteDiskFile(item.AbsolutePath(), content.stamp);
       Editfield1->update();
     }

@@ -129,6 +129,8 @@ void Main::Find(const QString& findText, const QString& replaceText, int mode) {
         cursor.setPosition(matches[end - 1] + findLength, QTextCursor::KeepAnchor);
         cursor.insertText(replaced);
         cursor.endEditBlock();
+        // What was put in shows its colours, however many lines it spans.
+        Editfield1->EnsureColoured(matches[begin], int(replaced.size()));
         end = begin;
       }
       // The caret ends after the last replacement, where the last pass left it.
@@ -148,6 +150,7 @@ void Main::Find(const QString& findText, const QString& replaceText, int mode) {
   }
   Editfield1->SetSelStart(position - 1);
   Editfield1->SetSelLength(int(findText.size()));
+  Editfield1->EnsureColoured(position - 1, int(findText.size()));
   if (mode == 1) Editfield1->SetSelText(replaceText);
 }
 

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,6 +29,10 @@ QString CharView(const QChar& c) { return QString::fromRawData(&c, 1); }
 constexpr int kLongBlock = 4096;
 constexpr int kWindowMargin = 1024;
 
+// A change of the text that reaches over more lines than this leaves them to
+// be coloured as they are shown.
+constexpr int kEagerLines = 64;
+
 // The part of a long line that carries colours, in positions of the line.
 struct ColouredWindow : QTextBlockUserData {
   int wantFrom = 0, wantTo = 0;  // the part asked for
@@ -43,7 +48,52 @@ bool SameRanges(const QList<QTextLayout::FormatRange>& a, const QList<QTextLayou
 
 }  // namespace
 
+// The field's document layout: every line passes through blockBoundingRect
+// before it is laid out (to be painted, to place the caret, to size the
+// scroll bar), which is where a line not yet coloured is coloured.
+class ColouringLayout : public QPlainTextDocumentLayout {
+ public:
+  ColouringLayout(QTextDocument* document, SyntaxColorField* field)
+      : QPlainTextDocumentLayout(document), field_(field) {}
+
+  QRectF blockBoundingRect(const QTextBlock& block) const override {
+    if (field_ && block.isValid() && block.userState() != field_->generation_) field_->LineLaidOut(block);
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+  }
+
+  // New formats are a change of the document that must be passed on at
+  // once, or it would widen the next edit's change to reach this line. A
+  // line coloured just before it is laid out needs nothing from it: its
+  // lines are gone and it is laid out next.
+  void PassOnQuietly(int position, int length) {
+    if (changing_ > 0) return;  // taken in by the change under way
+    quietFrom_ = position;
+    quietLength_ = length;
+    document()->markContentsDirty(position, length);
+    quietFrom_ = -1;
+  }
+
+  SyntaxColorField* field_;
+
+ protected:
+  void documentChanged(int from, int charsRemoved, int charsAdded) override {
+    if (from == quietFrom_ && charsRemoved == quietLength_ && charsAdded == quietLength_) return;
+    ++changing_;
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    --changing_;
+  }
+
+ private:
+  int changing_ = 0;
+  int quietFrom_ = -1, quietLength_ = 0;
+};
+
 SyntaxColorField::SyntaxColorField(QWidget* parent) : QPlainTextEdit(parent) {
+  // A document of its own, to colour lines as they are laid out.
+  auto* own = new QTextDocument(this);
+  layout_ = new ColouringLayout(own, this);
+  own->setDocumentLayout(layout_);
+  setDocument(own);
   connect(document(), &QTextDocument::contentsChange, this,
           [this](int from, int removed, int added) { ContentsChanged(from, removed, added); });
   connect(this, &QPlainTextEdit::textChanged, this, [this] { TextChange(); });
@@ -53,6 +103,7 @@ SyntaxColorField::SyntaxColorField(QWidget* parent) : QPlainTextEdit(parent) {
 
 SyntaxColorField::~SyntaxColorField() {
   // The document outlives this part of the object; nothing may call back into it.
+  layout_->field_ = nullptr;
   disconnect(document(), nullptr, this, nullptr);
   disconnect(this, nullptr, this, nullptr);
 }
@@ -199,10 +250,11 @@ void SyntaxColorField::setNormalTextColor(const QColor& color) {
 
 // ---- Colouring ----
 
-void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position) {
+bool SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position, bool quiet) {
   QTextLayout* layout = block.layout();
-  if (!layout) return;
+  if (!layout) return false;
   if (position < 0) position = block.position();
+  block.setUserState(generation_);
   // In a pass over the whole text, the line is read in place from the
   // document's text taken once.
   const QString text = wholeText_ ? QString::fromRawData(wholeText_ + position, block.length() - 1) : block.text();
@@ -256,7 +308,13 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, i
   passText_ = nullptr;
   inPass_ = false;
 
-  if (!SameRanges(layout->formats(), passRanges_)) {
+  if (SameRanges(layout->formats(), passRanges_)) return false;
+  if (quiet) {
+    layout->setFormats(passRanges_);
+    if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
+    return true;
+  }
+  {
     const bool laidOut = n > kLongBlock && layout->lineCount() > 0;
     const QRectF bounds = laidOut ? layout->boundingRect() : QRectF();
     layout->setFormats(passRanges_);
@@ -280,6 +338,7 @@ void SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, i
       document()->markContentsDirty(position, block.length());
     }
   }
+  return true;
 }
 
 const QTextCharFormat& SyntaxColorField::FormatFor(const QColor& color) {
@@ -330,13 +389,13 @@ bool SyntaxColorField::OwnWordRules() const {
 }
 
 void SyntaxColorField::ScanOwnRules(const QString& text, int from, int to) {
-  const QColor& plain = normalTextColor_;
+  const QColor& plain = passNormalColor_;
   const bool plainNeedsRange = plain != passPlainColor_;
-  const bool keywordNeedsRange = keywordColor_ != passPlainColor_;
+  const bool keywordNeedsRange = passKeywordColor_ != passPlainColor_;
   // Copies, so that the two slots stay put while ranges are added.
-  const QTextCharFormat keywordFormat = keywordNeedsRange ? FormatFor(keywordColor_) : QTextCharFormat();
+  const QTextCharFormat keywordFormat = keywordNeedsRange ? FormatFor(passKeywordColor_) : QTextCharFormat();
   const QTextCharFormat plainFormat = plainNeedsRange ? FormatFor(plain) : QTextCharFormat();
-  keywords_.Scan(text, from, to, [&](int start, int length, bool keyword) {
+  passKeywords_->Scan(text, from, to, [&](int start, int length, bool keyword) {
     if (keyword ? keywordNeedsRange : plainNeedsRange)
       passRanges_.append({start, length, keyword ? keywordFormat : plainFormat});
   });
@@ -355,8 +414,55 @@ std::pair<int, int> SyntaxColorField::WantedPart(const QTextBlock& block, int ca
   return {0, 0};
 }
 
-void SyntaxColorField::ColourAll() {
+void SyntaxColorField::UseRules(bool current) {
+  passKeywords_ = current ? &keywords_ : &appliedKeywords_;
+  passKeywordColor_ = current ? keywordColor_ : appliedKeywordColor_;
+  passNormalColor_ = current ? normalTextColor_ : appliedNormalColor_;
+}
+
+void SyntaxColorField::ApplyRules() {
   stale_ = false;
+  appliedKeywords_ = keywords_;
+  appliedKeywordColor_ = keywordColor_;
+  appliedNormalColor_ = normalTextColor_;
+  ++generation_;
+  // Lines shown now take the new colours at the next paint.
+  viewport()->update();
+}
+
+void SyntaxColorField::LineLaidOut(const QTextBlock& block) {
+  // Not inside a colouring: a subclass's word rules may move the caret.
+  if (inPass_ || batch_) return;
+  UseRules(false);
+  const int position = block.position();
+  const auto [from, to] = WantedPart(block, textCursor().position(), position);
+  if (ColourBlock(block, from, to, position, true)) layout_->PassOnQuietly(position, block.length());
+}
+
+void SyntaxColorField::EnsureColoured(int start, int length) {
+  const int n = Len();
+  start = std::clamp(start, 0, n);
+  const int end = std::clamp(start + std::max(length, 0), start, n);
+  const QTextBlock last = document()->findBlock(end);
+  const int caret = textCursor().position();
+  UseRules(false);
+  BeginBatch();
+  QTextBlock block = document()->findBlock(start);
+  int position = block.position();
+  for (; block.isValid(); block = block.next()) {
+    if (block.userState() != generation_) {
+      const auto [from, to] = WantedPart(block, caret, position);
+      ColourBlock(block, from, to, position);
+    }
+    position += block.length();
+    if (block == last) break;
+  }
+  EndBatch();
+}
+
+void SyntaxColorField::ColourAll() {
+  ApplyRules();
+  UseRules(true);
   const int caret = textCursor().position();
   BeginBatch();
   const QString whole = document()->toRawText();
@@ -378,6 +484,7 @@ void SyntaxColorField::ColourShownPart() {
   // asking for the character at a point would lay a long line out again.
   const int viewHeight = viewport()->height();
   const QPointF offset = contentOffset();
+  UseRules(false);
   for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
     if (!block.isVisible()) continue;
     const QRectF box = blockBoundingGeometry(block).translated(offset);
@@ -467,6 +574,10 @@ void SyntaxColorField::Paint(int start, int length, const QColor& color) {
 void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& color) {
   const int end = std::min(start + length, Len());
   start = std::max(start, 0);
+  // The run's line takes its own colours first, or they would paint over
+  // this one once it is shown (inside a colouring, the caller's lines are
+  // its own business).
+  if (!inPass_ && !batch_) EnsureColoured(start, end - start);
   for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
        block = block.next()) {
     QTextLayout* layout = block.layout();
@@ -499,6 +610,7 @@ void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& col
 void SyntaxColorField::RecolourBlocks(int start, int length) {
   const QTextBlock last = document()->findBlock(std::max(start + length - 1, 0));
   const int caret = textCursor().position();
+  UseRules(true);
   BeginBatch();
   QTextBlock block = document()->findBlock(std::max(start, 0));
   int position = block.position();
@@ -541,18 +653,24 @@ void SyntaxColorField::ColorizeFirstPage() {
 void SyntaxColorField::ColorizeSection(int start, int length) { colorizeArea(start, length); }
 
 void SyntaxColorField::ContentsChanged(int from, int charsRemoved, int charsAdded) {
-  // When the list or the colours changed since the text was last coloured,
-  // all of it follows now; otherwise the lines the change touched.
-  if (stale_) {
-    ColourAll();
+  // When the list or the colours changed since the last change, every line
+  // takes them as it is next shown.
+  if (stale_) ApplyRules();
+  const QTextBlock lastBlock = document()->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
+  QTextBlock block = document()->findBlock(from);
+  // A change of many lines (a text set or pasted) colours them as they are
+  // shown; an edit of a few colours them now.
+  const int lastNumber = lastBlock.isValid() ? lastBlock.blockNumber() : document()->blockCount() - 1;
+  if (lastNumber - block.blockNumber() >= kEagerLines) {
+    ++generation_;
+    viewport()->update();
     return;
   }
-  const QTextBlock lastBlock = document()->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
   const int end = lastBlock.isValid() ? lastBlock.position() + lastBlock.length()
                                       : document()->lastBlock().position() + document()->lastBlock().length();
   const int caret = textCursor().position();
-  QTextBlock block = document()->findBlock(from);
   int position = block.position();
+  UseRules(false);
   BeginBatch();
   for (; block.isValid() && position < end; block = block.next()) {
     const auto [wantFrom, wantTo] = WantedPart(block, caret, position);

@@ -7,8 +7,11 @@
 // normalTextColor otherwise; no other character is ever recoloured. The
 // colours are layout formats set line by line, so an edit costs the lines it
 // touches; of a very long line only the part around what is shown and the
-// caret carries them. Colouring never moves the selection and never adds an
-// undo step.
+// caret carries them. A line is coloured when it is first laid out (shown,
+// reached by the caret or measured for the scroll bar), not when the text is
+// set: a line never shown costs nothing. Code that reads colours elsewhere
+// asks for them with EnsureColoured. Colouring never moves the selection and
+// never adds an undo step.
 #include <QColor>
 #include <QList>
 #include <QPlainTextEdit>
@@ -22,6 +25,7 @@
 
 #include "editor/keywordscan.h"
 
+class ColouringLayout;
 class QKeyEvent;
 class QMimeData;
 class QPaintEvent;
@@ -75,6 +79,11 @@ class SyntaxColorField : public QPlainTextEdit {
   virtual void ColorizeFirstPage();
   virtual void ColorizeSection(int start, int length);
 
+  // Colours the lines that meet the range and were not coloured since they
+  // last changed, as they would be coloured once shown. Find, Replace and
+  // anything else that reads colours away from the view call this first.
+  void EnsureColoured(int start, int length);
+
   // The edit field's text and selection, with 0-based positions. Line ends
   // read as "\n"; every other character is read as stored.
   QString Text() const;
@@ -98,10 +107,21 @@ class SyntaxColorField : public QPlainTextEdit {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  friend class ColouringLayout;
+  // A line is about to be laid out: colour it first when it needs it.
+  void LineLaidOut(const QTextBlock& block);
+  // The list and colours in force now become those the lines are coloured
+  // with as they are shown, and every line is to be coloured again.
+  void ApplyRules();
+  // The rules of the next colouring: those in force now (a colouring asked
+  // for), or those applied at the last change of the text (a line shown).
+  void UseRules(bool current);
   // Colours the letter runs of one line (of a long line, those around the
   // wanted part) through colorizeWord.
   // position is the line's position when the caller knows it (-1: ask).
-  void ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position = -1);
+  // quiet: the line is about to be laid out, so its new colours need no
+  // stand-in line and no mark for layout. True when its colours changed.
+  bool ColourBlock(QTextBlock block, int wantFrom, int wantTo, int position = -1, bool quiet = false);
   // The part of a line to colour: around the caret, or what was asked before.
   std::pair<int, int> WantedPart(const QTextBlock& block, int caret, int position = -1) const;
   // The format for a colour, made once and then shared with the document.
@@ -146,8 +166,21 @@ class SyntaxColorField : public QPlainTextEdit {
   QColor stringColor_{127, 127, 127};
   QColor normalTextColor_{0, 0, 0};
 
-  // The list or the colours changed since the text was last coloured in full.
+  // The list or the colours changed since the last change of the text.
   bool stale_ = false;
+  // A line whose state (QTextBlock::userState) equals generation_ is
+  // coloured; any other is coloured when laid out. New lines hold -1.
+  int generation_ = 0;
+  // What shown lines are coloured with: the list and colours as they were at
+  // the last change of the text, since a change of them alone recolours
+  // nothing. A field that redefines the word rules uses its own throughout.
+  KeywordIndex appliedKeywords_;
+  QColor appliedKeywordColor_{0, 0, 255};
+  QColor appliedNormalColor_{0, 0, 0};
+  // The rules of the pass under way.
+  const KeywordIndex* passKeywords_ = &keywords_;
+  QColor passKeywordColor_, passNormalColor_;
+  ColouringLayout* layout_ = nullptr;
   // The line being coloured, if any, and the ranges found for it.
   bool inPass_ = false;
   QList<QTextLayout::FormatRange> passRanges_;

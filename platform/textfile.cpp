@@ -55,7 +55,8 @@ std::optional<QString> DecodeExactly(const QByteArray& body, QStringConverter::E
 
 }  // namespace
 
-bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format, QList<LineBreak>* breaks) {
+bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format, QList<LineBreak>* breaks,
+                bool* encodesBack) {
   TextFileFormat fmt;
   std::optional<QString> maybe;
   if (bytes.startsWith(kUtf16LEBom) || bytes.startsWith(kUtf16BEBom)) {
@@ -84,22 +85,40 @@ bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format, 
 
   if (breaks) {
     breaks->clear();
+    const auto* data = reinterpret_cast<const char16_t*>(decoded.utf16());
+    const qsizetype size = decoded.size();
+    // Most texts break their lines with LF alone: they are the lines already.
+    qsizetype lineFeeds = 0;
+    bool onlyLineFeeds = true;
+    for (qsizetype i = 0; i < size && onlyLineFeeds; ++i) {
+      const char16_t c = data[i];
+      if (c == u'\n') ++lineFeeds;
+      else if (c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) onlyLineFeeds = false;
+    }
+    if (onlyLineFeeds) {
+      breaks->fill(LineBreak::LF, lineFeeds);
+      if (encodesBack) *encodesBack = true;
+      fmt.finalLineEnd = decoded.isEmpty() || decoded.endsWith(u'\n');
+      *text = std::move(decoded);
+      *format = fmt;
+      return true;
+    }
     QString lines;
-    lines.reserve(decoded.size());
+    lines.reserve(size);
     bool styleSet = false;
-    for (qsizetype i = 0; i < decoded.size(); ++i) {
-      const char16_t c = decoded.at(i).unicode();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+      const char16_t c = data[i];
       LineBreak kind;
-      if (c == u'\r' && i + 1 < decoded.size() && decoded.at(i + 1) == u'\n') kind = LineBreak::CRLF, ++i;
-      else if (c == u'\n') kind = LineBreak::LF;
-      else if (c == u'\r') kind = LineBreak::CR;
+      if (c == u'\n') kind = LineBreak::LF;
+      else if (c == u'\r') kind = i + 1 < size && data[i + 1] == u'\n' ? LineBreak::CRLF : LineBreak::CR;
       else if (c == 0x2029) kind = LineBreak::ParagraphSeparator;
       else if (c == 0xFDD0) kind = LineBreak::FrameStart;
       else if (c == 0xFDD1) kind = LineBreak::FrameEnd;
-      else {
-        lines += decoded.at(i);
-        continue;
-      }
+      else continue;
+      lines.append(QStringView(data + runStart, i - runStart));
+      if (kind == LineBreak::CRLF) ++i;
+      runStart = i + 1;
       if (!styleSet && int(kind) <= int(LineBreak::CR)) {
         fmt.lineEnd = kind == LineBreak::LF ? LineEnd::LF : kind == LineBreak::CRLF ? LineEnd::CRLF : LineEnd::CR;
         styleSet = true;
@@ -107,8 +126,13 @@ bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format, 
       breaks->append(kind);
       lines += u'\n';
     }
+    lines.append(QStringView(data + runStart, size - runStart));
+    if (encodesBack) {
+      const LineBreak style = LineBreakOf(fmt.lineEnd);
+      *encodesBack = std::all_of(breaks->cbegin(), breaks->cend(), [style](LineBreak b) { return b == style; });
+    }
     fmt.finalLineEnd = lines.isEmpty() || lines.endsWith(u'\n');
-    *text = lines;
+    *text = std::move(lines);
     *format = fmt;
     return true;
   }
@@ -311,7 +335,7 @@ TextFileContent ReadTextFile(const QString& path) {
     default:
       return content;
   }
-  if (!DecodeText(content.bytes, &content.text, &content.format, &content.breaks)) {
+  if (!DecodeText(content.bytes, &content.text, &content.format, &content.breaks, &content.encodesBack)) {
     content.bytes.clear();
     content.status = TextReadStatus::NotText;
     return content;

@@ -74,6 +74,7 @@ struct TextFileContent {
   QByteArray bytes;  // the file as read
   FileStamp stamp;   // the file before it was read, with the hash of what was read
   int error = 0;     // the system's error when Unreadable
+  bool encodesBack = false;  // EncodeText(text, format) gives bytes back
 };
 
 // Larger files are not opened in the editor.
@@ -84,9 +85,11 @@ constexpr qint64 kMaxTextFileBytes = 32LL * 1024 * 1024;
 // UTF-16 text that does not decode. The style of the first line end sets
 // format->lineEnd. Without breaks, line ends of that style (and every CR LF)
 // become "\n"; with breaks, every line break an edit widget makes becomes
-// "\n" and breaks receives what each one was.
+// "\n" and breaks receives what each one was, and encodesBack whether
+// EncodeText(text, format) gives the bytes back: the decoding is exact, so it
+// does when every break is the format's own line end.
 bool DecodeText(const QByteArray& bytes, QString* text, TextFileFormat* format,
-                QList<LineBreak>* breaks = nullptr);
+                QList<LineBreak>* breaks = nullptr, bool* encodesBack = nullptr);
 
 // Encodes a text with "\n" line ends in format. False when the encoding
 // cannot store one of its characters (Latin-1 beyond U+00FF).

@@ -263,9 +263,10 @@ void TestEditSession::fileBytesAreHeldOnlyWhenTheTextLosesThem() {
   QString text;
   platform::TextFileFormat format;
   QList<platform::LineBreak> breaks;
-  QVERIFY(platform::DecodeText(file, &text, &format, &breaks));
+  bool encodesBack = false;
+  QVERIFY(platform::DecodeText(file, &text, &format, &breaks, &encodesBack));
   EditSession session;
-  session.FileOpened(format, file, text);
+  session.FileOpened(format, file, encodesBack);
   QCOMPARE(session.HoldsFileBytes(), held);
 
   // Unchanged, the file goes back byte for byte.
@@ -289,9 +290,11 @@ void TestEditSession::latin1FileRefusesWhatItCannotStore() {
   const QByteArray file("caf\xE9\n");
   QString text;
   platform::TextFileFormat format;
-  QVERIFY(platform::DecodeText(file, &text, &format));
+  QList<platform::LineBreak> breaks;
+  bool encodesBack = false;
+  QVERIFY(platform::DecodeText(file, &text, &format, &breaks, &encodesBack));
   EditSession session;
-  session.FileOpened(format, file, text);
+  session.FileOpened(format, file, encodesBack);
   session.SetUnsaved(true);
   QByteArray bytes;
   QVERIFY(!session.BytesToSave(QStringLiteral("\u20AC\n"), &bytes));

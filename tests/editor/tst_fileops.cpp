@@ -59,9 +59,10 @@ void WritePng(const QString& path) {
 }
 
 // Whether the first occurrence of word in the editor shows the keyword colour.
-bool ShownAsKeyword(const SyntaxColorField& field, const QString& word) {
+bool ShownAsKeyword(SyntaxColorField& field, const QString& word) {
   const int at = int(field.Text().indexOf(word));
   if (at < 0) return false;
+  field.EnsureColoured(at, int(word.size()));
   const QTextBlock block = field.document()->findBlock(at);
   const int local = at - block.position();
   for (const QTextLayout::FormatRange& r : block.layout()->formats())

@@ -58,7 +58,8 @@ QString ReferenceMask(const QString& text, const QStringList& keywords) {
   return mask;
 }
 
-QString ShownMask(const SyntaxColorField& field, const QColor& normal, int from = 0, int to = -1) {
+// The mask of the colours the lines carry between from and to, as they are.
+QString FormatsMask(const SyntaxColorField& field, const QColor& normal, int from = 0, int to = -1) {
   const QString text = field.Text();
   const QColor plain = field.palette().color(QPalette::Text);
   if (to < 0) to = int(text.size());
@@ -71,6 +72,13 @@ QString ShownMask(const SyntaxColorField& field, const QColor& normal, int from 
     else mask += u'?';
   }
   return mask;
+}
+
+// The mask of what is shown between from and to; the field colours what is
+// read first, as it does for a line it shows.
+QString ShownMask(SyntaxColorField& field, const QColor& normal, int from = 0, int to = -1) {
+  field.EnsureColoured(from, to < 0 ? field.Len() - from : to - from);
+  return FormatsMask(field, normal, from, to);
 }
 
 const QStringList kWords = {"{", "/*", "<br>", "dim", "if", "function", "width"};
@@ -129,6 +137,8 @@ class TestSyntaxColorField : public QObject {
   void randomEditsKeepEveryColourRight_data();
   void randomEditsKeepEveryColourRight();
   void textSetByCodeComesUpColoured();
+  void linesAreColouredAsTheyAreShown();
+  void linesShownAfterAListChangeKeepTheListOfTheText();
   void longLineIsColouredWhereItIsShown();
   void longLineKeepsItsColoursThroughItsFirstPaints();
   void typingInALongLineShowsItAsAFreshField_data();
@@ -349,6 +359,82 @@ void TestSyntaxColorField::textSetByCodeComesUpColoured() {
   for (int i = 0; i < 3000; ++i) text += QStringLiteral("if (a) { dim b = width; } // %1\n").arg(i);
   f.SetText(text);
   QCOMPARE(ShownMask(f, kNormal), ReferenceMask(text, kWords));
+}
+
+namespace {
+
+// The first and last position of what the view shows.
+std::pair<int, int> ShownRange(SyntaxColorField& f) {
+  const int first = f.cursorForPosition(QPoint(0, 0)).position();
+  const int last = f.cursorForPosition(QPoint(f.viewport()->width(), f.viewport()->height())).position();
+  return {first, last};
+}
+
+// Scrolls the view, paints it and says what it shows.
+std::pair<int, int> ScrollAndPaint(SyntaxColorField& f, int value) {
+  f.verticalScrollBar()->setValue(value);
+  f.viewport()->repaint();
+  return ShownRange(f);
+}
+
+// count lines of pattern, each with its number.
+QString NumberedLines(const QString& pattern, int count) {
+  QString text;
+  for (int i = 0; i < count; ++i) text += pattern.arg(i) + u'\n';
+  return text;
+}
+
+bool HasColours(const QTextBlock& block) { return !block.layout()->formats().isEmpty(); }
+
+}  // namespace
+
+void TestSyntaxColorField::linesAreColouredAsTheyAreShown() {
+  Field fx;
+  SyntaxColorField& f = fx.field;
+  const QString text = NumberedLines(QStringLiteral("if (a) { dim b = width; } // %1"), 5000);
+  f.SetText(text);
+  const QString reference = ReferenceMask(text, kWords);
+  // Each place the view goes carries the right colours once painted, read
+  // as the lines hold them; the middle of the text, never shown, none.
+  const QTextBlock middle = f.document()->findBlockByNumber(2500);
+  for (const int where : {0, 4000, f.verticalScrollBar()->maximum()}) {
+    const auto [first, last] = ScrollAndPaint(f, where);
+    QVERIFY(last > first + 100);
+    QCOMPARE(FormatsMask(f, kNormal, first, last), reference.mid(first, last - first));
+  }
+  QVERIFY(!HasColours(middle));
+  // The caret reaches it: it is coloured at once.
+  f.SetSelStart(middle.position() + 3);
+  QVERIFY(HasColours(middle));
+  QCOMPARE(FormatsMask(f, kNormal, middle.position(), middle.position() + middle.length() - 1),
+           reference.mid(middle.position(), middle.length() - 1));
+  // A line far from anything shown stays without colours after typing.
+  QTest::keyClicks(&f, QStringLiteral("x"));
+  QVERIFY(!HasColours(f.document()->findBlockByNumber(1200)));
+  // Asked for, every line is coloured as shown lines are.
+  QCOMPARE(ShownMask(f, kNormal), ReferenceMask(f.Text(), kWords));
+}
+
+void TestSyntaxColorField::linesShownAfterAListChangeKeepTheListOfTheText() {
+  // A change of the list alone recolours nothing, also among lines shown for
+  // the first time after it; the next change of the text recolours each line
+  // as it is shown.
+  Field fx;
+  SyntaxColorField& f = fx.field;
+  const QString text = NumberedLines(QStringLiteral("dim x if %1"), 2000);
+  f.SetText(text);
+  f.viewport()->repaint();
+  f.ResetKeywords();
+  f.addKeyword(QStringLiteral("x"));
+  const auto [first, last] = ScrollAndPaint(f, f.verticalScrollBar()->maximum() / 2);
+  QCOMPARE(FormatsMask(f, kNormal, first, last), ReferenceMask(text, kWords).mid(first, last - first));
+
+  f.SetSelStart(f.Len());
+  QTest::keyClicks(&f, QStringLiteral(" "));
+  for (const int where : {f.verticalScrollBar()->maximum() / 2, 0}) {
+    const auto [from, to] = ScrollAndPaint(f, where);
+    QCOMPARE(FormatsMask(f, kNormal, from, to), ReferenceMask(f.Text(), {"x"}).mid(from, to - from));
+  }
 }
 
 void TestSyntaxColorField::longLineIsColouredWhereItIsShown() {

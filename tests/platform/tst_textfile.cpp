@@ -77,6 +77,15 @@ void TestTextFile::decodesAndEncodesBack_data() {
                                    << LineEnd::CRLF << false;
   QTest::newRow("mixed, cr first") << QByteArray("a\rb\r\nc\r") << "a\nb\nc\n" << TextEncoding::Utf8 << LineEnd::CR
                                    << false;
+  QTest::newRow("lf file with one crlf at the end") << QByteArray("a\nb\nc\r\n") << "a\nb\nc\r\n" << TextEncoding::Utf8
+                                                    << LineEnd::LF << false;
+  QTest::newRow("crlf file with a lone cr") << QByteArray("a\r\nb\rc\r\n") << "a\nb\rc\n" << TextEncoding::Utf8
+                                            << LineEnd::CRLF << false;
+  QTest::newRow("paragraph separator between lf lines")
+      << QByteArray("a\n\xE2\x80\xA9" "b\n") << "a\n" + QString(QChar(0x2029)) + "b\n" << TextEncoding::Utf8
+      << LineEnd::LF << false;
+  QTest::newRow("latin1 crlf only") << QByteArray("\xE9\r\n\xE8\r\n") << QString::fromUtf8("\xC3\xA9\n\xC3\xA8\n")
+                                    << TextEncoding::Latin1 << LineEnd::CRLF << true;
 }
 
 void TestTextFile::decodesAndEncodesBack() {
@@ -96,6 +105,19 @@ void TestTextFile::decodesAndEncodesBack() {
   QByteArray again;
   QVERIFY(platform::EncodeText(decoded, format, &again));
   if (encodesBack) QCOMPARE(again, bytes);
+
+  // As the editor reads it, every line break a line end: the reading says
+  // whether the text gives the bytes back, without encoding it again.
+  QString lines;
+  TextFileFormat linesFormat;
+  QList<platform::LineBreak> breaks;
+  bool saysBack = !encodesBack;
+  QVERIFY(platform::DecodeText(bytes, &lines, &linesFormat, &breaks, &saysBack));
+  QVERIFY(linesFormat == format);
+  QCOMPARE(saysBack, encodesBack);
+  QCOMPARE(breaks.size(), lines.count(u'\n'));
+  QVERIFY(platform::EncodeText(lines, linesFormat, &again));
+  QCOMPARE(again == bytes, encodesBack);
 }
 
 void TestTextFile::refusesWhatIsNotText_data() {
