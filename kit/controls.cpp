@@ -199,7 +199,13 @@ void Canvas::SetBackdrop(const QPixmap& picture) {
 void Canvas::paintEvent(QPaintEvent*) {
   if (backdrop_.isNull()) return;
   QPainter p(this);
-  p.drawPixmap(0, 0, backdrop_);
+  // In bands of fewer than 96 rows: Qt blends a taller picture on a pool of
+  // threads, and starting that pool costs more than the blend itself (the
+  // logo on the welcome page is the first picture the main window shows).
+  // Each band blends the same pixels as one call would.
+  constexpr int kBandRows = 64;
+  for (int top = 0; top < backdrop_.height(); top += kBandRows)
+    p.drawPixmap(QPoint(0, top), backdrop_, QRect(0, top, backdrop_.width(), kBandRows));
 }
 
 BevelButton::BevelButton(QWidget* parent) : QToolButton(parent) {

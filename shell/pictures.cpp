@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/icons.h"
 #include "platform/override.h"
+#include "shell/packedpictures.h"
 
 // The resources live in a static library: ask for them by name so that the
 // linker keeps them.
@@ -36,7 +37,7 @@ QImage WhiteMadeTransparent(const QPixmap& picture) {
 
 }  // namespace
 
-Store::Store(const QString& root) : root_(root) {}
+Store::Store(const QString& root, bool packed) : root_(root), packed_(packed) {}
 
 void Store::RequireResources() const {
   if (!QFileInfo(root_ + QStringLiteral("/pictures")).isDir() && !QFileInfo(root_ + QStringLiteral("/cursors")).isDir())
@@ -48,10 +49,16 @@ QPixmap Store::Picture(int number, bool whiteTransparent) {
   if (cached != pictures_.cend() && !cached->isNull()) return *cached;
   RequireResources();
   ++reads_;
-  // Read as PNG: left to guess, the reader loads every image-format plugin
-  // to ask each whether it knows the file, which slows the start-up.
-  QPixmap picture = QPixmap::fromImage(
-      platform::ReadImageFile(QStringLiteral("%1/pictures/%2.png").arg(root_).arg(number), "png"));
+  QPixmap picture;
+  if (const PackedPicture* p = packed_ ? FindPackedPicture(number) : nullptr) {
+    // The image only reads the packed pixels; the pixmap shares them.
+    picture = QPixmap::fromImage(QImage(p->bits, p->width, p->height, p->bytesPerLine, p->format));
+  } else {
+    // Read as PNG: left to guess, the reader loads every image-format plugin
+    // to ask each whether it knows the file, which slows the start-up.
+    picture = QPixmap::fromImage(
+        platform::ReadImageFile(QStringLiteral("%1/pictures/%2.png").arg(root_).arg(number), "png"));
+  }
   if (!picture.isNull() && whiteTransparent) picture = QPixmap::fromImage(WhiteMadeTransparent(picture));
   pictures_.insert(number, picture);
   return picture;
@@ -74,7 +81,7 @@ std::optional<QCursor> Store::Cursor(int number) {
 
 Store& ApplicationStore() {
   InitPictureResources();
-  static Store store(QStringLiteral(":"));
+  static Store store(QStringLiteral(":"), true);
   return store;
 }
 

@@ -17,7 +17,9 @@ namespace pictures {
 // ranges). A cursor's hot spot is the PNG text "HotSpot" ("x,y").
 class Store {
  public:
-  explicit Store(const QString& root);
+  // With packed, a picture the build decoded (shell/packedpictures.h) is
+  // taken from there instead of its PNG: the application's own store.
+  explicit Store(const QString& root, bool packed = false);
 
   // The picture of that number, cached once found; white made transparent
   // when asked. Raises platform::RuntimeError when the root holds no
@@ -30,6 +32,7 @@ class Store {
  private:
   void RequireResources() const;
   QString root_;
+  bool packed_ = false;
   QHash<int, QPixmap> pictures_;
   QHash<int, QCursor> cursors_;
   int reads_ = 0;

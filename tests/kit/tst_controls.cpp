@@ -1,5 +1,6 @@
 // The pop-up menu and list box wrappers: when Change is raised, what
 // refilling does, and what an out-of-range index does.
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -23,6 +24,7 @@ class TestControls : public QObject {
   void columnPixelWidths_data();
   void columnPixelWidths();
   void listboxShownColumnsFollowTheWidth();
+  void canvasDrawsItsWholeBackdrop();
 };
 
 void TestControls::popupListIndexAlwaysRaisesChange_data() {
@@ -189,4 +191,25 @@ void TestControls::listboxShownColumnsFollowTheWidth() {
 }
 
 QTEST_MAIN(TestControls)
+// The backdrop is drawn in bands; together they are the one picture, to its
+// last row, blended over what lies under it.
+void TestControls::canvasDrawsItsWholeBackdrop() {
+  QImage picture(37, 203, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgba(x * 6, y, 255 - y, (x * 7 + y) % 256));
+  QWidget page;
+  page.setAutoFillBackground(true);
+  page.setPalette(QPalette(QColor(200, 210, 220)));
+  page.resize(60, 240);
+  platform::Canvas canvas(&page);
+  canvas.setGeometry(0, 0, 60, 240);
+  canvas.SetBackdrop(QPixmap::fromImage(picture));
+
+  QImage expected(page.size(), QImage::Format_ARGB32_Premultiplied);
+  expected.fill(QColor(200, 210, 220));
+  QPainter(&expected).drawPixmap(0, 0, QPixmap::fromImage(picture));
+  const QImage drawn = page.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QCOMPARE(drawn, expected);
+}
+
 #include "tst_controls.moc"

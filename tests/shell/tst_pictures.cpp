@@ -8,6 +8,7 @@
 
 #include "editor/main_window.h"
 #include "platform/errors.h"
+#include "shell/packedpictures.h"
 #include "shell/pictures.h"
 #include "support/fixture.h"
 #include "support/mainwindow.h"
@@ -43,6 +44,8 @@ class PicturesTest : public QObject {
  private slots:
   void everyNumberIsPresent_data();
   void everyNumberIsPresent();
+  void theBuildsPixelsAreThePngs_data();
+  void theBuildsPixelsAreThePngs();
   void theCursorIsPresent();
   void aPictureIsReadOnceAndShared();
   void aMissingPictureIsLookedUpAgain();
@@ -98,6 +101,30 @@ void PicturesTest::everyNumberIsPresent() {
   QCOMPARE(pictures::ByNumber(number).cacheKey(), picture.cacheKey());
   QCOMPARE(accessors.value(item)().cacheKey(), picture.cacheKey());
   if (number == 187) QCOMPARE(picture.size(), QSize(261, 327));  // fills the welcome canvas
+}
+
+void PicturesTest::theBuildsPixelsAreThePngs_data() {
+  QTest::addColumn<int>("number");
+  for (int number : pictures::PictureNumbers()) QTest::addRow("%d", number) << number;
+}
+
+// The application's pictures come from the table the build decoded; each
+// must be its PNG, pixel for pixel, in the form a pixmap keeps it.
+void PicturesTest::theBuildsPixelsAreThePngs() {
+  QFETCH(int, number);
+  pictures::ApplicationStore();  // registers the compiled-in PNGs
+  const QImage png(QString(":/pictures/%1.png").arg(number), "png");
+  QVERIFY(!png.isNull());
+  const pictures::PackedPicture* packed = pictures::FindPackedPicture(number);
+  QVERIFY(packed);
+  const QImage built(packed->bits, packed->width, packed->height, packed->bytesPerLine, packed->format);
+  const QImage expected = QPixmap::fromImage(png).toImage();
+  QCOMPARE(built.format(), expected.format());
+  QCOMPARE(built, expected);
+  pictures::Store packedStore(":", true);  // as the application's, with nothing kept yet
+  const QImage handedOut = packedStore.Picture(number).toImage();
+  QCOMPARE(handedOut.format(), expected.format());
+  QCOMPARE(handedOut, expected);
 }
 
 void PicturesTest::theCursorIsPresent() {
