@@ -110,7 +110,7 @@ int Restore(const fs::path& root, const std::vector<Kept>& kept, bool stopAtErro
 // Copies source to a temporary name beside dest and gives it dest's name
 // when complete; with kept, the copy also gets the source's modes and times.
 NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QString& dest, const fs::path& dst,
-                          const std::vector<Kept>* kept) {
+                          const std::vector<Kept>* kept, CopyControl* control) {
   // What a killed copy or move left beside dest goes first.
   RemoveLeftovers(FromPath(ParentOf(dst)));
   fs::path tmp;
@@ -123,19 +123,21 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
     }
     // Held while it is built, so that no clean-up takes it away meanwhile.
     hold = HoldTemporary(FromPath(tmp));
-    const FolderCopyResult copied = CopyFolderContents(source, FromPath(tmp));
+    // Nobody sees the folder before its rename: its files need no
+    // temporary names of their own.
+    const FolderCopyResult copied = CopyFolderContents(source, FromPath(tmp), CopyOptions{Existing::Replace, true, control});
     // A special file left behind makes the copy incomplete: a move would
     // remove the source with it.
     if (!copied.Ok() || !copied.skipped.isEmpty()) {
       RemoveTree(tmp);
       if (hold >= 0) ::close(hold);
       // The copy's own error (a full disk says so); EIO for a skipped entry.
-      return Fail(copied.refused ? EINVAL : copied.error);
+      return Fail(copied.cancelled ? ECANCELED : copied.refused ? EINVAL : copied.error);
     }
   } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
     tmp = TempBeside(dst);
     errno = 0;
-    if (!CopyEntry(source, FromPath(tmp))) {
+    if (!CopyEntry(source, FromPath(tmp), control)) {
       const int e = errno;
       RemoveTree(tmp);
       return Fail(e);
@@ -145,7 +147,9 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
   }
 
   NewPathResult placed;
-  if (kept) {
+  // A cancel that came after the last entry still wins: nothing is placed.
+  if (control && control->Cancelled()) placed = Fail(ECANCELED);
+  if (kept && placed.Ok()) {
     if (const int e = Restore(tmp, *kept, true)) placed = Fail(e);
   }
   if (placed.Ok()) placed = RenameNoReplaceErr(FromPath(tmp), dest);
@@ -181,14 +185,14 @@ NewPathResult RenameNoReplaceErr(const QString& from, const QString& to) {
   return {};
 }
 
-NewPathResult CopyToNewPath(const QString& source, const QString& dest) {
+NewPathResult CopyToNewPath(const QString& source, const QString& dest, CopyControl* control) {
   const fs::path src = ToPath(source), dst = ToPath(dest);
   struct stat st;
   if (const int e = Precheck(src, dst, st)) return Fail(e);
-  return CopyInPlace(source, st, dest, dst, nullptr);
+  return CopyInPlace(source, st, dest, dst, nullptr, control);
 }
 
-NewPathResult MoveToNewPath(const QString& source, const QString& dest) {
+NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyControl* control) {
   const fs::path src = ToPath(source), dst = ToPath(dest);
   struct stat st;
   if (const int e = Precheck(src, dst, st)) return Fail(e);
@@ -201,7 +205,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest) {
   // does.
   std::vector<Kept> kept;
   if (const int e = CheckRemovable(src, &kept)) return Fail(e);
-  const NewPathResult copied = CopyInPlace(source, st, dest, dst, &kept);
+  const NewPathResult copied = CopyInPlace(source, st, dest, dst, &kept, control);
   if (!copied.Ok()) return copied;
   std::error_code ec;
   fs::remove_all(src, ec);
