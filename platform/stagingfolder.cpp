@@ -128,6 +128,12 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     result.error = errno != 0 ? errno : EIO;
     return result;
   }
+  // Whatever happens, also when the copy throws, the staging folder goes at
+  // the end: it holds the old folder after an exchange, or a copy that failed.
+  struct RemoveAtEnd {
+    const QString& path;
+    ~RemoveAtEnd() { RemoveFolderTree(path); }
+  } removeAtEnd{staging};
   // The new entries first, into an empty folder; then whatever only the old
   // folder has, so that the result is the old folder with the new entries
   // copied over it.
@@ -163,8 +169,6 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
       if (result.error == 0) result.error = errno != 0 ? errno : EIO;
     }
   }
-  // The old folder (now under the staging name), or a copy that failed.
-  RemoveFolderTree(staging);
   return result;
 }
 
