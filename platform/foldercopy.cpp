@@ -197,6 +197,11 @@ struct Entry {
 }  // namespace
 
 bool CopyEntry(const QString& source, const QString& target, CopyControl* control) {
+  if (control) {
+    control->entries.fetch_add(1, std::memory_order_relaxed);
+    if (CopyObserver* observer = Override<CopyObserver>::Current()) observer->AtEntry(*control);
+    if (Stopped(control)) return false;
+  }
   const fs::path src = ToPath(source), dst = ToPath(target);
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return false;

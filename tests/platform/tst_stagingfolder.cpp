@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/filewriter.h"
+#include "platform/override.h"
 #include "platform/stagingfolder.h"
 #include "support/doubles/environment.h"
 #include "support/doubles/otherholder.h"
@@ -54,8 +55,25 @@ bool Exists(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// How a copy in a child process ends.
-enum class Ending { Finished, Failed, Killed };
+// How a copy ends.
+enum class Ending { Finished, Failed, Killed, Cancelled };
+
+// Asks the copy to stop when it comes to a given entry.
+struct CancelAt : platform::CopyObserver {
+  explicit CancelAt(int n) : at(n) {}
+  void AtEntry(platform::CopyControl& control) override {
+    if (++seen == at) control.cancel = true;
+  }
+  int at, seen = 0;
+};
+
+Ending CopyWholeCancelled(const QString& source, const QString& dest, int at) {
+  CancelAt cancel(at);
+  const platform::Override<platform::CopyObserver> observe(&cancel);
+  platform::CopyControl control;
+  const platform::FolderCopyResult result = platform::CopyFolderWhole(source, dest, &control);
+  return result.cancelled ? Ending::Cancelled : result.Ok() ? Ending::Finished : Ending::Failed;
+}
 
 // Runs CopyFolderWhole in a child. With limit, writing past that many bytes
 // in one file fails (Failed) or, with kill, kills the child by a signal
@@ -224,6 +242,8 @@ void TestStagingFolder::copyWhole_data() {
   QTest::newRow("over an older copy, fails half-way") << true << "fail";
   QTest::newRow("new copy killed half-way") << false << "kill";
   QTest::newRow("over an older copy, killed half-way") << true << "kill";
+  QTest::newRow("new copy cancelled half-way") << false << "cancel";
+  QTest::newRow("over an older copy, cancelled half-way") << true << "cancel";
 }
 
 void TestStagingFolder::copyWhole() {
@@ -250,8 +270,13 @@ void TestStagingFolder::copyWhole() {
     return lines;
   }();
 
-  const Ending ending = CopyWholeInChild(source, dest, how == "finish" ? RLIM_INFINITY : 64 * 1024, how == "kill");
-  QCOMPARE(ending, how == "finish" ? Ending::Finished : how == "fail" ? Ending::Failed : Ending::Killed);
+  const Ending ending = how == "cancel" ? CopyWholeCancelled(source, dest, 10)
+                                        : CopyWholeInChild(source, dest, how == "finish" ? RLIM_INFINITY : 64 * 1024,
+                                                           how == "kill");
+  QCOMPARE(ending, how == "finish"   ? Ending::Finished
+                   : how == "fail"   ? Ending::Failed
+                   : how == "cancel" ? Ending::Cancelled
+                                     : Ending::Killed);
   if (how == "finish") {
     QCOMPARE(Tree(dest), expectedAfter);
     QCOMPARE(Entries(sandbox), QStringList{"Huge.wdgt"});
@@ -261,7 +286,7 @@ void TestStagingFolder::copyWhole() {
   QCOMPARE(Exists(dest), previous);
   QCOMPARE(Tree(dest), before);
   QCOMPARE(platform::ListFolderNames(sandbox), previous ? QStringList{"Huge.wdgt"} : QStringList{});
-  if (how == "fail") {
+  if (how == "fail" || how == "cancel") {
     QCOMPARE(Entries(sandbox), platform::ListFolderNames(sandbox));
     return;
   }
