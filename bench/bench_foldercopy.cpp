@@ -90,10 +90,15 @@ int main(int argc, char** argv) {
   Remove(dst);
   const double cp = Median(contenders[0].ms);
   std::printf("copy, median of %d (min-max):\n", runs);
-  for (const Contender& c : contenders)
-    std::printf("  %-28s %8.1f ms (%.1f-%.1f), ratio to cp -r %.3f\n", c.name, Median(c.ms),
+  for (const Contender& c : contenders) {
+    // Also the median of the run-by-run ratios: a run that the machine
+    // slowed slows both copies of it.
+    std::vector<double> paired;
+    for (size_t run = 0; run < c.ms.size(); ++run) paired.push_back(c.ms[run] / contenders[0].ms[run]);
+    std::printf("  %-28s %8.1f ms (%.1f-%.1f), ratio to cp -r %.3f (run by run %.3f)\n", c.name, Median(c.ms),
                 *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
-                Median(c.ms) / cp);
+                Median(c.ms) / cp, Median(paired));
+  }
 
   // LoadWidget of a 5,000-entry bundle: copied from a library and listed,
   // then loaded again from the sandbox (listing only).
