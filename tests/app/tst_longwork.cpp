@@ -29,6 +29,7 @@
 #include "platform/override.h"
 #include "kit/windows.h"
 #include "shell/commands.h"
+#include "support/doubles/foldertree.h"
 #include "support/doubles/messages.h"
 #include "support/fixture.h"
 #include "support/mainwindow.h"
@@ -36,27 +37,6 @@
 #include "wizard/wizardmodel.h"
 
 namespace {
-
-// Every entry below root with the contents of its files.
-QStringList Tree(const QString& root) {
-  QStringList out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo fi(path);
-    QString line = QDir(root).relativeFilePath(path);
-    if (fi.isSymLink()) line += " -> " + fi.symLinkTarget();
-    else if (fi.isFile()) {
-      QFile f(path);
-      f.open(QIODevice::ReadOnly);
-      line += " = " + QString::fromUtf8(f.readAll().left(40));
-    }
-    out << line;
-  }
-  out.sort();
-  return out;
-}
 
 // The override cursor on the window's thread, asked from the copying thread.
 int CursorNow() {
@@ -191,7 +171,7 @@ void TestLongWork::stopsLeavingNothing() {
   // Where the Trash goes, made by the check before any copy.
   env.makeFolder(env.home() + "/.local/share");
   RunningApp app;
-  const QStringList before = Tree(env.root());
+  const QStringList before = FolderTree(env.root());
   const QString loadedBefore = Loaded(app.main());
 
   Inside inside;
@@ -227,7 +207,7 @@ void TestLongWork::stopsLeavingNothing() {
   QCOMPARE(env.messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
   // Nothing of the copy is left, under its name or a hidden one; older
   // copies and the source are as they were.
-  QCOMPARE(Tree(env.root()), before);
+  QCOMPARE(FolderTree(env.root()), before);
   QCOMPARE(Loaded(app.main()), loadedBefore);
   QCOMPARE(env.opener.files, QStringList());
   // Busy from the start, and the cursor back afterwards, also after a throw.
@@ -257,7 +237,7 @@ void TestLongWork::quickCopyShowsNoDialog() {
   CancelClicker clicker([] { return true; });
   app.main().LoadWidget(platform::FolderItem(library));
   QCOMPARE(Loaded(app.main()), env.sandbox() + "/Clock.wdgt");
-  QCOMPARE(Tree(env.sandbox() + "/Clock.wdgt"), QStringList{"Clock.html = page"});
+  QCOMPARE(FolderTree(env.sandbox() + "/Clock.wdgt"), QStringList{"/Clock.html = page"});
   QCOMPARE(clicker.shownAfterMs, -1);
   QCOMPARE(inside.cursors, QList<int>{int(Qt::WaitCursor)});
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

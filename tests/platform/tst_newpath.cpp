@@ -19,6 +19,7 @@
 #include "platform/foldercopy.h"
 #include "platform/newpath.h"
 #include "platform/override.h"
+#include "support/doubles/foldertree.h"
 #include "support/doubles/smalldisk.h"
 
 using platform::CopyToNewPath;
@@ -68,15 +69,6 @@ QStringList Tree(const QString& root) {
 QStringList Names(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-// Asks the copy to stop when it comes to a given entry.
-struct CancelAt : platform::CopyObserver {
-  explicit CancelAt(int n) : at(n) {}
-  void AtEntry(platform::CopyControl& control) override {
-    if (++seen == at) control.cancel = true;
-  }
-  int at, seen = 0;
-};
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "platform/override.h"
 #include "platform/stagingfolder.h"
 #include "support/doubles/environment.h"
+#include "support/doubles/foldertree.h"
 #include "support/doubles/otherholder.h"
 
 namespace {
@@ -32,24 +33,6 @@ QByteArray Read(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Every entry below root with its content ("/" for folders, "-> target" for
-// links), to compare whole trees.
-QStringList Tree(const QString& root) {
-  QStringList out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info(path);
-    const QString rel = path.mid(root.size());
-    if (info.isSymLink()) out << rel + " -> " + info.symLinkTarget();
-    else if (info.isDir()) out << rel + "/";
-    else out << rel + " = " + QString::fromLatin1(Read(path).left(32));
-  }
-  out.sort();
-  return out;
-}
-
 bool Exists(const QString& path) {
   struct stat st;
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
@@ -57,15 +40,6 @@ bool Exists(const QString& path) {
 
 // How a copy ends.
 enum class Ending { Finished, Failed, Killed, Cancelled };
-
-// Asks the copy to stop when it comes to a given entry.
-struct CancelAt : platform::CopyObserver {
-  explicit CancelAt(int n) : at(n) {}
-  void AtEntry(platform::CopyControl& control) override {
-    if (++seen == at) control.cancel = true;
-  }
-  int at, seen = 0;
-};
 
 Ending CopyWholeCancelled(const QString& source, const QString& dest, int at) {
   CancelAt cancel(at);
@@ -161,7 +135,7 @@ void TestStagingFolder::leftovers() {
   } else {
     path = env.makeFolder(folder + "/.pellora-0123456789abcdef.tmp");
   }
-  const QStringList before = Tree(root);
+  const QStringList before = FolderTree(root);
 
   int held = -1;
   std::unique_ptr<OtherProcessHold> other;
@@ -183,7 +157,7 @@ void TestStagingFolder::leftovers() {
                                   [&](const QString& line) { return line.startsWith(rel); }),
                    expected.end());
   }
-  QCOMPARE(Tree(root), expected);
+  QCOMPARE(FolderTree(root), expected);
 }
 
 // A save in a second process is under way while this one cleans the
@@ -262,9 +236,9 @@ void TestStagingFolder::copyWhole() {
     env.writeFile(dest + "/mine.js", "edited in the sandbox");
     env.writeFile(dest + "/data/000.dat", "old");
   }
-  const QStringList before = Tree(dest);
+  const QStringList before = FolderTree(dest);
   const QStringList expectedAfter = [&] {
-    QStringList lines = Tree(source);
+    QStringList lines = FolderTree(source);
     if (previous) lines << "/mine.js = edited in the sandbox";
     lines.sort();
     return lines;
@@ -278,13 +252,13 @@ void TestStagingFolder::copyWhole() {
                    : how == "cancel" ? Ending::Cancelled
                                      : Ending::Killed);
   if (how == "finish") {
-    QCOMPARE(Tree(dest), expectedAfter);
+    QCOMPARE(FolderTree(dest), expectedAfter);
     QCOMPARE(Entries(sandbox), QStringList{"Huge.wdgt"});
     return;
   }
   // Under the real name: the older copy as it was, or nothing at all.
   QCOMPARE(Exists(dest), previous);
-  QCOMPARE(Tree(dest), before);
+  QCOMPARE(FolderTree(dest), before);
   QCOMPARE(platform::ListFolderNames(sandbox), previous ? QStringList{"Huge.wdgt"} : QStringList{});
   if (how == "fail" || how == "cancel") {
     QCOMPARE(Entries(sandbox), platform::ListFolderNames(sandbox));
@@ -296,7 +270,7 @@ void TestStagingFolder::copyWhole() {
   QVERIFY(!Entries(sandbox + u'/' + staged.first()).isEmpty());
   platform::RemoveLeftovers(sandbox);
   QCOMPARE(Entries(sandbox), platform::ListFolderNames(sandbox));
-  QCOMPARE(Tree(dest), before);
+  QCOMPARE(FolderTree(dest), before);
 }
 
 void TestStagingFolder::copyWholeRefusesALinkInItsPlace() {
