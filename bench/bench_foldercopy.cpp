@@ -1,5 +1,5 @@
-// Copying a widget-sized tree: Prefs.CopyEntireFolder beside `cp -r` of the
-// same tree in the same run, and the time LoadWidget takes to copy and list
+// Copying a widget-sized tree: the copies of Load, Save As and Install beside
+// `cp -r` of the same tree in the same run, and the time LoadWidget takes to copy and list
 // a bundle with 5,000 entries (and only to list it, from the sandbox).
 //
 //   bench_foldercopy [runs] [files] [megabytes]
@@ -11,17 +11,20 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
+#include "platform/newpath.h"
 #include "platform/override.h"
 #include "support/doubles/messages.h"
 #include "support/doubles/opener.h"
 #include "support/mainwindow.h"
 #include "app/app.h"
 #include "shell/prefs.h"
+#include "platform/stagingfolder.h"
 #include "app/startup.h"
 #include "bench/benchkit.h"
 
@@ -47,31 +50,55 @@ int main(int argc, char** argv) {
   MakeTree(src, files, megabytes * 1024 * 1024);
   std::printf("tree: %d files, %lld MB, in %s\n", files, megabytes, qPrintable(tmp.path()));
 
-  // Copy: the two copies take turns, each into a fresh destination, with the
-  // writes of the previous run flushed first so neither pays for the other.
-  std::vector<double> cpMs, ourMs;
+  // Copy: cp -r and the three copies the program makes take turns, each
+  // into a fresh destination, with the writes of the previous run flushed
+  // first so none pays for another; the order rotates run by run. Load
+  // builds under a staging name in a folder (the sandbox) and puts the copy
+  // in place whole; Save As copies to a new path the same way; Install
+  // copies over what is there.
+  struct Contender {
+    const char* name;
+    std::function<bool(const QString&, const QString&)> copy;
+    std::vector<double> ms;
+  };
+  std::vector<Contender> contenders{
+      {"cp -r",
+       [](const QString& from, const QString& to) {
+         return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
+       }},
+      {"Load (CopyFolderWhole)",
+       [](const QString& from, const QString& to) { return platform::CopyFolderWhole(from, to).Ok(); }},
+      {"Save As (CopyToNewPath)",
+       [](const QString& from, const QString& to) { return platform::CopyToNewPath(from, to).Ok(); }},
+      {"Install (CopyEntireFolder)",
+       [](const QString& from, const QString& to) {
+         return Prefs::CopyEntireFolder(platform::FolderItem(from), platform::FolderItem(to));
+       }},
+  };
+  const QString dst = tmp.path() + QStringLiteral("/copy");
   for (int run = 0; run < runs; ++run) {
-    for (int which = 0; which < 2; ++which) {
-      const bool cpFirst = run % 2 == 0;
-      const bool useCp = (which == 0) == cpFirst;
-      const QString dst = tmp.path() + QStringLiteral("/copy");
+    for (size_t i = 0; i < contenders.size(); ++i) {
+      Contender& c = contenders[(i + size_t(run)) % contenders.size()];
       Remove(dst);
       Sync();
       QElapsedTimer t;
       t.start();
-      if (useCp) {
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), src, dst}) != 0) return 3;
-        cpMs.push_back(double(t.nsecsElapsed()) / 1e6);
-      } else {
-        Prefs::CopyEntireFolder(platform::FolderItem(src), platform::FolderItem(dst));
-        ourMs.push_back(double(t.nsecsElapsed()) / 1e6);
-      }
+      if (!c.copy(src, dst)) return 3;
+      c.ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
   }
-  Remove(tmp.path() + QStringLiteral("/copy"));
-  const double cp = Median(cpMs), ours = Median(ourMs);
-  std::printf("copy, median of %d: cp -r %.1f ms, CopyEntireFolder %.1f ms, ratio %.2f\n", runs, cp, ours,
-              ours / cp);
+  Remove(dst);
+  const double cp = Median(contenders[0].ms);
+  std::printf("copy, median of %d (min-max):\n", runs);
+  for (const Contender& c : contenders) {
+    // Also the median of the run-by-run ratios: a run that the machine
+    // slowed slows both copies of it.
+    std::vector<double> paired;
+    for (size_t run = 0; run < c.ms.size(); ++run) paired.push_back(c.ms[run] / contenders[0].ms[run]);
+    std::printf("  %-28s %8.1f ms (%.1f-%.1f), ratio to cp -r %.3f (run by run %.3f)\n", c.name, Median(c.ms),
+                *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
+                Median(c.ms) / cp, Median(paired));
+  }
 
   // LoadWidget of a 5,000-entry bundle: copied from a library and listed,
   // then loaded again from the sandbox (listing only).

@@ -7,6 +7,7 @@
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
+#include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -87,12 +88,16 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       reloadFilePop();
       FilePop->SetListIndex(0);
     } else if (platform::IsPictureFile(item.AbsolutePath())) {
+      const platform::BusyCursor busy;
       Canvas1->SetBackdrop(platform::OpenAsPicture(item.AbsolutePath()));
       PagePanel1->SetValue(1);
     } else {
       // Read before anything changes: a file that cannot go into the editor
       // leaves the page, the name, the keyword list and the text as they are.
-      platform::TextFileContent content = platform::ReadTextFile(item.AbsolutePath());
+      platform::TextFileContent content = [&] {
+        const platform::BusyCursor busy;
+        return platform::ReadTextFile(item.AbsolutePath());
+      }();
       switch (content.status) {
         case platform::TextReadStatus::Ok:
           break;
@@ -109,6 +114,7 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       }
       // The text it replaces may hold changes not yet saved.
       if (!AskToSaveChanges()) return false;
+      const platform::BusyCursor busy;
       PagePanel1->SetValue(0);
       FileNameText->SetText(item.Name());
       if (const int kind = KindOfName(item.Name())) SetSyntaxWords(kind);

@@ -6,6 +6,8 @@
 #include "controls/editselectallfield.h"
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
+#include "platform/busycursor.h"
+#include "platform/copyprogress.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/filewriter.h"
@@ -91,6 +93,8 @@ void Main::CloseWidget() {
 
 void Main::reloadFilePop() {
   platform::Guard(QStringLiteral("Error in reloadfilepop"), [&] {
+    // A big folder takes a while to list with its icons.
+    const platform::BusyCursor busy;
     // Listing needs a widget: without one this is an error of the caller.
     if (Widget().IsNil()) throw platform::RuntimeError("no widget");
     const FolderItem current = session_.FolderNamed(FolderPop->Text());
@@ -131,7 +135,15 @@ void Main::LoadWidget(const FolderItem& item) {
       // Built under a hidden name and put in place whole, so that a copy
       // that fails or is killed half-way leaves the sandbox as it was,
       // also an older copy of that widget that the editor may be showing.
-      const platform::FolderCopyResult copied = platform::CopyFolderWhole(item.AbsolutePath(), dest.AbsolutePath());
+      // A big bundle copies off the window's thread, with Cancel after a
+      // second; a cancelled copy leaves the sandbox as it was.
+      platform::FolderCopyResult copied;
+      const QString from = item.AbsolutePath(), to = dest.AbsolutePath();
+      platform::RunCopyWithProgress(
+          QStringLiteral("Copying the widget ") + Quoted(item.Name()) + QStringLiteral(" into the sandbox…"), from,
+          [&](platform::CopyControl& control) { copied = platform::CopyFolderWhole(from, to, &control); });
+      // The user's own Cancel needs no message.
+      if (copied.cancelled) return;
       if (!copied.Ok()) {
         platform::MsgBox(QStringLiteral("The copy of the widget ") + Quoted(item.Name()) +
                          QStringLiteral(" into the sandbox failed, so it was not loaded: ") + CopyProblem(copied));
@@ -225,6 +237,7 @@ void Main::SaveWidgetAs() {
 
 void Main::LoadWidgetFolders(const FolderItem& folder) {
   platform::Guard(QStringLiteral("error in LoadWidgetfolders"), [&] {
+    const platform::BusyCursor busy;
     FolderPop->DeleteAllRows();
     FolderPop->AddRow(kRootFolder);
     FolderPop->SetRowTag(FolderPop->ListCount() - 1, kRootFolder);

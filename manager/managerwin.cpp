@@ -2,8 +2,11 @@
 
 #include <QResizeEvent>
 #include <QTreeWidgetItem>
+#include <cerrno>
 
 #include "manager/library.h"
+#include "platform/busycursor.h"
+#include "platform/copyprogress.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
@@ -124,6 +127,8 @@ void ManagerWin::Open() {
 
 void ManagerWin::loadLibrary(int index) {
   Guard(QStringLiteral("error in loadlibrary in ManagerWin"), [&] {
+    // A library of many bundles takes a while to list.
+    const platform::BusyCursor busy;
     // The buttons follow the chosen library and the old rows go first, even
     // when its folder turns out to be missing: nothing of another library
     // stays listed to be acted on.
@@ -240,9 +245,19 @@ void ManagerWin::ChangeBundle(Change change) {
     }
     // A copy leaves the bundle where it is, and the editor's changes with it.
     if (change == Change::Move && !SettledBeforeMove(FolderItem(source))) return;
-    const platform::NewPathResult done = change == Change::Copy
-                                             ? platform::CopyToNewPath(source, destination.AbsolutePath())
-                                             : platform::MoveToNewPath(source, destination.AbsolutePath());
+    // A big bundle copies (and moves to another disk) off the window's
+    // thread, with Cancel after a second; a cancel leaves nothing behind.
+    platform::NewPathResult done;
+    const QString to = destination.AbsolutePath();
+    const QString label = (change == Change::Copy ? QStringLiteral("Copying \"") : QStringLiteral("Moving \"")) +
+                          FolderItem(source).Name() + QStringLiteral("\" to \"") + destination.Name() +
+                          QStringLiteral("\"…");
+    platform::RunCopyWithProgress(label, source, [&](platform::CopyControl& control) {
+      done = change == Change::Copy ? platform::CopyToNewPath(source, to, &control)
+                                    : platform::MoveToNewPath(source, to, &control);
+    });
+    // The user's own Cancel needs no message.
+    if (done.error == ECANCELED) return;
     if (!done.Ok()) {
       platform::MsgBox(failed + u'\n' + done.Text());
       return;

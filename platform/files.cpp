@@ -114,7 +114,8 @@ bool IsNewPathTemporaryName(const QString& name) {
 }
 
 QString NewPathTemporaryName(bool withSuffix) {
-  static std::mt19937_64 rng{std::random_device{}()};
+  // One generator per thread: copies also run on a worker thread.
+  thread_local std::mt19937_64 rng{std::random_device{}()};
   char name[48];
   std::snprintf(name, sizeof name, withSuffix ? ".pellora-new-%016llx.tmp" : ".pellora-new-%016llx",
                 static_cast<unsigned long long>(rng()));

@@ -69,7 +69,8 @@ QString WithCause(const QString& text, const QString& cause) {
 }
 
 QByteArray TemporaryBeside(const QByteArray& target) {
-  static std::mt19937_64 rng{std::random_device{}()};
+  // One generator per thread: copies also run on a worker thread.
+  thread_local std::mt19937_64 rng{std::random_device{}()};
   char name[40];
   std::snprintf(name, sizeof name, ".pellora-%016llx.tmp", static_cast<unsigned long long>(rng()));
   const qsizetype slash = target.lastIndexOf('/');

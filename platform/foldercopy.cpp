@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/filewriter.h"
+#include "platform/override.h"
 
 #include <QFile>
 #include <algorithm>
@@ -39,13 +40,22 @@ bool WriteAll(int fd, const char* data, ssize_t size) {
   return true;
 }
 
+bool Stopped(const CopyControl* control) {
+  if (!control || !control->Cancelled()) return false;
+  errno = ECANCELED;
+  return true;
+}
+
 // Copies the bytes of in to out: the kernel's copy first (which may share
-// extents), plain reads and writes where it is not available.
-bool CopyBytes(int in, int out, off_t size) {
+// extents), plain reads and writes where it is not available. A controlled
+// copy goes in pieces, so that a cancel is seen within a big file.
+bool CopyBytes(int in, int out, off_t size, const CopyControl* control) {
+  const off_t piece = control ? off_t(16) << 20 : size;
   bool kernel = true;
   off_t done = 0;
   while (kernel && done < size) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(size - done), 0);
+    if (Stopped(control)) return false;
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(piece, size - done)), 0);
     if (n > 0) {
       done += n;
     } else if (n == 0) {
@@ -61,37 +71,51 @@ bool CopyBytes(int in, int out, off_t size) {
   }
   // Whatever is left (or everything, without the kernel copy), also bytes
   // appended while copying.
-  std::vector<char> buffer(size_t(128 * 1024));
+  std::vector<char> buffer;
+  char probe[1];
   for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (Stopped(control)) return false;
+    // Mostly all is copied already: a one-byte read finds the end without
+    // a buffer.
+    const bool small = buffer.empty();
+    const ssize_t n = small ? ::read(in, probe, 1) : ::read(in, buffer.data(), buffer.size());
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (!WriteAll(out, buffer.data(), n)) return false;
+    if (!WriteAll(out, small ? probe : buffer.data(), n)) return false;
+    if (small) buffer.resize(size_t(128 * 1024));
   }
+}
+
+// Opens a regular file to copy; -1 (errno set) for anything else.
+int OpenSource(const fs::path& source, struct stat* st) {
+  // Non-blocking, so that a FIFO put in place of a file cannot hang the copy.
+  const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return -1;
+  const bool statted = ::fstat(in, st) == 0;
+  if (!statted || !S_ISREG(st->st_mode)) {
+    const int e = statted ? EINVAL : errno;
+    ::close(in);
+    errno = e;
+    return -1;
+  }
+  return in;
 }
 
 // On failure errno holds the reason, and inSource (when given) whether it
 // was reading the source that failed.
-bool CopyFileInto(const fs::path& source, const fs::path& target, bool* inSource = nullptr) {
+bool CopyFileInto(const fs::path& source, const fs::path& target, bool* inSource = nullptr,
+                  const CopyControl* control = nullptr) {
   if (inSource) *inSource = true;
-  // Non-blocking, so that a FIFO put in place of a file cannot hang the copy.
-  const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return false;
   struct stat st;
-  const bool statted = ::fstat(in, &st) == 0;
-  if (!statted || !S_ISREG(st.st_mode)) {
-    const int e = statted ? EINVAL : errno;
-    ::close(in);
-    errno = e;
-    return false;
-  }
+  const int in = OpenSource(source, &st);
+  if (in < 0) return false;
   if (inSource) *inSource = false;
   // The source's mode less the umask, as cp gives it; no sync per file.
   FileWriter out(FromPath(target), FileWriter::Options{int(st.st_mode & 0777), false});
-  if (out.Open() && !CopyBytes(in, out.Handle(), st.st_size)) out.Fail(errno);
+  if (out.Open() && !CopyBytes(in, out.Handle(), st.st_size, control)) out.Fail(errno);
   ::close(in);
   // rename() refuses to put a file over a folder, so a folder is never replaced.
   const bool ok = out.Commit();
@@ -99,7 +123,36 @@ bool CopyFileInto(const fs::path& source, const fs::path& target, bool* inSource
   return ok;
 }
 
-bool CopyLinkInto(const fs::path& source, const fs::path& target, bool* inSource = nullptr) {
+// The copy of a file into a staging folder: made under its own name, which
+// must be free, and filled there. Every step is checked, the close too (it
+// reports late write errors); a failed file is removed.
+bool CopyFileFresh(const fs::path& source, const fs::path& target, bool* inSource, const CopyControl* control) {
+  *inSource = true;
+  struct stat st;
+  const int in = OpenSource(source, &st);
+  if (in < 0) return false;
+  *inSource = false;
+  // The source's mode; open() takes the umask off, as cp gives it.
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    const int e = errno;
+    ::close(in);
+    errno = e;
+    return false;
+  }
+  bool ok = CopyBytes(in, out, st.st_size, control);
+  int e = errno;
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  ::close(in);
+  if (!ok) ::unlink(target.c_str());
+  errno = e;
+  return ok;
+}
+
+bool CopyLinkInto(const fs::path& source, const fs::path& target, bool* inSource = nullptr, bool fresh = false) {
   std::error_code ec;
   const fs::path link = fs::read_symlink(source, ec);
   if (inSource) *inSource = bool(ec);
@@ -107,6 +160,8 @@ bool CopyLinkInto(const fs::path& source, const fs::path& target, bool* inSource
     errno = ec.value();
     return false;
   }
+  // In a staging folder the name is free and nobody else looks.
+  if (fresh) return ::symlink(link.c_str(), target.c_str()) == 0;
   // A link cannot be held against a clean-up: should one take the
   // temporary link away before its rename, the link is made again.
   for (int attempt = 0;; ++attempt) {
@@ -141,18 +196,33 @@ struct Entry {
 
 }  // namespace
 
-bool CopyEntry(const QString& source, const QString& target) {
+bool CopyEntry(const QString& source, const QString& target, CopyControl* control) {
+  if (control) {
+    control->entries.fetch_add(1, std::memory_order_relaxed);
+    if (CopyObserver* observer = Override<CopyObserver>::Current()) observer->AtEntry(*control);
+    if (Stopped(control)) return false;
+  }
   const fs::path src = ToPath(source), dst = ToPath(target);
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return false;
   if (S_ISLNK(st.st_mode)) return CopyLinkInto(src, dst);
-  if (S_ISREG(st.st_mode)) return CopyFileInto(src, dst);
+  if (S_ISREG(st.st_mode)) return CopyFileInto(src, dst, nullptr, control);
   errno = EINVAL;
   return false;
 }
 
-FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, Existing existing) {
+FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, const CopyOptions& options) {
   FolderCopyResult result;
+  CopyControl* const control = options.control;
+  CopyObserver* const observer = control ? Override<CopyObserver>::Current() : nullptr;
+  // Counts the entry the copy comes to; false once the copy is to stop.
+  const auto next = [&] {
+    if (!control) return true;
+    control->entries.fetch_add(1, std::memory_order_relaxed);
+    if (observer) observer->AtEntry(*control);
+    if (control->Cancelled()) result.cancelled = true;
+    return !result.cancelled;
+  };
   const fs::path src = ToPath(source), dst = ToPath(dest);
   std::error_code ec;
   // A link in the destination's place (put there by the user or another
@@ -199,7 +269,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, 
   // Each folder is read whole before anything is written, so what the copy
   // writes can never be read back by it.
   std::vector<std::pair<fs::path, fs::path>> pending{{src, dst}};
-  while (!pending.empty()) {
+  while (!pending.empty() && !result.cancelled) {
     const auto [from, to] = std::move(pending.back());
     pending.pop_back();
 
@@ -221,9 +291,11 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, 
       entries.push_back({e.path().filename(), kind});
     }
     if (ec) Failed(result, from, ec.value(), true);
-    RemoveStaleTemporaries(to);
+    // A staging folder holds only what this copy put there.
+    if (!options.staging) RemoveStaleTemporaries(to);
 
     for (const Entry& entry : entries) {
+      if (!next()) break;
       // Left-overs of a killed copy are no part of the widget.
       if (IsTemporary(entry.name)) continue;
       const fs::path s = from / entry.name, d = to / entry.name;
@@ -246,7 +318,7 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, 
         }
         case Kind::File:
         case Kind::Link: {
-          if (existing == Existing::Keep) {
+          if (options.existing == Existing::Keep) {
             // What dest has stays; only a folder in the way of a file
             // fails, as it does when replacing.
             struct stat there;
@@ -257,8 +329,12 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, 
           }
           const bool file = entry.kind == Kind::File;
           bool inSource = false;
-          if (!(file ? CopyFileInto(s, d, &inSource) : CopyLinkInto(s, d, &inSource))) Failed(result, s, errno, inSource);
-          else ++(file ? result.filesCopied : result.linksCopied);
+          const bool copied = file ? (options.staging ? CopyFileFresh(s, d, &inSource, control)
+                                                      : CopyFileInto(s, d, &inSource, control))
+                                   : CopyLinkInto(s, d, &inSource, options.staging);
+          if (copied) ++(file ? result.filesCopied : result.linksCopied);
+          else if (errno == ECANCELED && Stopped(control)) result.cancelled = true;
+          else Failed(result, s, errno, inSource);
           break;
         }
         case Kind::Other:

@@ -4,6 +4,7 @@
 // (platform/files.h) and the safe writer; they never use it.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace platform {
 
@@ -26,32 +27,66 @@ struct FolderCopyResult {
   // copy (a full disk, a read-only folder).
   int error = 0;
   bool errorInSource = false;
+  // The copy stopped because CopyControl::cancel was set; what it wrote is
+  // incomplete.
+  bool cancelled = false;
 
-  bool Ok() const { return !refused && failures.isEmpty(); }
+  bool Ok() const { return !refused && failures.isEmpty() && !cancelled; }
   // The error of the first failure in writing the copy; 0 when none is known.
   int WriteError() const { return errorInSource ? 0 : error; }
+};
+
+// Lets another thread follow a copy and stop it. The copy counts the
+// entries it comes to and looks at cancel before each one and between the
+// pieces of a big file; once it sees it, it stops and reports cancelled.
+struct CopyControl {
+  std::atomic<bool> cancel{false};
+  std::atomic<int> entries{0};
+  bool Cancelled() const { return cancel.load(std::memory_order_relaxed); }
+};
+
+// Told of each entry a controlled copy comes to, before it is copied, on
+// the copying thread: a test's way into a copy under way
+// (Override<CopyObserver>, platform/override.h).
+class CopyObserver {
+ public:
+  virtual ~CopyObserver() = default;
+  virtual void AtEntry(CopyControl& control) = 0;
+};
+
+enum class Existing { Replace, Keep };
+
+struct CopyOptions {
+  // Replace: a file or link of the same name in dest is replaced through a
+  // temporary name. Keep: a file or link that dest already has is left as it
+  // is; the copy only fills in what dest lacks.
+  Existing existing = Existing::Replace;
+  // dest is a staging folder (CreateStagingFolder) that only this copy
+  // writes into and that gets its real name, if ever, only when complete.
+  // Its files are then written under their own names, with no temporary
+  // name and rename each: nobody sees them before the one rename of the
+  // whole folder. A file that fails is removed; the caller discards the
+  // folder anyway.
+  bool staging = false;
+  CopyControl* control = nullptr;
 };
 
 // Copies the entries of the folder source into dest, to any depth; dest is
 // created with its parents when missing. Symbolic links inside source are
 // copied as links and never followed; hidden entries are included; a file or
-// link of the same name in dest is replaced through a temporary name, while
+// link of the same name in dest is replaced or kept as options say, while
 // entries that only dest has are kept. A failed entry is recorded and the
 // rest is still copied. Paths are compared canonically for the refusal.
 // Folders the copy makes get the source folder's mode less the umask, as
 // cp -r gives them. The copy's own temporary files (".pellora-….tmp", left
 // by a copy that was killed) are never copied, and stale ones in a folder
 // the copy writes into are removed unless a running writer holds them.
-// With Existing::Keep a file or link that dest already has is left as it
-// is instead: the copy only fills in what dest lacks.
-enum class Existing { Replace, Keep };
-FolderCopyResult CopyFolderContents(const QString& source, const QString& dest,
-                                    Existing existing = Existing::Replace);
+FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, const CopyOptions& options = {});
 
 // Copies one file, or one symbolic link as a link, to target (the full new
 // path), replacing a file or link there through a temporary name; never
 // replaces a folder. Sockets, FIFOs and devices are not copied (false).
-// On failure errno holds the reason.
-bool CopyEntry(const QString& source, const QString& target);
+// On failure errno holds the reason (ECANCELED when control was cancelled).
+bool CopyEntry(const QString& source, const QString& target, CopyControl* control = nullptr);
 
 }  // namespace platform

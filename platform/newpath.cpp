@@ -110,47 +110,55 @@ int Restore(const fs::path& root, const std::vector<Kept>& kept, bool stopAtErro
 // Copies source to a temporary name beside dest and gives it dest's name
 // when complete; with kept, the copy also gets the source's modes and times.
 NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QString& dest, const fs::path& dst,
-                          const std::vector<Kept>* kept) {
+                          const std::vector<Kept>* kept, CopyControl* control) {
   // What a killed copy or move left beside dest goes first.
   RemoveLeftovers(FromPath(ParentOf(dst)));
-  fs::path tmp;
-  int hold = -1;
+  // The temporary copy goes whenever it does not get dest's name, also when
+  // the copy throws; its hold lasts as long as it is there.
+  struct Temporary {
+    fs::path path;
+    int hold = -1;
+    bool placed = false;
+    ~Temporary() {
+      if (!placed && !path.empty()) RemoveTree(path);
+      if (hold >= 0) ::close(hold);
+    }
+  } tmp;
   if (S_ISDIR(st.st_mode)) {
     for (int attempt = 0;; ++attempt) {
-      tmp = TempBeside(dst);
-      if (::mkdir(tmp.c_str(), 0777) == 0) break;
+      const fs::path path = TempBeside(dst);
+      if (::mkdir(path.c_str(), 0777) == 0) {
+        tmp.path = path;
+        break;
+      }
       if (errno != EEXIST || attempt == 8) return Fail(errno);
     }
     // Held while it is built, so that no clean-up takes it away meanwhile.
-    hold = HoldTemporary(FromPath(tmp));
-    const FolderCopyResult copied = CopyFolderContents(source, FromPath(tmp));
+    tmp.hold = HoldTemporary(FromPath(tmp.path));
+    // Nobody sees the folder before its rename: its files need no
+    // temporary names of their own.
+    const FolderCopyResult copied =
+        CopyFolderContents(source, FromPath(tmp.path), CopyOptions{Existing::Replace, true, control});
     // A special file left behind makes the copy incomplete: a move would
-    // remove the source with it.
-    if (!copied.Ok() || !copied.skipped.isEmpty()) {
-      RemoveTree(tmp);
-      if (hold >= 0) ::close(hold);
-      // The copy's own error (a full disk says so); EIO for a skipped entry.
-      return Fail(copied.refused ? EINVAL : copied.error);
-    }
+    // remove the source with it. The copy's own error (a full disk says
+    // so); EIO for a skipped entry.
+    if (!copied.Ok() || !copied.skipped.isEmpty())
+      return Fail(copied.cancelled ? ECANCELED : copied.refused ? EINVAL : copied.error);
   } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-    tmp = TempBeside(dst);
+    tmp.path = TempBeside(dst);
     errno = 0;
-    if (!CopyEntry(source, FromPath(tmp))) {
-      const int e = errno;
-      RemoveTree(tmp);
-      return Fail(e);
-    }
+    if (!CopyEntry(source, FromPath(tmp.path), control)) return Fail(errno);
   } else {
     return Fail(EINVAL);  // sockets, FIFOs and devices are not copied
   }
 
-  NewPathResult placed;
+  // A cancel that came after the last entry still wins: nothing is placed.
+  if (control && control->Cancelled()) return Fail(ECANCELED);
   if (kept) {
-    if (const int e = Restore(tmp, *kept, true)) placed = Fail(e);
+    if (const int e = Restore(tmp.path, *kept, true)) return Fail(e);
   }
-  if (placed.Ok()) placed = RenameNoReplaceErr(FromPath(tmp), dest);
-  if (!placed.Ok()) RemoveTree(tmp);
-  if (hold >= 0) ::close(hold);
+  const NewPathResult placed = RenameNoReplaceErr(FromPath(tmp.path), dest);
+  tmp.placed = placed.Ok();
   return placed;
 }
 
@@ -181,14 +189,14 @@ NewPathResult RenameNoReplaceErr(const QString& from, const QString& to) {
   return {};
 }
 
-NewPathResult CopyToNewPath(const QString& source, const QString& dest) {
+NewPathResult CopyToNewPath(const QString& source, const QString& dest, CopyControl* control) {
   const fs::path src = ToPath(source), dst = ToPath(dest);
   struct stat st;
   if (const int e = Precheck(src, dst, st)) return Fail(e);
-  return CopyInPlace(source, st, dest, dst, nullptr);
+  return CopyInPlace(source, st, dest, dst, nullptr, control);
 }
 
-NewPathResult MoveToNewPath(const QString& source, const QString& dest) {
+NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyControl* control) {
   const fs::path src = ToPath(source), dst = ToPath(dest);
   struct stat st;
   if (const int e = Precheck(src, dst, st)) return Fail(e);
@@ -201,7 +209,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest) {
   // does.
   std::vector<Kept> kept;
   if (const int e = CheckRemovable(src, &kept)) return Fail(e);
-  const NewPathResult copied = CopyInPlace(source, st, dest, dst, &kept);
+  const NewPathResult copied = CopyInPlace(source, st, dest, dst, &kept, control);
   if (!copied.Ok()) return copied;
   std::error_code ec;
   fs::remove_all(src, ec);

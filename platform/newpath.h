@@ -6,6 +6,8 @@
 
 namespace platform {
 
+struct CopyControl;
+
 struct NewPathResult {
   int error = 0;  // errno of the step that failed; 0 on success
   bool Ok() const { return error == 0; }
@@ -21,14 +23,17 @@ NewPathResult RenameNoReplaceErr(const QString& from, const QString& to);
 // name beside dest (".pellora-new-….tmp", see IsNewPathTemporaryName) and
 // put in place only when complete; a failed copy leaves nothing behind, and
 // one that was killed is cleaned away by the next copy or move beside it. Refuses (EINVAL) a dest that is source or lies inside it.
-NewPathResult CopyToNewPath(const QString& source, const QString& dest);
+// A cancel through control (platform/foldercopy.h), seen at any time before
+// the rename, fails with ECANCELED and leaves nothing behind.
+NewPathResult CopyToNewPath(const QString& source, const QString& dest, CopyControl* control = nullptr);
 
 // Moves source to dest, which must not exist, also into another folder.
 // Across file systems it copies (as above, keeping every entry's mode and
 // times as a rename does) and removes the source only after the copy is
 // complete; a source that could not be removed (a read-only folder in it) is
 // refused before anything is copied, so the move happens whole or not at
-// all. Refuses (EINVAL) a dest inside the source.
-NewPathResult MoveToNewPath(const QString& source, const QString& dest);
+// all. Refuses (EINVAL) a dest inside the source. A cancel through control
+// during the copy fails with ECANCELED; the source stays where it was.
+NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyControl* control = nullptr);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +19,16 @@ namespace platform {
 namespace {
 
 // The staging folders this process is filling, each held (HoldTemporary) so
-// that the clean-up of another operation leaves it alone.
+// that the clean-up of another operation leaves it alone. A copy may run on
+// a worker thread while the window's thread makes another one.
+std::mutex heldLock;
 std::map<QString, int>& Held() {
   static std::map<QString, int> held;
   return held;
 }
 
 void Release(const QString& path) {
+  const std::lock_guard<std::mutex> lock(heldLock);
   auto& held = Held();
   const auto it = held.find(path);
   if (it == held.end()) return;
@@ -34,6 +38,7 @@ void Release(const QString& path) {
 
 // A staging folder that got its real name (or went away) needs no hold.
 void ReleaseFinished() {
+  const std::lock_guard<std::mutex> lock(heldLock);
   auto& held = Held();
   for (auto it = held.begin(); it != held.end();) {
     struct stat st;
@@ -58,6 +63,7 @@ QString CreateStagingFolder(const QString& parent) {
     if (::mkdir(EncodePath(path).constData(), 0777) == 0) {
       const int hold = ::open(EncodePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
       if (hold >= 0 && HoldCreatedTemporary(hold, path)) {
+        const std::lock_guard<std::mutex> lock(heldLock);
         Held()[path] = hold;
         return path;
       }
@@ -104,7 +110,7 @@ bool ExchangeFolders(const QString& staging, const QString& dest) {
 
 }  // namespace
 
-FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest) {
+FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control) {
   FolderCopyResult result;
   const QString parent = dest.left(dest.lastIndexOf(u'/'));
   struct stat there;
@@ -122,13 +128,22 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest) {
     result.error = errno != 0 ? errno : EIO;
     return result;
   }
+  // Whatever happens, also when the copy throws, the staging folder goes at
+  // the end: it holds the old folder after an exchange, or a copy that failed.
+  struct RemoveAtEnd {
+    const QString& path;
+    ~RemoveAtEnd() { RemoveFolderTree(path); }
+  } removeAtEnd{staging};
   // The new entries first, into an empty folder; then whatever only the old
   // folder has, so that the result is the old folder with the new entries
   // copied over it.
-  result = CopyFolderContents(source, staging);
+  // Nobody else writes into the staging folder, and nobody sees it before
+  // it is complete: its files need no temporary names of their own.
+  result = CopyFolderContents(source, staging, CopyOptions{Existing::Replace, true, control});
   if (result.Ok() && exists) {
-    const FolderCopyResult kept = CopyFolderContents(dest, staging, Existing::Keep);
+    const FolderCopyResult kept = CopyFolderContents(dest, staging, CopyOptions{Existing::Keep, true, control});
     result.refused = kept.refused;
+    result.cancelled = kept.cancelled;
     result.failures << kept.failures;
     if (result.error == 0) {
       result.error = kept.error;
@@ -138,6 +153,8 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest) {
     result.linksCopied += kept.linksCopied;
     result.foldersCreated += kept.foldersCreated;
   }
+  // A cancel that came after the last entry still wins: nothing is placed.
+  if (control && control->Cancelled()) result.cancelled = true;
   if (result.Ok()) {
     // The folder's own mode: the old folder's, or the source's as a copy
     // into a new folder gives it.
@@ -152,8 +169,6 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest) {
       if (result.error == 0) result.error = errno != 0 ? errno : EIO;
     }
   }
-  // The old folder (now under the staging name), or a copy that failed.
-  RemoveFolderTree(staging);
   return result;
 }
 

@@ -9,6 +9,8 @@ namespace platform {
 
 // Makes a new, empty, hidden folder inside parent (mode as for any new
 // folder, umask applied) and returns its path; empty when it cannot be made.
+// It is held until it gets another name or goes, so that no clean-up takes
+// it meanwhile. Any thread may call this.
 QString CreateStagingFolder(const QString& parent);
 
 // Copies the entries of source into dest as CopyFolderContents does (dest
@@ -16,8 +18,9 @@ QString CreateStagingFolder(const QString& parent);
 // staging folder beside dest and puts it in dest's place in one step only
 // when it is complete. Whatever happens, also when the run is killed, dest
 // is either as it was or the whole result, never part of it. A link in
-// dest's place is refused.
-FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest);
+// dest's place is refused. A cancel through control, seen at any time
+// before the result takes dest's place, leaves dest as it was.
+FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control = nullptr);
 
 // Deletes a folder and everything in it; symbolic links inside are removed
 // as links, never followed. True when nothing is left at path.

@@ -1,7 +1,10 @@
 #include "wizard/bundlewriter.h"
 
 #include <cerrno>
+#include <exception>
+#include <vector>
 
+#include "platform/copyprogress.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/foldercopy.h"
@@ -29,21 +32,23 @@ void WriteText(const FolderItem& folder, const QString& name, const QString& tex
     throw platform::WriteError("cannot write " + name.toStdString(), written.error);
 }
 
-enum class ImageCopy { Copied, SourceUnusable };
+enum class ImageCopy { Copied, SourceUnusable, Cancelled };
 
 // Copies the image named by a field straight to its name in the bundle,
 // through a temporary file beside it. Only a regular file is copied; a link
 // is followed to the file it names. A source that cannot be used is the
 // user's to mend (the step's message, and the run goes on); a readable file
 // that still did not arrive means the bundle cannot be written whole.
-ImageCopy CopyImage(const QString& field, const FolderItem& folder, const QString& targetName) {
+ImageCopy CopyImage(const QString& field, const FolderItem& folder, const QString& targetName,
+                    platform::CopyControl* control) {
   if (!field.startsWith(u'/')) return ImageCopy::SourceUnusable;
   const FolderItem source(field);
   const FolderItem target = folder.Child(targetName);
   if (!source.Exists() || target.IsNil()) return ImageCopy::SourceUnusable;
   if (source.CanonicalPath() == target.CanonicalPath()) return ImageCopy::Copied;  // already in place
-  if (platform::CopyEntry(source.CanonicalPath(), target.AbsolutePath())) return ImageCopy::Copied;
+  if (platform::CopyEntry(source.CanonicalPath(), target.AbsolutePath(), control)) return ImageCopy::Copied;
   const int error = errno;
+  if (error == ECANCELED) return ImageCopy::Cancelled;
   QByteArray nothing;
   const platform::ReadStatus readable = platform::ReadRegularFile(source.CanonicalPath(), 0, &nothing);
   if (readable == platform::ReadStatus::Ok || readable == platform::ReadStatus::TooLarge)
@@ -51,8 +56,35 @@ ImageCopy CopyImage(const QString& field, const FolderItem& folder, const QStrin
   return ImageCopy::SourceUnusable;
 }
 
-void PlaceImage(const QString& field, const FolderItem& folder, const QString& targetName, const QString& message) {
-  if (CopyImage(field, folder, targetName) != ImageCopy::Copied) platform::MsgBox(message);
+struct Image {
+  Image(const QString& f, const QString& t, const QString& m) : field(f), targetName(t), message(m) {}
+  QString field, targetName, message;
+  ImageCopy outcome = ImageCopy::Cancelled;
+  std::exception_ptr failure;
+};
+
+// Copies the pictures into the bundle. They may be big, so they copy off
+// the window's thread, with Cancel after a second; their messages and a
+// failure follow in order once the copying is over. False when the user
+// cancelled.
+bool PlaceImages(std::vector<Image>& images, const FolderItem& folder) {
+  platform::RunCopyWithProgress(QStringLiteral("Copying the pictures into the widget…"), QString(),
+                                [&](platform::CopyControl& control) {
+                                  for (Image& image : images) {
+                                    try {
+                                      image.outcome = CopyImage(image.field, folder, image.targetName, &control);
+                                    } catch (...) {
+                                      image.failure = std::current_exception();
+                                    }
+                                    if (image.failure || image.outcome == ImageCopy::Cancelled) return;
+                                  }
+                                });
+  for (const Image& image : images) {
+    if (image.failure) std::rethrow_exception(image.failure);
+    if (image.outcome == ImageCopy::Cancelled) return false;
+    if (image.outcome == ImageCopy::SourceUnusable) platform::MsgBox(image.message);
+  }
+  return true;
 }
 
 // Gives a name that may be very long a size fit for a message.
@@ -177,16 +209,20 @@ bool CreateNewWidget(WizardModel& m) {
       m.fDefaultBackground1 = SupportFile(QStringLiteral("Default.png")).AbsolutePath();
     if (ImageFieldUnset(m.fDefaultIcon)) m.fDefaultIcon = SupportFile(QStringLiteral("Icon.png")).AbsolutePath();
 
-    PlaceImage(m.fDefaultBackground1, bundle, QStringLiteral("Default_reverse.png"),
-               QStringLiteral("Unable to rename back background image"));
-    PlaceImage(m.fDefaultBackground, bundle, QStringLiteral("Default.png"),
-               QStringLiteral("Unable to rename front background image"));
-    PlaceImage(m.fDefaultIcon, bundle, QStringLiteral("Icon.png"), QStringLiteral("Unable to rename icon image"));
-    CreatePlist(m, bundle);
-    CreateVersionPlist(m, bundle);
-    CreateMainHTML(m, bundle);
-    CreateMainCSS(m, bundle);
-    CreateMainJS(m, bundle);
+    std::vector<Image> images{
+        {m.fDefaultBackground1, QStringLiteral("Default_reverse.png"),
+         QStringLiteral("Unable to rename back background image")},
+        {m.fDefaultBackground, QStringLiteral("Default.png"), QStringLiteral("Unable to rename front background image")},
+        {m.fDefaultIcon, QStringLiteral("Icon.png"), QStringLiteral("Unable to rename icon image")}};
+    // A cancelled copy writes nothing more; the staging folder goes below.
+    cancelled = !PlaceImages(images, bundle);
+    if (!cancelled) {
+      CreatePlist(m, bundle);
+      CreateVersionPlist(m, bundle);
+      CreateMainHTML(m, bundle);
+      CreateMainCSS(m, bundle);
+      CreateMainJS(m, bundle);
+    }
 
     if (replacing) {
       // Edits to the old bundle that the editor still holds are saved into

@@ -26,6 +26,9 @@ namespace wizard {
 //   the name, the run fails and an old copy already trashed is put back;
 //   one that cannot go back (its name was taken meanwhile) stays in the
 //   Trash and the message says where.
+// - The pictures copy with a progress dialog when they take over a second;
+//   its Cancel writes nothing, trashes nothing and returns false, without a
+//   message.
 // - Blank fMainPLIST is filled with CreatepListText; unset image fields get
 //   the support folder's "Default.png" (both backgrounds) and "Icon.png".
 // - An image whose source cannot be used (missing, not a regular file,

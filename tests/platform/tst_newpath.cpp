@@ -16,7 +16,10 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/foldercopy.h"
 #include "platform/newpath.h"
+#include "platform/override.h"
+#include "support/doubles/foldertree.h"
 #include "support/doubles/smalldisk.h"
 
 using platform::CopyToNewPath;
@@ -78,6 +81,8 @@ class TestNewPath : public QObject {
   void copiesWholeEntries_data();
   void copiesWholeEntries();
   void failedCopyLeavesNothing();
+  void cancelledCopyLeavesNothing_data();
+  void cancelledCopyLeavesNothing();
   void movesAcrossFileSystems();
   void failedMoveAcrossFileSystemsKeepsTheSource();
   void moveThatCannotRemoveItsSourceChangesNothing_data();
@@ -164,6 +169,42 @@ void TestNewPath::failedCopyLeavesNothing() {
   const NewPathResult r = CopyToNewPath(root + "/Clock.wdgt", root + "/Lib/Copy.wdgt");
   QVERIFY(!r.Ok());
   QVERIFY(Names(root + "/Lib").isEmpty());
+}
+
+void TestNewPath::cancelledCopyLeavesNothing_data() {
+  QTest::addColumn<bool>("move");  // a move to another file system
+  QTest::addColumn<QString>("entry");
+  QTest::addColumn<int>("cancelAt");
+  QTest::newRow("copy of a bundle, at its first entry") << false << "Clock.wdgt" << 1;
+  QTest::newRow("copy of a bundle, half-way") << false << "Clock.wdgt" << 3;
+  QTest::newRow("copy of a bundle, at its last entry") << false << "Clock.wdgt" << 5;
+  QTest::newRow("copy of a file") << false << "Clock.wdgt/Info.plist" << 1;
+  QTest::newRow("move of a bundle to another disk, half-way") << true << "Clock.wdgt" << 3;
+}
+
+// A cancel leaves no temporary copy and nothing under the new name; a move
+// keeps its source whole.
+void TestNewPath::cancelledCopyLeavesNothing() {
+  QFETCH(bool, move);
+  QFETCH(QString, entry);
+  QFETCH(int, cancelAt);
+  QTemporaryDir local;
+  QTemporaryDir shm(QStringLiteral("/dev/shm/pellora-test-XXXXXX"));
+  if (move && !shm.isValid()) QSKIP("no /dev/shm");
+  const QString root = local.path();
+  MakeBundle(root + "/Clock.wdgt");
+  const QStringList before = Tree(root);
+  const QString lib = move ? shm.path() : root + "/Lib";
+  QDir().mkpath(lib);
+  CancelAt cancel(cancelAt);
+  const platform::Override<platform::CopyObserver> observe(&cancel);
+  platform::CopyControl control;
+  const QString source = root + u'/' + entry, dest = lib + "/Copy";
+  const NewPathResult r = move ? MoveToNewPath(source, dest, &control) : CopyToNewPath(source, dest, &control);
+  QCOMPARE(r.error, ECANCELED);
+  QCOMPARE(Names(lib), QStringList());
+  if (!move) QDir(lib).removeRecursively();
+  QCOMPARE(Tree(root), before);
 }
 
 void TestNewPath::movesAcrossFileSystems() {

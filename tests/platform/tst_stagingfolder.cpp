@@ -16,8 +16,10 @@
 
 #include "platform/files.h"
 #include "platform/filewriter.h"
+#include "platform/override.h"
 #include "platform/stagingfolder.h"
 #include "support/doubles/environment.h"
+#include "support/doubles/foldertree.h"
 #include "support/doubles/otherholder.h"
 
 namespace {
@@ -31,31 +33,21 @@ QByteArray Read(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Every entry below root with its content ("/" for folders, "-> target" for
-// links), to compare whole trees.
-QStringList Tree(const QString& root) {
-  QStringList out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info(path);
-    const QString rel = path.mid(root.size());
-    if (info.isSymLink()) out << rel + " -> " + info.symLinkTarget();
-    else if (info.isDir()) out << rel + "/";
-    else out << rel + " = " + QString::fromLatin1(Read(path).left(32));
-  }
-  out.sort();
-  return out;
-}
-
 bool Exists(const QString& path) {
   struct stat st;
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// How a copy in a child process ends.
-enum class Ending { Finished, Failed, Killed };
+// How a copy ends.
+enum class Ending { Finished, Failed, Killed, Cancelled };
+
+Ending CopyWholeCancelled(const QString& source, const QString& dest, int at) {
+  CancelAt cancel(at);
+  const platform::Override<platform::CopyObserver> observe(&cancel);
+  platform::CopyControl control;
+  const platform::FolderCopyResult result = platform::CopyFolderWhole(source, dest, &control);
+  return result.cancelled ? Ending::Cancelled : result.Ok() ? Ending::Finished : Ending::Failed;
+}
 
 // Runs CopyFolderWhole in a child. With limit, writing past that many bytes
 // in one file fails (Failed) or, with kill, kills the child by a signal
@@ -143,7 +135,7 @@ void TestStagingFolder::leftovers() {
   } else {
     path = env.makeFolder(folder + "/.pellora-0123456789abcdef.tmp");
   }
-  const QStringList before = Tree(root);
+  const QStringList before = FolderTree(root);
 
   int held = -1;
   std::unique_ptr<OtherProcessHold> other;
@@ -165,7 +157,7 @@ void TestStagingFolder::leftovers() {
                                   [&](const QString& line) { return line.startsWith(rel); }),
                    expected.end());
   }
-  QCOMPARE(Tree(root), expected);
+  QCOMPARE(FolderTree(root), expected);
 }
 
 // A save in a second process is under way while this one cleans the
@@ -224,6 +216,8 @@ void TestStagingFolder::copyWhole_data() {
   QTest::newRow("over an older copy, fails half-way") << true << "fail";
   QTest::newRow("new copy killed half-way") << false << "kill";
   QTest::newRow("over an older copy, killed half-way") << true << "kill";
+  QTest::newRow("new copy cancelled half-way") << false << "cancel";
+  QTest::newRow("over an older copy, cancelled half-way") << true << "cancel";
 }
 
 void TestStagingFolder::copyWhole() {
@@ -242,26 +236,31 @@ void TestStagingFolder::copyWhole() {
     env.writeFile(dest + "/mine.js", "edited in the sandbox");
     env.writeFile(dest + "/data/000.dat", "old");
   }
-  const QStringList before = Tree(dest);
+  const QStringList before = FolderTree(dest);
   const QStringList expectedAfter = [&] {
-    QStringList lines = Tree(source);
+    QStringList lines = FolderTree(source);
     if (previous) lines << "/mine.js = edited in the sandbox";
     lines.sort();
     return lines;
   }();
 
-  const Ending ending = CopyWholeInChild(source, dest, how == "finish" ? RLIM_INFINITY : 64 * 1024, how == "kill");
-  QCOMPARE(ending, how == "finish" ? Ending::Finished : how == "fail" ? Ending::Failed : Ending::Killed);
+  const Ending ending = how == "cancel" ? CopyWholeCancelled(source, dest, 10)
+                                        : CopyWholeInChild(source, dest, how == "finish" ? RLIM_INFINITY : 64 * 1024,
+                                                           how == "kill");
+  QCOMPARE(ending, how == "finish"   ? Ending::Finished
+                   : how == "fail"   ? Ending::Failed
+                   : how == "cancel" ? Ending::Cancelled
+                                     : Ending::Killed);
   if (how == "finish") {
-    QCOMPARE(Tree(dest), expectedAfter);
+    QCOMPARE(FolderTree(dest), expectedAfter);
     QCOMPARE(Entries(sandbox), QStringList{"Huge.wdgt"});
     return;
   }
   // Under the real name: the older copy as it was, or nothing at all.
   QCOMPARE(Exists(dest), previous);
-  QCOMPARE(Tree(dest), before);
+  QCOMPARE(FolderTree(dest), before);
   QCOMPARE(platform::ListFolderNames(sandbox), previous ? QStringList{"Huge.wdgt"} : QStringList{});
-  if (how == "fail") {
+  if (how == "fail" || how == "cancel") {
     QCOMPARE(Entries(sandbox), platform::ListFolderNames(sandbox));
     return;
   }
@@ -271,7 +270,7 @@ void TestStagingFolder::copyWhole() {
   QVERIFY(!Entries(sandbox + u'/' + staged.first()).isEmpty());
   platform::RemoveLeftovers(sandbox);
   QCOMPARE(Entries(sandbox), platform::ListFolderNames(sandbox));
-  QCOMPARE(Tree(dest), before);
+  QCOMPARE(FolderTree(dest), before);
 }
 
 void TestStagingFolder::copyWholeRefusesALinkInItsPlace() {
