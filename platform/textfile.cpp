@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
+#include <cstring>
 #include <QDir>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -279,7 +280,17 @@ bool StatRegular(const QString& path, struct stat* st) {
   return ::stat(EncodePath(path).constData(), st) == 0 && S_ISREG(st->st_mode);
 }
 
-QByteArray HashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+// Tells an accidental change, not a forged one: Qt's own hash of the bytes
+// under two seeds (128 bits) runs at memory speed, where SHA-256 took about
+// 130 ms for a 20 MB file on every open and save.
+QByteArray HashOf(const QByteArray& bytes) {
+  const size_t a = qHashBits(bytes.constData(), size_t(bytes.size()), size_t(0x243f6a8885a308d3ULL));
+  const size_t b = qHashBits(bytes.constData(), size_t(bytes.size()), size_t(0x13198a2e03707344ULL));
+  QByteArray hash(sizeof a + sizeof b, Qt::Uninitialized);
+  std::memcpy(hash.data(), &a, sizeof a);
+  std::memcpy(hash.data() + sizeof a, &b, sizeof b);
+  return hash;
+}
 
 FileStamp StampOf(const struct stat& st, const QByteArray& bytes) {
   FileStamp stamp;
