@@ -74,7 +74,7 @@ class SqliteStorage final : public Storage {
     // The file may have been deleted or replaced (a backup put back with
     // mv) since the last batch: a commit into the file still open would be
     // acknowledged and then found in no file at the path.
-    if (db_ && !AtPath()) Reopen();
+    if (db_ && !AtPath()) LetGo();
     if (!db_) Open();
     for (int attempt = 0;; ++attempt) {
       RowOutcomes outcomes = Write(rows);
@@ -83,7 +83,7 @@ class SqliteStorage final : public Storage {
       // one and only its -wal or -shm went (the rows then move into it).
       if (AtPath()) return outcomes;
       const bool sameFile = FileAtPath();
-      Reopen();
+      LetGo();
       if (sameFile) {
         // Stored; a failure to open anew is the next batch's concern.
         try {
@@ -191,7 +191,7 @@ class SqliteStorage final : public Storage {
   // checkpoint and delete on close is skipped, as it would act on whatever
   // files now carry the names. When the -wal cannot be emptied now (another
   // process reads it), the handle is kept and the batch fails.
-  void Reopen() {
+  void LetGo() {
     if (!noticed_)
       std::fprintf(stderr,
                    "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
