@@ -163,7 +163,9 @@ class SqliteStorage final : public Storage {
       dbId_ = IdOf(path_);
       walId_ = IdOf(walPath_);
       shmId_ = IdOf(shmPath_);
-      if (!dbId_ || !walId_ || !shmId_ || !AtPath())
+      // The -wal and -shm were just noted; the file at the path may still
+      // not be the one open (replaced between the open and the stat).
+      if (!dbId_ || !walId_ || !shmId_ || !FileAtPath())
         throw StorageError("SQLite: the database file or its -wal or -shm changed while it was opened");
     } catch (const StorageError& e) {
       Close();
