@@ -178,14 +178,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pellora-service: unknown option %s\n%s", argv[i - 1], kUsage);
       return 2;
     }
-    if (!ok && !error.empty()) {
-      // A refusal that says why.
-      std::fprintf(stderr, "pellora-service: %s: %s\n", argv[i - 1], error.c_str());
-      return 2;
-    }
     if (!ok) {
-      // The marker's value is not echoed: it is a shared secret.
-      std::fprintf(stderr, "pellora-service: bad value for %s\n", argv[i - 1]);
+      // Says why when the parser did; a bad value is not echoed, as the
+      // marker's is a shared secret.
+      if (error.empty())
+        std::fprintf(stderr, "pellora-service: bad value for %s\n", argv[i - 1]);
+      else
+        std::fprintf(stderr, "pellora-service: %s: %s\n", argv[i - 1], error.c_str());
       return 2;
     }
   }
