@@ -316,16 +316,16 @@ class Service {
       if (closed_.contains(1)) {
         port_ = ListeningPort(proc_.processId());
         if (port_ > 0) return true;
-      } else if (usePipe_) {
-        piped += ReadStdoutPipe(0);
-      }
-      QByteArray out = usePipe_ ? piped : stdoutText();
-      qsizetype nl = closed_.contains(1) ? -1 : out.indexOf('\n');
-      if (nl >= 0) {
-        QByteArray first = out.left(nl);
-        if (!first.startsWith("listening on 127.0.0.1:")) return false;
-        port_ = first.mid(first.lastIndexOf(':') + 1).toInt();
-        return port_ > 0;
+      } else {
+        if (usePipe_) piped += ReadStdoutPipe(0);
+        const QByteArray out = usePipe_ ? piped : stdoutText();
+        const qsizetype nl = out.indexOf('\n');
+        if (nl >= 0) {
+          const QByteArray first = out.left(nl);
+          if (!first.startsWith("listening on 127.0.0.1:")) return false;
+          port_ = first.mid(first.lastIndexOf(':') + 1).toInt();
+          return port_ > 0;
+        }
       }
       if (proc_.state() == QProcess::NotRunning) return false;
       QThread::msleep(20);

@@ -1,7 +1,7 @@
 // The service while its database fails: stalled, restarted, refusing one
-// row, not writable at all, or its SQLite file deleted or replaced. Every post carries its own id; whatever
-// happens, every post is answered before its deadline and every 200 is a
-// row in the database, stored once.
+// row, not writable at all, or its SQLite file deleted or replaced. Every
+// post carries its own id; whatever happens, every post is answered before
+// its deadline and every 200 is a row in the database, stored once.
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -66,7 +66,9 @@ std::vector<Sent> PostMany(int port, const QByteArray& tag, int clients, int eac
   return all;
 }
 
-int Count(const std::vector<Sent>& sent, int status) {
+// Of Sent or anything that extends it.
+template <typename S>
+int Count(const std::vector<S>& sent, int status) {
   return int(std::count_if(sent.begin(), sent.end(), [&](const Sent& s) { return s.status == status; }));
 }
 
@@ -440,7 +442,7 @@ class TestServiceFaults : public QObject {
       });
     auto answered = [&] {
       std::lock_guard lock(m);
-      return Count(std::vector<Sent>(sent.begin(), sent.end()), 200);
+      return Count(sent, 200);
     };
     QTRY_VERIFY_WITH_TIMEOUT(answered() >= 200, 30000);
     for (const QString& suffix : deleted) QCOMPARE(::unlink(QFile::encodeName(db + suffix).constData()), 0);
