@@ -161,10 +161,13 @@ void RemoveLeftovers(const QString& folder, int depth) {
   for (fs::directory_iterator it(ToPath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path path = it->path();
     const QString name = FromPath(path.filename());
+    const bool copyTemporary = IsCopyTemporaryName(name);
+    const bool temporary = copyTemporary || IsNewPathTemporaryName(name);
+    // Only a temporary, or a folder to look into, needs its kind.
+    if (!temporary && depth <= 0) continue;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
-    const bool copyTemporary = IsCopyTemporaryName(name);
-    if (copyTemporary || IsNewPathTemporaryName(name)) {
+    if (temporary) {
       // A link cannot be held; one under such a name lives only as long as
       // the rename that follows its making.
       if (S_ISLNK(st.st_mode)) {
@@ -179,7 +182,7 @@ void RemoveLeftovers(const QString& folder, int depth) {
       std::error_code removeError;
       fs::remove_all(path, removeError);
       ::close(held);
-    } else if (depth > 0 && S_ISDIR(st.st_mode)) {
+    } else if (S_ISDIR(st.st_mode)) {
       RemoveLeftovers(FromPath(path), depth - 1);
     }
   }
