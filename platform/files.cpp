@@ -318,9 +318,10 @@ QByteArray TopDir(QByteArray dir, dev_t device) {
   return dir;
 }
 
-}  // namespace
-
-namespace {
+// path as an absolute, clean path: what a Trash's info file records.
+QByteArray AbsoluteBytes(const QString& path) {
+  return EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+}
 
 // A Trash folder that may take an item, and the path its info file records.
 struct TrashPlace {
@@ -387,7 +388,7 @@ bool CanMakeEntriesIn(QByteArray path) {
 }  // namespace
 
 bool MoveToTrash(const QString& path, QString* trashedAt) {
-  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+  const QByteArray raw = AbsoluteBytes(path);
   struct stat item;
   if (::lstat(raw.constData(), &item) != 0) return false;
   // The first Trash's error is the one told: the one the user would look at.
@@ -406,7 +407,7 @@ bool MoveToTrash(const QString& path, QString* trashedAt) {
 }
 
 bool TrashCanTake(const QString& path) {
-  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+  const QByteArray raw = AbsoluteBytes(path);
   struct stat item;
   if (::lstat(raw.constData(), &item) != 0) return false;
   for (const TrashPlace& place : TrashPlaces(raw, item))
