@@ -294,8 +294,9 @@ int MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteAr
     // A full disk may show only when the file is closed.
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0) {
-      if (RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) {
-        *placed = trash + "/files/" + unique;
+      const QByteArray target = trash + "/files/" + unique;
+      if (RenameNoReplace(DecodePath(path), DecodePath(target))) {
+        *placed = target;
         return 0;
       }
       err = errno;
