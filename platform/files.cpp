@@ -161,10 +161,13 @@ void RemoveLeftovers(const QString& folder, int depth) {
   for (fs::directory_iterator it(ToPath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path path = it->path();
     const QString name = FromPath(path.filename());
+    const bool copyTemporary = IsCopyTemporaryName(name);
+    const bool temporary = copyTemporary || IsNewPathTemporaryName(name);
+    // Only a temporary, or a folder to look into, needs its kind.
+    if (!temporary && depth <= 0) continue;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
-    const bool copyTemporary = IsCopyTemporaryName(name);
-    if (copyTemporary || IsNewPathTemporaryName(name)) {
+    if (temporary) {
       // A link cannot be held; one under such a name lives only as long as
       // the rename that follows its making.
       if (S_ISLNK(st.st_mode)) {
@@ -179,7 +182,7 @@ void RemoveLeftovers(const QString& folder, int depth) {
       std::error_code removeError;
       fs::remove_all(path, removeError);
       ::close(held);
-    } else if (depth > 0 && S_ISDIR(st.st_mode)) {
+    } else if (S_ISDIR(st.st_mode)) {
       RemoveLeftovers(FromPath(path), depth - 1);
     }
   }
@@ -291,8 +294,9 @@ int MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteAr
     // A full disk may show only when the file is closed.
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0) {
-      if (RenameNoReplace(DecodePath(path), DecodePath(trash + "/files/" + unique))) {
-        *placed = trash + "/files/" + unique;
+      const QByteArray target = trash + "/files/" + unique;
+      if (RenameNoReplace(DecodePath(path), DecodePath(target))) {
+        *placed = target;
         return 0;
       }
       err = errno;
@@ -315,9 +319,10 @@ QByteArray TopDir(QByteArray dir, dev_t device) {
   return dir;
 }
 
-}  // namespace
-
-namespace {
+// path as an absolute, clean path: what a Trash's info file records.
+QByteArray AbsoluteBytes(const QString& path) {
+  return EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+}
 
 // A Trash folder that may take an item, and the path its info file records.
 struct TrashPlace {
@@ -384,7 +389,7 @@ bool CanMakeEntriesIn(QByteArray path) {
 }  // namespace
 
 bool MoveToTrash(const QString& path, QString* trashedAt) {
-  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+  const QByteArray raw = AbsoluteBytes(path);
   struct stat item;
   if (::lstat(raw.constData(), &item) != 0) return false;
   // The first Trash's error is the one told: the one the user would look at.
@@ -403,7 +408,7 @@ bool MoveToTrash(const QString& path, QString* trashedAt) {
 }
 
 bool TrashCanTake(const QString& path) {
-  const QByteArray raw = EncodePath(QDir::cleanPath(QDir(path).isAbsolute() ? path : QDir::current().absoluteFilePath(path)));
+  const QByteArray raw = AbsoluteBytes(path);
   struct stat item;
   if (::lstat(raw.constData(), &item) != 0) return false;
   for (const TrashPlace& place : TrashPlaces(raw, item))

@@ -46,6 +46,15 @@ bool Stopped(const CopyControl* control) {
   return true;
 }
 
+// Counts the entry a controlled copy comes to and tells the observer of it;
+// false (errno ECANCELED) once the copy is to stop.
+bool Arrive(CopyControl* control) {
+  if (!control) return true;
+  control->entries.fetch_add(1, std::memory_order_relaxed);
+  if (CopyObserver* observer = Override<CopyObserver>::Current()) observer->AtEntry(*control);
+  return !Stopped(control);
+}
+
 // Copies the bytes of in to out: the kernel's copy first (which may share
 // extents), plain reads and writes where it is not available. A controlled
 // copy goes in pieces, so that a cancel is seen within a big file.
@@ -197,11 +206,7 @@ struct Entry {
 }  // namespace
 
 bool CopyEntry(const QString& source, const QString& target, CopyControl* control) {
-  if (control) {
-    control->entries.fetch_add(1, std::memory_order_relaxed);
-    if (CopyObserver* observer = Override<CopyObserver>::Current()) observer->AtEntry(*control);
-    if (Stopped(control)) return false;
-  }
+  if (!Arrive(control)) return false;
   const fs::path src = ToPath(source), dst = ToPath(target);
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return false;
@@ -214,15 +219,6 @@ bool CopyEntry(const QString& source, const QString& target, CopyControl* contro
 FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, const CopyOptions& options) {
   FolderCopyResult result;
   CopyControl* const control = options.control;
-  CopyObserver* const observer = control ? Override<CopyObserver>::Current() : nullptr;
-  // Counts the entry the copy comes to; false once the copy is to stop.
-  const auto next = [&] {
-    if (!control) return true;
-    control->entries.fetch_add(1, std::memory_order_relaxed);
-    if (observer) observer->AtEntry(*control);
-    if (control->Cancelled()) result.cancelled = true;
-    return !result.cancelled;
-  };
   const fs::path src = ToPath(source), dst = ToPath(dest);
   std::error_code ec;
   // A link in the destination's place (put there by the user or another
@@ -295,7 +291,10 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, 
     if (!options.staging) RemoveStaleTemporaries(to);
 
     for (const Entry& entry : entries) {
-      if (!next()) break;
+      if (!Arrive(control)) {
+        result.cancelled = true;
+        break;
+      }
       // Left-overs of a killed copy are no part of the widget.
       if (IsTemporary(entry.name)) continue;
       const fs::path s = from / entry.name, d = to / entry.name;

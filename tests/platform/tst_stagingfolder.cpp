@@ -275,7 +275,7 @@ void TestStagingFolder::copyWhole() {
 
 void TestStagingFolder::copyWholeRefusesALinkInItsPlace() {
   TestEnvironment env;
-  const QString source = env.writeFile(env.root() + "/Widgets/A.wdgt/index.html", "page");
+  env.writeFile(env.root() + "/Widgets/A.wdgt/index.html", "page");
   const QString outside = env.makeFolder(env.root() + "/outside");
   const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
   QVERIFY(QFile::link(outside, sandbox + "/A.wdgt"));
@@ -283,7 +283,6 @@ void TestStagingFolder::copyWholeRefusesALinkInItsPlace() {
   QVERIFY(QFileInfo(sandbox + "/A.wdgt").isSymLink());
   QCOMPARE(Entries(outside), QStringList());
   QCOMPARE(Entries(sandbox), QStringList{"A.wdgt"});
-  Q_UNUSED(source);
 }
 
 QTEST_MAIN(TestStagingFolder)
