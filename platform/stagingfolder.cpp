@@ -122,10 +122,12 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
   }
   std::error_code ec;
   fs::create_directories(ToPath(parent.isEmpty() ? QStringLiteral("/") : parent), ec);
-  const QString staging = exists && !S_ISDIR(there.st_mode) ? QString() : CreateStagingFolder(parent);
+  // A file in dest's place is never replaced by the folder.
+  const bool fileInPlace = exists && !S_ISDIR(there.st_mode);
+  const QString staging = fileInPlace ? QString() : CreateStagingFolder(parent);
   if (staging.isEmpty()) {
     result.failures << source;
-    result.error = errno != 0 ? errno : EIO;
+    result.error = fileInPlace ? ENOTDIR : errno != 0 ? errno : EIO;
     return result;
   }
   // Whatever happens, also when the copy throws, the staging folder goes at

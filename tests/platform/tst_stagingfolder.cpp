@@ -2,6 +2,7 @@
 // clean-up takes only what nobody holds, also against a writer in another
 // process; and a folder copy built in a staging folder is put in place whole
 // or not at all, also when the copying process is killed half-way.
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -80,6 +81,7 @@ class TestStagingFolder : public QObject {
   void copyWhole_data();
   void copyWhole();
   void copyWholeRefusesALinkInItsPlace();
+  void copyWholeKeepsAFileInItsPlace();
 };
 
 // One leftover in a library-like tree, cleaned to a given depth.
@@ -282,6 +284,21 @@ void TestStagingFolder::copyWholeRefusesALinkInItsPlace() {
   QVERIFY(platform::CopyFolderWhole(env.root() + "/Widgets/A.wdgt", sandbox + "/A.wdgt").refused);
   QVERIFY(QFileInfo(sandbox + "/A.wdgt").isSymLink());
   QCOMPARE(Entries(outside), QStringList());
+  QCOMPARE(Entries(sandbox), QStringList{"A.wdgt"});
+}
+
+// The failure names its cause: the errno left by some earlier call would not.
+void TestStagingFolder::copyWholeKeepsAFileInItsPlace() {
+  TestEnvironment env;
+  env.writeFile(env.root() + "/Widgets/A.wdgt/index.html", "page");
+  const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
+  env.writeFile(sandbox + "/A.wdgt", "a file");
+  errno = ENOENT;
+  const platform::FolderCopyResult result =
+      platform::CopyFolderWhole(env.root() + "/Widgets/A.wdgt", sandbox + "/A.wdgt");
+  QVERIFY(!result.Ok());
+  QCOMPARE(result.error, ENOTDIR);
+  QCOMPARE(Read(sandbox + "/A.wdgt"), QByteArray("a file"));
   QCOMPARE(Entries(sandbox), QStringList{"A.wdgt"});
 }
 
