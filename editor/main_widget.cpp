@@ -235,6 +235,16 @@ void Main::SaveWidgetAs() {
   });
 }
 
+void Main::ReloadFoldersKeepingCurrent(const FolderItem& widget) {
+  const QString current = FolderPop->Text();
+  LoadWidgetFolders(widget);
+  // The rebuilt pop-up has no row selected; choosing one lists its files.
+  int row = 0;
+  for (int i = 0; i < FolderPop->ListCount(); ++i)
+    if (TextEquals(FolderPop->List(i), current)) row = i;
+  FolderPop->SetListIndex(row);
+}
+
 void Main::LoadWidgetFolders(const FolderItem& folder) {
   platform::Guard(QStringLiteral("error in LoadWidgetfolders"), [&] {
     const platform::BusyCursor busy;
