@@ -145,6 +145,14 @@ void UntilPaintedAndIdle(PaintWatch& watch, int before) {
   QApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The row of the file list that names name; -1 when none does.
+int RowNamed(platform::Listbox* box, const QString& name) {
+  int row = -1;
+  for (int i = 0; i < box->ListCount(); ++i)
+    if (box->Cell(i, 0) == name) row = i;
+  return row;
+}
+
 // The whole path of opening a file, from its bytes on disk to the first
 // paint with the window idle: in the program, the second click on the
 // file's row in the file list (read, decode, keyword list, the text into the
@@ -158,9 +166,7 @@ std::array<double, 4> WholeOpenFigures(EditorBench& bench, const QString& name, 
   SyntaxColorField* field = bench.field();
   QPlainTextEdit& plain = bench.plain;
   platform::Listbox* box = FileBox(m);
-  int row = -1;
-  for (int i = 0; i < box->ListCount(); ++i)
-    if (box->Cell(i, 0) == name) row = i;
+  const int row = RowNamed(box, name);
   if (row < 0) {
     std::printf("no row for %s\n", qPrintable(name));
     return {};
@@ -238,8 +244,7 @@ int MemoryChild(const QString& kind, const QString& path) {
     QDir().mkpath(bundle);
     QFile::copy(path, bundle + u'/' + QFileInfo(path).fileName());
     bench.main().LoadWidget(platform::FolderItem(bundle));
-    for (int i = 0; i < FileBox(bench.main())->ListCount(); ++i)
-      if (FileBox(bench.main())->Cell(i, 0) == QFileInfo(path).fileName()) row = i;
+    row = RowNamed(FileBox(bench.main()), QFileInfo(path).fileName());
     FileBox(bench.main())->SetListIndex(row);
   }
   QApplication::processEvents();

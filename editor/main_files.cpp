@@ -153,14 +153,7 @@ void Main::BevelButton1_Action() {
       return;
     }
     if (!folder.CreateAsFolder()) Fail("the folder cannot be created");
-    const QString current = FolderPop->Text();
-    LoadWidgetFolders(Widget());
-    // The rebuilt pop-up has no row selected; the folder that was current
-    // stays current, so the list and Save go on working on it.
-    int row = 0;
-    for (int i = 0; i < FolderPop->ListCount(); ++i)
-      if (TextEquals(FolderPop->List(i), current)) row = i;
-    FolderPop->SetListIndex(row);
+    ReloadFoldersKeepingCurrent(Widget());
     reloadFilePop();
   });
 }

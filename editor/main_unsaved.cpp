@@ -4,7 +4,6 @@
 #include "editor/main_window.h"
 #include "editor/syntaxcolorfield.h"
 #include "platform/messages.h"
-#include "platform/text.h"
 
 #include <QTextDocument>
 
@@ -52,11 +51,7 @@ void Main::FollowMovedFolder(const platform::FolderItem& from, const platform::F
                      QStringLiteral("\" has been moved out of the sandbox, so it was closed in the editor."));
     return;
   }
-  // The same folder stays current, so Save writes where it did.
-  const QString folderText = FolderPop->Text();
-  LoadWidgetFolders(moved);
-  int row = 0;
-  for (int i = 0; i < FolderPop->ListCount(); ++i)
-    if (platform::TextEquals(FolderPop->List(i), folderText)) row = i;
-  FolderPop->SetListIndex(row);  // lists it anew, with the new paths
+  // The same folder stays current, so Save writes where it did; its list
+  // is made anew, with the new paths.
+  ReloadFoldersKeepingCurrent(moved);
 }

@@ -152,9 +152,11 @@ void Main::LoadWidget(const FolderItem& item) {
       // Sockets and FIFOs hold nothing to copy: reported, and the rest loads.
       if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
       if (!dest.Directory()) return;
+    } else {
+      // What a killed save or copy left in the bundle is no part of it. A
+      // fresh copy holds none: the copy passes such leftovers over.
+      platform::RemoveLeftovers(dest.AbsolutePath(), platform::kWholeTree);
     }
-    // What a killed save or copy left in the bundle is no part of it.
-    platform::RemoveLeftovers(dest.AbsolutePath(), platform::kWholeTree);
 
     // Nothing of the widget left behind may be saved into this one's files.
     ClearEditor();
@@ -233,6 +235,16 @@ void Main::SaveWidgetAs() {
       if (FolderPop->List(i) == folderText) row = i;
     FolderPop->SetListIndex(row);
   });
+}
+
+void Main::ReloadFoldersKeepingCurrent(const FolderItem& widget) {
+  const QString current = FolderPop->Text();
+  LoadWidgetFolders(widget);
+  // The rebuilt pop-up has no row selected; choosing one lists its files.
+  int row = 0;
+  for (int i = 0; i < FolderPop->ListCount(); ++i)
+    if (TextEquals(FolderPop->List(i), current)) row = i;
+  FolderPop->SetListIndex(row);
 }
 
 void Main::LoadWidgetFolders(const FolderItem& folder) {

@@ -152,6 +152,9 @@ class Main : public platform::Window<QMainWindow> {
   // No widget is edited any more: the lists are emptied, the editing
   // controls switched off and the welcome page shown.
   void CloseWidget();
+  // Lists the folders of widget anew; the folder that was current (by its
+  // name) stays current, so the list and Save go on working on it.
+  void ReloadFoldersKeepingCurrent(const platform::FolderItem& widget);
   // Tells the session whether the text holds unsaved changes; returns that.
   bool SyncUnsaved();
 

@@ -309,34 +309,28 @@ bool SyntaxColorField::ColourBlock(QTextBlock block, int wantFrom, int wantTo, i
   inPass_ = false;
 
   if (SameRanges(layout->formats(), passRanges_)) return false;
-  if (quiet) {
-    layout->setFormats(passRanges_);
-    if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
-    return true;
+  const bool laidOut = !quiet && n > kLongBlock && layout->lineCount() > 0;
+  const QRectF bounds = laidOut ? layout->boundingRect() : QRectF();
+  layout->setFormats(passRanges_);
+  if (laidOut) {
+    // New formats drop the lines. The document's layout first asks for the
+    // line's old bounds, which would lay the whole line out only to be laid
+    // out again with the new formats; one stand-in line, of one character,
+    // that ends where the old lines ended, answers that instead.
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setNumColumns(1, bounds.width());
+    line.setPosition(QPointF(bounds.left(), bounds.bottom() - line.height()));
+    layout->endLayout();
   }
-  {
-    const bool laidOut = n > kLongBlock && layout->lineCount() > 0;
-    const QRectF bounds = laidOut ? layout->boundingRect() : QRectF();
-    layout->setFormats(passRanges_);
-    if (laidOut) {
-      // New formats drop the lines. The document's layout first asks for the
-      // line's old bounds, which would lay the whole line out only to be laid
-      // out again with the new formats; one stand-in line, of one character,
-      // that ends where the old lines ended, answers that instead.
-      layout->beginLayout();
-      QTextLine line = layout->createLine();
-      line.setNumColumns(1, bounds.width());
-      line.setPosition(QPointF(bounds.left(), bounds.bottom() - line.height()));
-      layout->endLayout();
-    }
-    if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
-    if (batch_) {
-      // One mark for the whole pass: marking a single line lays it out at once.
-      if (dirtyFrom_ < 0) dirtyFrom_ = position;
-      dirtyTo_ = position + block.length();
-    } else {
-      document()->markContentsDirty(position, block.length());
-    }
+  if (!passRanges_.isEmpty()) AdoptFormats(layout->formats());
+  if (quiet) return true;
+  if (batch_) {
+    // One mark for the whole pass: marking a single line lays it out at once.
+    if (dirtyFrom_ < 0) dirtyFrom_ = position;
+    dirtyTo_ = position + block.length();
+  } else {
+    document()->markContentsDirty(position, block.length());
   }
   return true;
 }
@@ -443,14 +437,16 @@ void SyntaxColorField::EnsureColoured(int start, int length) {
   const int n = Len();
   start = std::clamp(start, 0, n);
   const int end = std::clamp(start + std::max(length, 0), start, n);
-  const QTextBlock last = document()->findBlock(end);
-  const int caret = textCursor().position();
   UseRules(false);
+  ColourLines(document()->findBlock(start), document()->findBlock(end), true);
+}
+
+void SyntaxColorField::ColourLines(QTextBlock block, const QTextBlock& last, bool onlyStale) {
+  const int caret = textCursor().position();
   BeginBatch();
-  QTextBlock block = document()->findBlock(start);
   int position = block.position();
   for (; block.isValid(); block = block.next()) {
-    if (block.userState() != generation_) {
+    if (!onlyStale || block.userState() != generation_) {
       const auto [from, to] = WantedPart(block, caret, position);
       ColourBlock(block, from, to, position);
     }
@@ -608,19 +604,9 @@ void SyntaxColorField::PaintOutsidePass(int start, int length, const QColor& col
 }
 
 void SyntaxColorField::RecolourBlocks(int start, int length) {
-  const QTextBlock last = document()->findBlock(std::max(start + length - 1, 0));
-  const int caret = textCursor().position();
   UseRules(true);
-  BeginBatch();
-  QTextBlock block = document()->findBlock(std::max(start, 0));
-  int position = block.position();
-  for (; block.isValid(); block = block.next()) {
-    const auto [from, to] = WantedPart(block, caret, position);
-    ColourBlock(block, from, to, position);
-    position += block.length();
-    if (block == last) break;
-  }
-  EndBatch();
+  ColourLines(document()->findBlock(std::max(start, 0)), document()->findBlock(std::max(start + length - 1, 0)),
+              false);
 }
 
 void SyntaxColorField::colorizeArea(int start, int length) {
@@ -656,28 +642,18 @@ void SyntaxColorField::ContentsChanged(int from, int charsRemoved, int charsAdde
   // When the list or the colours changed since the last change, every line
   // takes them as it is next shown.
   if (stale_) ApplyRules();
-  const QTextBlock lastBlock = document()->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
-  QTextBlock block = document()->findBlock(from);
+  const QTextBlock reached = document()->findBlock(from + charsAdded + (charsRemoved > 0 ? 1 : 0));
+  const QTextBlock last = reached.isValid() ? reached : document()->lastBlock();
+  const QTextBlock first = document()->findBlock(from);
   // A change of many lines (a text set or pasted) colours them as they are
   // shown; an edit of a few colours them now.
-  const int lastNumber = lastBlock.isValid() ? lastBlock.blockNumber() : document()->blockCount() - 1;
-  if (lastNumber - block.blockNumber() >= kEagerLines) {
+  if (last.blockNumber() - first.blockNumber() >= kEagerLines) {
     ++generation_;
     viewport()->update();
     return;
   }
-  const int end = lastBlock.isValid() ? lastBlock.position() + lastBlock.length()
-                                      : document()->lastBlock().position() + document()->lastBlock().length();
-  const int caret = textCursor().position();
-  int position = block.position();
   UseRules(false);
-  BeginBatch();
-  for (; block.isValid() && position < end; block = block.next()) {
-    const auto [wantFrom, wantTo] = WantedPart(block, caret, position);
-    ColourBlock(block, wantFrom, wantTo, position);
-    position += block.length();
-  }
-  EndBatch();
+  ColourLines(first, last, false);
 }
 
 // ---- Selection ----

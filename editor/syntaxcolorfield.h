@@ -147,6 +147,9 @@ class SyntaxColorField : public QPlainTextEdit {
   void Paint(int start, int length, const QColor& color);
   void PaintOutsidePass(int start, int length, const QColor& color);
   void RecolourBlocks(int start, int length);
+  // Colours the lines from block to last with the pass's rules; with
+  // onlyStale, only those not coloured since they last changed.
+  void ColourLines(QTextBlock block, const QTextBlock& last, bool onlyStale);
   void ContentsChanged(int from, int charsRemoved, int charsAdded);
   void SelectionMoved();
   // Long lines keep their layouts' working data (shaped text, character
