@@ -276,7 +276,8 @@ int MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteAr
     if (::stat(dir.constData(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   }
-  const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+  // Named after what is recorded, which may be another name than its own.
+  const QByteArray name = originalPath.mid(originalPath.lastIndexOf('/') + 1);
   // The path's own bytes, percent-encoded, also when they are not UTF-8.
   const QByteArray info = "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") +
                           "\nDeletionDate=" +
@@ -388,13 +389,14 @@ bool CanMakeEntriesIn(QByteArray path) {
 
 }  // namespace
 
-bool MoveToTrash(const QString& path, QString* trashedAt) {
+bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs) {
   const QByteArray raw = AbsoluteBytes(path);
   struct stat item;
   if (::lstat(raw.constData(), &item) != 0) return false;
+  const QByteArray recorded = recordAs.isEmpty() ? raw : AbsoluteBytes(recordAs);
   // The first Trash's error is the one told: the one the user would look at.
   int first = 0;
-  for (const TrashPlace& place : TrashPlaces(raw, item)) {
+  for (const TrashPlace& place : TrashPlaces(recorded, item)) {
     QByteArray placed;
     const int error = MoveIntoTrash(place.trash, raw, place.recorded, &placed);
     if (error == 0) {

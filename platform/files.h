@@ -74,8 +74,12 @@ QByteArray ReadRegularFile(const QString& path, qint64 maxBytes = 64LL * 1024 * 
 // lies on the same device, else $topdir/.Trash/$uid or $topdir/.Trash-$uid.
 // False when no Trash could take it; then nothing has moved, and errno holds
 // the error of the first Trash tried (0 when there was none to try).
-// trashedAt, when given, receives where it lies in the Trash.
-bool MoveToTrash(const QString& path, QString* trashedAt = nullptr);
+// trashedAt, when given, receives where it lies in the Trash. recordAs,
+// when given, is the path the Trash records and names it after instead of
+// path: a folder in its own folder under a hidden name that stood at
+// recordAs until a moment ago (a replaced copy of a widget) is restored
+// there, not to the hidden name. It must lie in path's folder.
+bool MoveToTrash(const QString& path, QString* trashedAt = nullptr, const QString& recordAs = QString());
 
 // Whether a Trash that MoveToTrash would use for path can take new entries
 // (it need not exist yet). Says nothing about path itself or its folder.

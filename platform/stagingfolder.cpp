@@ -79,14 +79,19 @@ QString CreateStagingFolder(const QString& parent) {
 namespace {
 
 // Puts the finished staging folder in place of dest, an existing folder, in
-// one step; the old folder then goes (or is left under a temporary name for
-// a clean-up). False (errno set) when that could not happen; both are then
-// as they were.
-bool ExchangeFolders(const QString& staging, const QString& dest) {
+// one step. Returns where the old folder lies now (staging after a swap, a
+// hidden name beside dest on file systems that cannot swap), for the caller
+// to remove or trash; empty (errno set) when that could not happen, and
+// both are then as they were. *swapped tells which way it went.
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) {
   const QByteArray from = EncodePath(staging), to = EncodePath(dest);
+  *swapped = false;
 #ifdef RENAME_EXCHANGE
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+    *swapped = true;
+    return staging;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return QString();
 #endif
   // File systems that cannot swap: the old folder steps aside under a
   // hidden name, held, so that only this run may remove it, and comes back
@@ -97,20 +102,38 @@ bool ExchangeFolders(const QString& staging, const QString& dest) {
     const int e = errno;
     if (hold >= 0) ::close(hold);
     errno = e;
-    return false;
+    return QString();
   }
   const bool placed = RenameNoReplace(staging, dest);
   const int e = errno;
-  if (placed) RemoveFolderTree(aside);
-  else RenameNoReplace(aside, dest);
-  if (hold >= 0) ::close(hold);
+  if (!placed) RenameNoReplace(aside, dest);
+  if (hold >= 0) {
+    if (placed) {
+      const std::lock_guard<std::mutex> lock(heldLock);
+      Held()[aside] = hold;
+    } else {
+      ::close(hold);
+    }
+  }
   errno = e;
-  return placed;
+  return placed ? aside : QString();
+}
+
+// Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
+// one back to staging. Best effort; true when the old one is back.
+bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt, bool swapped) {
+  if (swapped) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, EncodePath(oldAt).constData(), AT_FDCWD, EncodePath(dest).constData(),
+                       RENAME_EXCHANGE) == 0;
+#endif
+  }
+  return RenameNoReplace(dest, staging) && RenameNoReplace(oldAt, dest);
 }
 
 }  // namespace
 
-FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control) {
+FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control, OldCopy old) {
   FolderCopyResult result;
   const QString parent = dest.left(dest.lastIndexOf(u'/'));
   struct stat there;
@@ -164,8 +187,22 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     const mode_t mode = exists ? there.st_mode & 07777
                                : (::stat(EncodePath(source).constData(), &st) == 0 ? st.st_mode & 07777 : 0777) &
                                      ~Umask();
-    const bool placed = ::chmod(EncodePath(staging).constData(), mode) == 0 &&
-                        (exists ? ExchangeFolders(staging, dest) : RenameNoReplace(staging, dest));
+    bool placed = ::chmod(EncodePath(staging).constData(), mode) == 0;
+    if (placed && !exists) placed = RenameNoReplace(staging, dest);
+    if (placed && exists) {
+      bool swapped = false;
+      const QString oldAt = SwapIntoPlace(staging, dest, &swapped);
+      placed = !oldAt.isEmpty();
+      if (placed && old == OldCopy::Trash && !MoveToTrash(oldAt, nullptr, dest)) {
+        // Never deleted in place of the Trash: the old folder goes back.
+        const int e = errno != 0 ? errno : EIO;
+        SwapBack(staging, dest, oldAt, swapped);
+        errno = e;
+        placed = false;
+      } else if (placed && oldAt != staging) {
+        RemoveFolderTree(oldAt);
+      }
+    }
     if (!placed) {
       result.failures << dest;
       if (result.error == 0) result.error = errno != 0 ? errno : EIO;

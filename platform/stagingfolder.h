@@ -13,14 +13,21 @@ namespace platform {
 // it meanwhile. Any thread may call this.
 QString CreateStagingFolder(const QString& parent);
 
+// What becomes of the folder that a finished copy replaced: deleted, or
+// put into the Trash under dest's own name (where a user may want it back).
+enum class OldCopy { Remove, Trash };
+
 // Copies the entries of source into dest as CopyFolderContents does (dest
 // made when missing, entries only dest has kept), but builds the result in a
 // staging folder beside dest and puts it in dest's place in one step only
 // when it is complete. Whatever happens, also when the run is killed, dest
 // is either as it was or the whole result, never part of it. A link in
 // dest's place is refused. A cancel through control, seen at any time
-// before the result takes dest's place, leaves dest as it was.
-FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control = nullptr);
+// before the result takes dest's place, leaves dest as it was. With
+// OldCopy::Trash an old dest that no Trash takes is put back in its place,
+// and the copy fails with the Trash's error.
+FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control = nullptr,
+                                 OldCopy old = OldCopy::Remove);
 
 // Deletes a folder and everything in it; symbolic links inside are removed
 // as links, never followed. True when nothing is left at path.
