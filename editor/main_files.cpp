@@ -93,27 +93,40 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       PagePanel1->SetValue(1);
     } else {
       // Read before anything changes: a file that cannot go into the editor
-      // leaves the page, the name, the keyword list and the text as they are.
-      platform::TextFileContent content = [&] {
+      // leaves the page, the name, the keyword list and the text as they
+      // are, and asks nothing.
+      const auto read = [&] {
         const platform::BusyCursor busy;
         return platform::ReadTextFile(item.AbsolutePath());
-      }();
-      switch (content.status) {
-        case platform::TextReadStatus::Ok:
-          break;
-        case platform::TextReadStatus::NotText:
-          platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
-                           QStringLiteral(" is not a text file, so it cannot be opened in the editor."));
-          return false;
-        case platform::TextReadStatus::TooLarge:
-          platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
-                           QStringLiteral(" is too large to be opened in the editor."));
-          return false;
-        case platform::TextReadStatus::Unreadable:
-          throw platform::ReadError("the file cannot be read", content.error);
-      }
-      // The text it replaces may hold changes not yet saved.
+      };
+      const auto opens = [&](const platform::TextFileContent& content) {
+        switch (content.status) {
+          case platform::TextReadStatus::Ok:
+            return true;
+          case platform::TextReadStatus::NotText:
+            platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
+                             QStringLiteral(" is not a text file, so it cannot be opened in the editor."));
+            return false;
+          case platform::TextReadStatus::TooLarge:
+            platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
+                             QStringLiteral(" is too large to be opened in the editor."));
+            return false;
+          case platform::TextReadStatus::Unreadable:
+            break;
+        }
+        throw platform::ReadError("the file cannot be read", content.error);
+      };
+      platform::TextFileContent content = read();
+      if (!opens(content)) return false;
+      // The text it replaces may hold changes not yet saved. Saving them may
+      // write this very file: it is then read again, so that the editor
+      // shows what was saved and the next Save compares with that.
+      const bool unsaved = SyncUnsaved();
       if (!AskToSaveChanges()) return false;
+      if (unsaved && !SyncUnsaved()) {
+        content = read();
+        if (!opens(content)) return false;
+      }
       const platform::BusyCursor busy;
       PagePanel1->SetValue(0);
       FileNameText->SetText(item.Name());
@@ -243,6 +256,16 @@ void Main::SaveFileButton_Action() {
       if (!session_.BytesToSave(text, &bytes)) {
         platform::MsgBox(QStringLiteral("unable to save file: the text holds characters that its "
                                         "character set (Latin-1) cannot store"));
+        relist();
+        return;
+      }
+      // A name typed for another file, or a change of folder, would put the
+      // text in place of a file that was never opened here: asked first.
+      if (!noted && target.Exists() && !target.Directory() &&
+          !platform::Confirm(QStringLiteral("A file named ") + Quoted(name) +
+                                 QStringLiteral(" already exists in this folder. Do you want to replace it?"),
+                             QStringLiteral("Its contents will be replaced by the text in the editor."),
+                             QStringLiteral("Replace"))) {
         relist();
         return;
       }

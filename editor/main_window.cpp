@@ -180,6 +180,10 @@ void Main::CreateControls() {
   SaveFileButton = Named(new QPushButton(QStringLiteral("Save"), content_), "SaveFileButton");
   SaveFileButton->setFont(SystemFont());
   SaveFileButton->setAutoDefault(false);
+  // A click leaves the keyboard focus where it was, in the text being typed:
+  // a button that took it would swallow the next keys, and Space would press
+  // it again. Tab still reaches it.
+  SaveFileButton->setFocusPolicy(Qt::TabFocus);
   place(SaveFileButton, 763, 69, 60, 20, kTR);
 
   FileNameText = Named(new EditSelectAllField(content_), "FileNameText");

@@ -178,6 +178,11 @@ class TestFileOps : public QObject {
   void outsideChangeIsAskedAbout_data();
   void outsideChangeIsAskedAbout();
   void outsideChangeAfterOwnSave();
+  void reopeningTheOpenFileShowsWhatWasSaved_data();
+  void reopeningTheOpenFileShowsWhatWasSaved();
+  void saveOverAnotherFileAsks_data();
+  void saveOverAnotherFileAsks();
+  void saveLeavesTheFocusInTheText();
   void pleaseSaveFollowsTheText_data();
   void pleaseSaveFollowsTheText();
   void failedSaveKeepsTheFileAndTheNotice_data();
@@ -547,11 +552,14 @@ void TestFileOps::saveWritesWhereAndWhatItShould() {
   QCOMPARE(Read(s.bundle + "/copy.js"), original);
   QVERIFY(Rows(FileBox(m)).contains("copy.js"));
 
-  // After a change of folder the file of that name goes into that folder.
+  // After a change of folder the file of that name goes into that folder,
+  // once the user has agreed to replace it.
   s.chooseFolder("Images");
   FileNameText(m)->setText("notes.txt");
   s.typeInEditor("// ");
+  env.messages.answers << DialogButton::Action;
   s.save();
+  QCOMPARE(env.messages.dialogs.size(), 1);
   QCOMPARE(Read(s.bundle + "/Images/notes.txt"), "// " + original);
   QCOMPARE(Read(s.bundle + "/main.js"), original);
 
@@ -695,6 +703,143 @@ void TestFileOps::outsideChangeAfterOwnSave() {
   QCOMPARE(m.Widget().Name(), QStringLiteral("Demo.wdgt"));
   QVERIFY(!RememberText(m)->isHidden());
   QCOMPARE(Editfield1(m)->Text(), text);
+}
+
+// Opening the file that is open again, after answering the question about
+// its unsaved text, shows the file as it then is: with Save, what was just
+// saved, so the next Save writes on from there and asks nothing.
+void TestFileOps::reopeningTheOpenFileShowsWhatWasSaved_data() {
+  QTest::addColumn<DialogButton>("answer");
+  QTest::addColumn<bool>("keepsFirstEdit");
+  QTest::addColumn<bool>("reread");
+  QTest::newRow("save") << DialogButton::Action << true << true;
+  QTest::newRow("don't save") << DialogButton::AlternateAction << false << true;
+  QTest::newRow("cancel") << DialogButton::Cancel << true << false;
+}
+
+void TestFileOps::reopeningTheOpenFileShowsWhatWasSaved() {
+  QFETCH(DialogButton, answer);
+  QFETCH(bool, keepsFirstEdit);
+  QFETCH(bool, reread);
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  const QString path = s.bundle + "/main.js";
+  const QByteArray original = Read(path);
+  s.open("main.js");
+  s.typeInEditor("/*EDIT1*/");
+  env.messages.answers << answer;
+  s.open("main.js");
+  QCOMPARE(env.messages.dialogs.size(), 1);
+  QCOMPARE(env.messages.dialogs[0].message, QStringLiteral("Do you want to save the changes you made to \"main.js\"?"));
+  const bool saved = answer == DialogButton::Action;
+  QCOMPARE(Read(path), saved ? "/*EDIT1*/" + original : original);
+  // What the editor shows is the file on disk, unless nothing was opened.
+  if (reread) QCOMPARE(Editfield1(m)->Text().toUtf8(), Read(path));
+  QCOMPARE(Editfield1(m)->Text().contains("/*EDIT1*/"), keepsFirstEdit);
+  QCOMPARE(Editfield1(m)->document()->isModified(), !reread);
+  QCOMPARE(RememberText(m)->isHidden(), reread);
+
+  s.typeInEditor("/*EDIT2*/");
+  s.save();
+  QCOMPARE(env.messages.dialogs.size(), 1);
+  QCOMPARE(env.messages.messages, QStringList());
+  const QByteArray written = Read(path);
+  QVERIFY(written.contains("/*EDIT2*/"));
+  QCOMPARE(written.contains("/*EDIT1*/"), keepsFirstEdit);
+  QCOMPARE(written, Editfield1(m)->Text().toUtf8());
+  QVERIFY(RememberText(m)->isHidden());
+}
+
+// Save under the name of another file that exists (typed, or the open
+// file's name in another folder) asks before replacing it; a new name and
+// the open file's own name are saved without a question.
+void TestFileOps::saveOverAnotherFileAsks_data() {
+  QTest::addColumn<QString>("folder");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<DialogButton>("answer");
+  QTest::addColumn<bool>("asked");
+  QTest::newRow("another file's name, replace") << "Root Folder" << "main.js" << DialogButton::Action << true;
+  QTest::newRow("another file's name, cancel") << "Root Folder" << "main.js" << DialogButton::Cancel << true;
+  QTest::newRow("a file in another folder, replace") << "Images" << "notes.txt" << DialogButton::Action << true;
+  QTest::newRow("a file in another folder, cancel") << "Images" << "notes.txt" << DialogButton::Cancel << true;
+  QTest::newRow("its own name in another folder") << "Images" << "style.css" << DialogButton::Action << true;
+  QTest::newRow("a new name") << "Root Folder" << "new.css" << DialogButton::Cancel << false;
+  QTest::newRow("its own name") << "Root Folder" << "style.css" << DialogButton::Cancel << false;
+}
+
+void TestFileOps::saveOverAnotherFileAsks() {
+  QFETCH(QString, folder);
+  QFETCH(QString, name);
+  QFETCH(DialogButton, answer);
+  QFETCH(bool, asked);
+  TestEnvironment env;
+  env.writeFile(env.sandbox() + "/Demo.wdgt/Images/style.css", "img {}\n");
+  Session s(env);
+  Main& m = *s.m;
+  const QString own = s.bundle + "/style.css";
+  const QByteArray original = Read(own);
+  s.open("style.css");
+  s.typeInEditor("p { } ");
+  const QByteArray mine = "p { } " + original;
+  s.chooseFolder(folder);
+  const QString target = s.bundle + (folder == "Images" ? "/Images/" : "/") + name;
+  const QByteArray before = Read(target);
+  FileNameText(m)->setText(name);
+  env.messages.answers << answer;
+  s.save();
+
+  QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
+  if (asked) {
+    const platform::MessageDialogOptions& q = env.messages.dialogs.first();
+    QCOMPARE(q.message, "A file named \"" + name + "\" already exists in this folder. Do you want to replace it?");
+    QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
+    QVERIFY(q.cancelButtonVisible);
+    QVERIFY(!q.alternateActionButtonVisible);
+  }
+  QCOMPARE(env.messages.messages, QStringList());
+  const bool written = !asked || answer == DialogButton::Action;
+  QCOMPARE(Read(target), written ? mine : before);
+  if (target != own) QCOMPARE(Read(own), original);
+  QCOMPARE(RememberText(m)->isHidden(), written);
+  QCOMPARE(Editfield1(m)->document()->isModified(), !written);
+  if (written) {
+    // The file saved to is the text's file now: saving again asks nothing.
+    s.typeInEditor("a ");
+    s.save();
+    QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
+    QCOMPARE(Read(target), "p { } a " + original);
+  }
+}
+
+// A click on Save leaves the keyboard focus in the text: the next key goes
+// into it, and Space types a blank instead of pressing Save again.
+void TestFileOps::saveLeavesTheFocusInTheText() {
+  TestEnvironment env;
+  Session s(env);
+  Main& m = *s.m;
+  m.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&m));
+  s.open("main.js");
+  s.typeInEditor("x");
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Editfield1(m)));
+  QSignalSpy pressed(SaveFileButton(m), &QPushButton::clicked);
+  s.save();
+  QCOMPARE(pressed.size(), 1);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Editfield1(m)));
+  const QByteArray saved = Read(s.bundle + "/main.js");
+
+  // Keys as the window gets them, to whatever has the focus.
+  QTest::keyClick(m.windowHandle(), Qt::Key_Y);
+  QTest::keyClick(m.windowHandle(), Qt::Key_Space);
+  QCOMPARE(pressed.size(), 1);
+  QVERIFY(Editfield1(m)->Text().startsWith("xy "));
+  QCOMPARE(Read(s.bundle + "/main.js"), saved);
+  QVERIFY(!RememberText(m)->isHidden());
+  // The keyboard still reaches the button: back from the file name field.
+  FileNameText(m)->setFocus();
+  QTest::keyClick(m.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(SaveFileButton(m)));
 }
 
 void TestFileOps::pleaseSaveFollowsTheText_data() {
