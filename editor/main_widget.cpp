@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/filewriter.h"
+#include "platform/foldercompare.h"
 #include "platform/foldercopy.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
@@ -45,6 +46,15 @@ bool ConfirmReplaceWidget(const QString& name) {
 }
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
+
+// Asks before a load replaces a sandbox copy that holds changes of its own.
+bool ConfirmReplaceSandboxCopy(const QString& name) {
+  return platform::Confirm(QStringLiteral("The sandbox copy of ") + Quoted(name) +
+                               QStringLiteral(" holds changes that the widget being loaded does not have. "
+                                              "Do you want to replace it?"),
+                           QStringLiteral("The sandbox copy you replace will be moved to the Trash."),
+                           QStringLiteral("Replace"));
+}
 
 // What went wrong in a copy, for the end of a message: the first entry
 // that failed, then why, when the copy's writing failed for a cause the user
@@ -139,9 +149,23 @@ void Main::LoadWidget(const FolderItem& item) {
       // second; a cancelled copy leaves the sandbox as it was.
       platform::FolderCopyResult copied;
       const QString from = item.AbsolutePath(), to = dest.AbsolutePath();
+      // The sandbox copy may hold work saved there and never installed. A
+      // copy that would overwrite any of it is asked about, and the copy it
+      // replaces then goes to the Trash. An unchanged copy holds nothing
+      // the result lacks: it goes without a question, and without filling
+      // the Trash (or failing where there is none) on every load.
+      platform::OldCopy old = platform::OldCopy::Remove;
+      const bool overwrites = [&] {
+        const platform::BusyCursor busy;
+        return platform::CopyWouldOverwrite(from, to);
+      }();
+      if (overwrites) {
+        if (!ConfirmReplaceSandboxCopy(dest.Name())) return;
+        old = platform::OldCopy::Trash;
+      }
       platform::RunCopyWithProgress(
           QStringLiteral("Copying the widget ") + Quoted(item.Name()) + QStringLiteral(" into the sandbox…"), from,
-          [&](platform::CopyControl& control) { copied = platform::CopyFolderWhole(from, to, &control); });
+          [&](platform::CopyControl& control) { copied = platform::CopyFolderWhole(from, to, &control, old); });
       // The user's own Cancel needs no message.
       if (copied.cancelled) return;
       if (!copied.Ok()) {
@@ -172,6 +196,9 @@ void Main::LoadWidget(const FolderItem& item) {
 
 void Main::SaveWidget() {
   if (Widget().IsNil()) return;
+  // What is installed is what the sandbox copy holds: text not yet saved
+  // into it is asked about first.
+  if (!AskToSaveChanges()) return;
   InstallWidget();
 }
 
@@ -207,6 +234,8 @@ void Main::SaveWidgetAs() {
     const QString name = NewWidgetName;
     if (name.isEmpty()) return;
     if (!NameIsUsable(name)) return;
+    // As for Save Widget: the text not yet saved is asked about first.
+    if (!AskToSaveChanges()) return;
 
     const EditSession::SaveAsPlan plan = session_.PlanSaveAs(name);
     const FolderItem &installed = plan.installed, &copy = plan.copy;
@@ -282,6 +311,8 @@ void Main::PreviewWidget() {
 void Main::BuildAndPreview() {
   if (Widget().IsNil()) return;
   platform::Guard(QStringLiteral("error in TCConfigButton.Action"), [&] {
+    // As for Save Widget: the text not yet saved is asked about first.
+    if (!AskToSaveChanges()) return;
     // A failed install has said why; an older or half-written install is
     // never opened in its place.
     if (!InstallWidget()) return;

@@ -185,6 +185,7 @@ void TestLongWork::stopsLeavingNothing() {
   if (how == "dialog") clicker = std::make_unique<CancelClicker>([&] { return inside.sawBusy.load(); });
 
   if (caller == "Load") {
+    env.messages.answers << platform::DialogButton::Action;  // Replace the edited sandbox copy
     app.main().LoadWidget(platform::FolderItem(library));
   } else if (caller == "Save As") {
     Commands().ShowWidgetManager();

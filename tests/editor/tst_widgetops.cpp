@@ -110,6 +110,10 @@ class TestWidgetOps : public QObject {
   void loadFromSandboxCopiesNothing_data();
   void loadFromSandboxCopiesNothing();
   void loadFromLibrariesCopies();
+  void loadOverAChangedSandboxCopyAsks_data();
+  void loadOverAChangedSandboxCopyAsks();
+  void installAsksAboutUnsavedText_data();
+  void installAsksAboutUnsavedText();
   void loadThatCannotWorkChangesNothing_data();
   void loadThatCannotWorkChangesNothing();
   void oddBundleNamesRoundTrip_data();
@@ -300,8 +304,11 @@ void TestWidgetOps::loadFromLibrariesCopies() {
   QVERIFY(Inode(copy + "/index.html") != Inode(system + "/index.html"));
   QCOMPARE(Read(copy + "/Images/notes.txt"), QByteArray("notes"));
 
-  // A second bundle of the same name goes into the same sandbox folder.
+  // A second bundle of the same name goes into the same sandbox folder. Its
+  // page differs from the one there, which is asked about first.
+  env.messages.answers << platform::DialogButton::Action;
   m.LoadWidget(FolderItem(user));
+  QCOMPARE(env.messages.dialogs.size(), 1);
   QCOMPARE(m.Widget().AbsolutePath(), copy);
   QCOMPARE(Read(copy + "/index.html"), QByteArray("<html>user</html>"));
   QVERIFY(QFileInfo(copy + "/user-only.js").isFile());
@@ -311,6 +318,153 @@ void TestWidgetOps::loadFromLibrariesCopies() {
   QCOMPARE(Read(system + "/index.html"), QByteArray("<html></html>"));
   QVERIFY(!QFileInfo::exists(system + "/user-only.js"));
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// A load from a library into a sandbox copy that holds changes of its own
+// (saved there, never installed) asks first; what it replaces goes to the
+// Trash. A copy the load would change nothing of is replaced unasked.
+void TestWidgetOps::loadOverAChangedSandboxCopyAsks_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<platform::DialogButton>("answer");
+  QTest::addColumn<bool>("asked");
+  QTest::newRow("unchanged") << "" << platform::DialogButton::Cancel << false;
+  QTest::newRow("a file of its own") << "own file" << platform::DialogButton::Cancel << false;
+  QTest::newRow("a saved edit, replace") << "saved edit" << platform::DialogButton::Action << true;
+  QTest::newRow("a saved edit, cancel") << "saved edit" << platform::DialogButton::Cancel << true;
+  QTest::newRow("a link in a file's place, cancel") << "link" << platform::DialogButton::Cancel << true;
+}
+
+void TestWidgetOps::loadOverAChangedSandboxCopyAsks() {
+  QFETCH(QString, change);
+  QFETCH(platform::DialogButton, answer);
+  QFETCH(bool, asked);
+  TestEnvironment env;
+  const QString library = env.userWidgets() + "/Clock.wdgt";
+  env.writeFile(library + "/Clock.js", "var t;\n");
+  env.writeFile(library + "/Clock.html", "<p>\n");
+  env.writeFile(library + "/Images/back.png", "png");
+  const QString copy = env.sandbox() + "/Clock.wdgt";
+  RunningApp app;
+  Main& m = app.main();
+  m.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&m));
+  m.LoadWidget(FolderItem(library));
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
+  if (change == "saved edit") {
+    // As the user does it: open the file, type, Save.
+    const int row = int(Rows(FileBox(m)).indexOf("Clock.js"));
+    m.FileBox_CellClick(row, 0, 0, 0);
+    m.FileBox_CellClick(row, 0, 0, 0);
+    Editfield1(m)->setFocus();
+    QTest::keyClicks(Editfield1(m), "/*EDIT*/");
+    QTest::mouseClick(SaveFileButton(m), Qt::LeftButton);
+  } else if (change == "own file") {
+    env.writeFile(copy + "/mine.js", "mine");
+  } else if (change == "link") {
+    QVERIFY(QFile::remove(copy + "/Clock.html"));
+    QVERIFY(QFile::link("Clock.js", copy + "/Clock.html"));
+  }
+  QVERIFY(env.messages.dialogs.isEmpty());
+  const QStringList held = Entries(copy);
+  const QByteArray script = Read(copy + "/Clock.js");
+
+  env.messages.answers << answer;
+  m.LoadWidget(FolderItem(library));
+  QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
+  if (asked) {
+    const platform::MessageDialogOptions& q = env.messages.dialogs.first();
+    QCOMPARE(q.message, QStringLiteral("The sandbox copy of \"Clock.wdgt\" holds changes that the widget being "
+                                       "loaded does not have. Do you want to replace it?"));
+    QCOMPARE(q.explanation, QStringLiteral("The sandbox copy you replace will be moved to the Trash."));
+    QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
+    QVERIFY(q.cancelButtonVisible);
+    QVERIFY(!q.alternateActionButtonVisible);
+  }
+  QCOMPARE(env.messages.messages, QStringList());
+  const QString trashed = env.home() + "/.local/share/Trash/files/Clock.wdgt";
+  const bool replaced = !asked || answer == platform::DialogButton::Action;
+  if (replaced) {
+    QCOMPARE(Read(copy + "/Clock.js"), QByteArray("var t;\n"));
+    // Entries only the sandbox copy has stay in it.
+    QCOMPARE(QFileInfo::exists(copy + "/mine.js"), change == "own file");
+    // Only a copy that held changes is kept in the Trash, under its name.
+    QCOMPARE(QFileInfo::exists(trashed), asked);
+    if (asked) QCOMPARE(Read(trashed + "/Clock.js"), script);
+  } else {
+    QCOMPARE(Entries(copy), held);
+    QCOMPARE(Read(copy + "/Clock.js"), script);
+    QVERIFY(!QFileInfo::exists(trashed));
+  }
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
+  QVERIFY(Rows(FileBox(m)).contains("Clock.js"));
+}
+
+// Save Widget, Save Widget As and Build & Preview install what the sandbox
+// copy holds: text not yet saved is asked about first, as before a load.
+void TestWidgetOps::installAsksAboutUnsavedText_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<bool>("edited");
+  QTest::addColumn<platform::DialogButton>("answer");
+  for (const char* action : {"save widget", "save widget as", "build and preview"}) {
+    QTest::addRow("%s, nothing unsaved", action) << action << false << platform::DialogButton::Cancel;
+    QTest::addRow("%s, save", action) << action << true << platform::DialogButton::Action;
+    QTest::addRow("%s, don't save", action) << action << true << platform::DialogButton::AlternateAction;
+    QTest::addRow("%s, cancel", action) << action << true << platform::DialogButton::Cancel;
+  }
+}
+
+void TestWidgetOps::installAsksAboutUnsavedText() {
+  QFETCH(QString, action);
+  QFETCH(bool, edited);
+  QFETCH(platform::DialogButton, answer);
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/Clock.wdgt";
+  const QByteArray original = "var t;\n";
+  env.writeFile(bundle + "/Clock.js", original);
+  env.writeFile(bundle + "/Clock.html", "<p>\n");
+  RunningApp app;
+  Main& m = app.main();
+  m.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&m));
+  m.LoadWidget(FolderItem(bundle));
+  const int row = int(Rows(FileBox(m)).indexOf("Clock.js"));
+  m.FileBox_CellClick(row, 0, 0, 0);
+  m.FileBox_CellClick(row, 0, 0, 0);
+  if (edited) {
+    Editfield1(m)->setFocus();
+    QTest::keyClicks(Editfield1(m), "/*EDIT*/");
+  }
+  env.messages.answers << answer;
+  QString installed = env.userWidgets() + "/Clock.wdgt";
+  PromptAnswer prompt;
+  if (action == "save widget") {
+    m.SaveWidget();
+  } else if (action == "save widget as") {
+    installed = env.userWidgets() + "/Timer.wdgt";
+    AnswerPrompt(&prompt, "Timer.wdgt");
+    m.SaveWidgetAs();
+    QVERIFY(prompt.shown);
+  } else {
+    m.BuildAndPreview();
+  }
+
+  QCOMPARE(env.messages.dialogs.size(), edited ? 1 : 0);
+  if (edited) {
+    const platform::MessageDialogOptions& q = env.messages.dialogs.first();
+    QCOMPARE(q.message, QStringLiteral("Do you want to save the changes you made to \"Clock.js\"?"));
+    QCOMPARE(q.alternateActionButtonCaption, QStringLiteral("Don't Save"));
+  }
+  QCOMPARE(env.messages.messages, QStringList());
+  const bool goesOn = !edited || answer != platform::DialogButton::Cancel;
+  const bool saved = edited && answer == platform::DialogButton::Action;
+  const QByteArray withEdit = "/*EDIT*/" + original;
+  QCOMPARE(Read(bundle + "/Clock.js"), saved ? withEdit : original);
+  QCOMPARE(Read(installed + "/Clock.js"), goesOn ? (saved ? withEdit : original) : QByteArray("<missing>"));
+  if (action == "build and preview")
+    QCOMPARE(env.opener.files, goesOn ? QStringList{installed + "/Clock.html"} : QStringList());
+  // Don't Save installs without the edit and leaves it in the editor.
+  QCOMPARE(Editfield1(m)->Text().contains("/*EDIT*/"), edited);
+  QCOMPARE(RememberText(m)->isHidden(), !edited || saved);
 }
 
 void TestWidgetOps::loadThatCannotWorkChangesNothing_data() {
