@@ -756,7 +756,9 @@ void TestBundleWriter::killedReplaceLeavesWholeWidgets() {
   QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child);
   QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run was not killed where the row says");
 
-  // The next start clears what the killed run left.
+  QCOMPARE(WidgetAt(bundle, {"MyWidget.html", "old.txt"}), installedAfter);
+  QCOMPARE(WidgetAt(copy, {"unsaved.txt"}), sandboxAfter);
+  // The next start clears what the killed run left, and nothing else.
   RunningApp next;
   QCOMPARE(WidgetAt(bundle, {"MyWidget.html", "old.txt"}), installedAfter);
   QCOMPARE(WidgetAt(copy, {"unsaved.txt"}), sandboxAfter);
