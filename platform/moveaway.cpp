@@ -9,12 +9,19 @@
 
 #include "platform/files.h"
 #include "platform/override.h"
+#include "platform/stagingfolder.h"
 
 namespace platform {
 
-bool Mover::MoveToTrash(const QString& path, QString* trashedAt) { return platform::MoveToTrash(path, trashedAt); }
+bool Mover::MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs) {
+  return platform::MoveToTrash(path, trashedAt, recordAs);
+}
 
 bool Mover::RenameNoReplace(const QString& from, const QString& to) { return platform::RenameNoReplace(from, to); }
+
+QString Mover::SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) {
+  return platform::SwapIntoPlace(staging, dest, swapped);
+}
 
 Mover& CurrentMover() {
   static Mover real;

@@ -1,7 +1,8 @@
 #pragma once
-// Moving folders away (into the Trash, or to a new name) where a run must
-// be all or nothing: a look beforehand at whether a move can work, and one
-// door for the moves themselves that tests can make fail.
+// Moving folders away (into the Trash, to a new name, or swapped with a
+// finished copy) where a run must be all or nothing: a look beforehand at
+// whether a move can work, and one door for the moves themselves that tests
+// can make fail, or stop dead.
 #include <QString>
 
 namespace platform {
@@ -11,8 +12,11 @@ namespace platform {
 class Mover {
  public:
   virtual ~Mover() = default;
-  virtual bool MoveToTrash(const QString& path, QString* trashedAt);  // platform::MoveToTrash
+  // platform::MoveToTrash
+  virtual bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs);
   virtual bool RenameNoReplace(const QString& from, const QString& to);
+  // platform::SwapIntoPlace
+  virtual QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped);
 };
 Mover& CurrentMover();
 

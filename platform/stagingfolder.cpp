@@ -76,13 +76,6 @@ QString CreateStagingFolder(const QString& parent) {
   return QString();
 }
 
-namespace {
-
-// Puts the finished staging folder in place of dest, an existing folder, in
-// one step. Returns where the old folder lies now (staging after a swap, a
-// hidden name beside dest on file systems that cannot swap), for the caller
-// to remove or trash; empty (errno set) when that could not happen, and
-// both are then as they were. *swapped tells which way it went.
 QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) {
   const QByteArray from = EncodePath(staging), to = EncodePath(dest);
   *swapped = false;
@@ -119,8 +112,6 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
   return placed ? aside : QString();
 }
 
-// Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
-// one back to staging. Best effort; true when the old one is back.
 bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt, bool swapped) {
   if (swapped) {
 #ifdef RENAME_EXCHANGE
@@ -130,8 +121,6 @@ bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt,
   }
   return RenameNoReplace(dest, staging) && RenameNoReplace(oldAt, dest);
 }
-
-}  // namespace
 
 FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control, OldCopy old) {
   FolderCopyResult result;

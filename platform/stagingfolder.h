@@ -29,6 +29,17 @@ enum class OldCopy { Remove, Trash };
 FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control = nullptr,
                                  OldCopy old = OldCopy::Remove);
 
+// Puts the finished staging folder in place of dest, an existing folder, in
+// one step. Returns where the old folder lies now (staging after a swap, a
+// hidden name beside dest on file systems that cannot swap), for the caller
+// to remove or trash; empty (errno set) when that could not happen, and
+// both are then as they were. *swapped tells which way it went.
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped);
+
+// Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
+// one back to staging. Best effort; true when the old one is back.
+bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt, bool swapped);
+
 // Deletes a folder and everything in it; symbolic links inside are removed
 // as links, never followed. True when nothing is left at path.
 bool RemoveFolderTree(const QString& path);

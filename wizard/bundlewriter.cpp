@@ -131,6 +131,58 @@ bool ConfirmReplaceBundle(const QString& name) {
       QStringLiteral("Replace"));
 }
 
+// One real name that the new bundle takes: the new copy waits complete at
+// staging and takes the name in one step. An old copy under the name is
+// swapped out to a hidden name (oldAt) and goes to the Trash from there,
+// recorded under the name it had; so at every instant, a kill included,
+// the name holds one whole widget, old or new.
+struct Placing {
+  Placing(const QString& n, bool replace) : name(n), replaceOld(replace) {}
+  QString name;
+  bool replaceOld;        // the user agreed to replace what stands there
+  QString staging;        // the new copy until it takes the name, and after it gave it back
+  QString oldAt;          // where the old copy lies once swapped out; empty when there was none
+  bool swapped = false;   // exchanged in one step (else it stepped aside first)
+  bool placed = false;
+  QString trashedAt;      // where the old copy lies in the Trash, once there
+};
+
+void Place(Placing& p) {
+  platform::Mover& mover = platform::CurrentMover();
+  if (p.replaceOld) {
+    p.oldAt = mover.SwapIntoPlace(p.staging, p.name, &p.swapped);
+    if (p.oldAt.isEmpty()) throw platform::RuntimeError("cannot put the bundle in place");
+  } else if (!mover.RenameNoReplace(p.staging, p.name)) {
+    throw platform::RuntimeError("cannot name the bundle");
+  }
+  p.placed = true;
+}
+
+// Undoes Place after a later step failed: the old copy comes back from the
+// Trash to its hidden name and is swapped back under its own name, the new
+// one goes back to staging (and is removed with it). Returns what the user
+// must be told when the old copy cannot come back; the new one then keeps
+// the name, so that the name is never left empty.
+QString TakeBack(Placing& p) {
+  if (!p.placed) return QString();
+  const QString stuck = QStringLiteral("the old widget \"") + p.name + QStringLiteral("\" could not be put back");
+  if (!p.trashedAt.isEmpty() && !platform::PutBackFromTrash(p.trashedAt, p.oldAt)) {
+    p.staging.clear();
+    return stuck + QStringLiteral(" and is in the Trash as \"") + p.trashedAt + QStringLiteral("\"");
+  }
+  if (p.oldAt.isEmpty()) {
+    if (!platform::RenameNoReplace(p.name, p.staging)) p.staging.clear();
+    return QString();
+  }
+  if (platform::SwapBack(p.staging, p.name, p.oldAt, p.swapped)) return QString();
+  // Left under its hidden name, the next start would delete it.
+  p.staging.clear();
+  QString trashedAt;
+  if (platform::MoveToTrash(p.oldAt, &trashedAt, p.name))
+    return stuck + QStringLiteral(" and is in the Trash as \"") + trashedAt + QStringLiteral("\"");
+  return stuck + QStringLiteral(" and lies hidden as \"") + p.oldAt + QStringLiteral("\"");
+}
+
 }  // namespace
 
 void CreatePlist(WizardModel& m, const FolderItem& folder) {
@@ -175,14 +227,16 @@ bool CreateNewWidget(WizardModel& m) {
   // Never merged over: the sandbox copy may hold edits not yet saved.
   if (replacing && !ConfirmReplaceBundle(m.fDisplayName)) return false;
 
-  QString staging;
   bool cancelled = false;
   bool ok = true;
   QString cause;  // what the message says beyond its fixed text, when known here
   QString caught;
-  // The old copies already moved to the Trash (where they were, where they
-  // lie now): put back when a later step fails, since Replace is all or nothing.
-  QList<std::pair<QString, QString>> trashed;
+  // The installed bundle, and for a Replace of a sandbox copy that copy too.
+  // Both new copies are complete before either takes its name; a step that
+  // fails after that gives the names back to the old copies.
+  Placing bundle(installed.AbsolutePath(), replacing && installed.Exists());
+  Placing sandboxPlace(sandboxCopy.IsNil() ? QString() : sandboxCopy.AbsolutePath(), true);
+  QList<Placing*> placings{&bundle};
   try {
     m.NewWidget = installed;
     if (replacing) {
@@ -198,9 +252,9 @@ bool CreateNewWidget(WizardModel& m) {
     if (!widgets.CreateWithParents()) throw platform::RuntimeError("cannot make the widget folder");
     // Written under a hidden name first, so that a failure never leaves a
     // half-written bundle that looks like a finished one.
-    staging = platform::CreateStagingFolder(widgets.AbsolutePath());
-    if (staging.isEmpty()) throw platform::RuntimeError("cannot make the bundle folder");
-    const FolderItem bundle(staging);
+    bundle.staging = platform::CreateStagingFolder(widgets.AbsolutePath());
+    if (bundle.staging.isEmpty()) throw platform::RuntimeError("cannot make the bundle folder");
+    const FolderItem folder(bundle.staging);
 
     PropertyListFill(m);
     if (ImageFieldUnset(m.fDefaultBackground))
@@ -215,13 +269,13 @@ bool CreateNewWidget(WizardModel& m) {
         {m.fDefaultBackground, QStringLiteral("Default.png"), QStringLiteral("Unable to rename front background image")},
         {m.fDefaultIcon, QStringLiteral("Icon.png"), QStringLiteral("Unable to rename icon image")}};
     // A cancelled copy writes nothing more; the staging folder goes below.
-    cancelled = !PlaceImages(images, bundle);
+    cancelled = !PlaceImages(images, folder);
     if (!cancelled) {
-      CreatePlist(m, bundle);
-      CreateVersionPlist(m, bundle);
-      CreateMainHTML(m, bundle);
-      CreateMainCSS(m, bundle);
-      CreateMainJS(m, bundle);
+      CreatePlist(m, folder);
+      CreateVersionPlist(m, folder);
+      CreateMainHTML(m, folder);
+      CreateMainCSS(m, folder);
+      CreateMainJS(m, folder);
     }
 
     if (replacing) {
@@ -232,22 +286,35 @@ bool CreateNewWidget(WizardModel& m) {
         if (!Commands().SettleUnsavedChanges(old)) cancelled = true;
       }
     }
+    // A replaced sandbox copy is replaced whole, none of its old entries
+    // kept: the new bundle is copied beside it, exactly, so that the editor's
+    // load finds there the very bundle it is handed.
+    if (!cancelled && replacing && sandboxCopy.Exists()) {
+      sandboxPlace.staging = platform::CreateStagingFolder(sandboxCopy.Parent().AbsolutePath());
+      if (sandboxPlace.staging.isEmpty()) throw platform::RuntimeError("cannot make the sandbox copy");
+      placings << &sandboxPlace;
+      platform::FolderCopyResult copied;
+      platform::RunCopyWithProgress(QStringLiteral("Copying the widget into the sandbox…"), QString(),
+                                    [&](platform::CopyControl& control) {
+                                      copied = platform::CopyFolderContents(
+                                          bundle.staging, sandboxPlace.staging,
+                                          platform::CopyOptions{platform::Existing::Replace, true, &control});
+                                    });
+      if (copied.cancelled) cancelled = true;
+      else if (!copied.Ok()) throw platform::WriteError("cannot copy the bundle into the sandbox", copied.WriteError());
+    }
     if (!cancelled) {
-      if (replacing) {
-        for (const FolderItem& old : {installed, sandboxCopy}) {
-          if (old.IsNil() || !old.Exists()) continue;
-          QString trashedAt;
-          if (!platform::CurrentMover().MoveToTrash(old.AbsolutePath(), &trashedAt)) {
-            cause = CannotTrash(old, QString());
-            throw platform::RuntimeError("cannot move the old bundle to the Trash");
-          }
-          trashed.append({old.AbsolutePath(), trashedAt});
+      for (Placing* p : placings) Place(*p);
+      for (Placing* p : placings) {
+        if (p->oldAt.isEmpty()) continue;
+        if (!platform::CurrentMover().MoveToTrash(p->oldAt, &p->trashedAt, p->name)) {
+          p->trashedAt.clear();
+          cause = CannotTrash(FolderItem(p->name), QString());
+          throw platform::RuntimeError("cannot move the old bundle to the Trash");
         }
       }
-      if (!platform::CurrentMover().RenameNoReplace(staging, installed.AbsolutePath()))
-        throw platform::RuntimeError("cannot name the bundle");
-      staging.clear();
-      trashed.clear();  // the new bundle stands in their place
+      // The new copies stand under both names, the old ones are in the Trash.
+      placings.clear();
 
       widgets.Launch();
       Commands().LoadWidget(installed);
@@ -258,15 +325,13 @@ bool CreateNewWidget(WizardModel& m) {
     caught = platform::CaughtCause();
     ok = false;
   }
-  if (!staging.isEmpty()) platform::RemoveFolderTree(staging);
-  // Last moved first back; one that cannot go back stays in the Trash, and
-  // the user learns where.
+  // Last placed first back; an old copy that cannot go back stays in the
+  // Trash, and the user learns where.
   QStringList notBack;
-  for (auto it = trashed.crbegin(); it != trashed.crend(); ++it)
-    if (!platform::PutBackFromTrash(it->second, it->first))
-      notBack << QStringLiteral("the old widget \"") + it->first +
-                     QStringLiteral("\" could not be put back and is in the Trash as \"") + it->second +
-                     QStringLiteral("\"");
+  for (auto it = placings.crbegin(); it != placings.crend(); ++it)
+    if (const QString stuck = TakeBack(**it); !stuck.isEmpty()) notBack << stuck;
+  for (const Placing* p : placings)
+    if (!p->staging.isEmpty()) platform::RemoveFolderTree(p->staging);
   if (!notBack.isEmpty()) cause = notBack.join(QStringLiteral("; "));
   if (!ok) {
     if (cause.isEmpty()) cause = KnownCause(m, installed);

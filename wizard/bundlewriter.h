@@ -16,19 +16,24 @@ namespace wizard {
 // - A refused display name (DisplayNameProblem) gives its message; nothing
 //   is written.
 // - When the widget folder or the editor's sandbox already holds an entry of
-//   that name, the user is asked first. Cancel writes nothing; Replace moves
-//   the old bundle(s) to the Trash once the new one is complete, after the
+//   that name, the user is asked first. Cancel writes nothing; Replace puts
+//   the new bundle in place of the old one(s) once it is complete, after the
 //   editor's unsaved changes to them are settled through
 //   Commands().SettleUnsavedChanges (Save writes them into the old copy;
 //   Cancel there writes nothing either and returns false, without a message).
-//   Replace is all or nothing: when either old copy cannot go to the Trash
-//   (looked at before anything is written) or the new bundle cannot take
-//   the name, the run fails and an old copy already trashed is put back;
-//   one that cannot go back (its name was taken meanwhile) stays in the
-//   Trash and the message says where.
-// - The pictures copy with a progress dialog when they take over a second;
-//   its Cancel writes nothing, trashes nothing and returns false, without a
-//   message.
+//   A replaced sandbox copy is replaced whole by an exact copy of the new
+//   bundle, nothing of the old one kept. Each name takes its new copy in one
+//   swap and the old copy then goes to the Trash, recorded under that name:
+//   whenever the run stops, a kill included, each name holds one whole
+//   widget, old or new. Replace is all or nothing: when either old copy
+//   cannot go to the Trash (looked at before anything is written, and again
+//   when it moves) or a new copy cannot take its name, the run fails and
+//   both names get their old copies back, from the Trash when one went
+//   already; one that cannot come back stays in the Trash, the new bundle
+//   keeps its name, and the message says where the old one is.
+// - The pictures, and for a Replace the new sandbox copy, copy with a
+//   progress dialog when they take over a second; its Cancel writes
+//   nothing, trashes nothing and returns false, without a message.
 // - Blank fMainPLIST is filled with CreatepListText; unset image fields get
 //   the support folder's "Default.png" (both backgrounds) and "Icon.png".
 // - An image whose source cannot be used (missing, not a regular file,

@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QtTest>
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "editor/main_window.h"
@@ -61,24 +64,29 @@ bool NoStagingLeft(const QString& widgets) {
 }
 
 // The moves of a Replace, failing where a test says: an old copy that will
-// not go to the Trash (while, optionally, something new takes the name of
-// one that already went), or a final rename that fails.
+// not go to the Trash (while, optionally, something new takes the hidden
+// name that the one already trashed left), or a new copy that cannot take
+// its name. Old copies are known by the real name they had.
 class FailingMover : public platform::Mover {
  public:
   QString failTrashOf;
-  QString appearAt;
-  bool failRename = false;
+  bool takeLeftName = false;
+  QString failSwapOf;
+  QString leftName;  // where the last old copy trashed lay
 
-  bool MoveToTrash(const QString& path, QString* trashedAt) override {
-    if (path != failTrashOf) return Mover::MoveToTrash(path, trashedAt);
-    if (!appearAt.isEmpty()) QDir().mkpath(appearAt);
+  bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs) override {
+    if (recordAs != failTrashOf) {
+      leftName = path;
+      return Mover::MoveToTrash(path, trashedAt, recordAs);
+    }
+    if (takeLeftName) QDir().mkpath(leftName);
     errno = EIO;
     return false;
   }
-  bool RenameNoReplace(const QString& from, const QString& to) override {
-    if (!failRename) return Mover::RenameNoReplace(from, to);
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) override {
+    if (dest != failSwapOf) return Mover::SwapIntoPlace(staging, dest, swapped);
     errno = EIO;
-    return false;
+    return QString();
   }
 };
 
@@ -98,6 +106,39 @@ struct Unmovable {
     else if (!path.isEmpty()) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 };
+
+// Kills the process by a real signal, as kill -9 would, right after the
+// Nth swap of a new copy into its name or the Nth move of an old copy to the
+// Trash: nothing of the run goes on.
+class KillingMover : public platform::Mover {
+ public:
+  int killAfterSwap = 0;
+  int killAfterTrash = 0;
+  int swaps = 0;
+  int trashed = 0;
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) override {
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped);
+    if (++swaps == killAfterSwap) ::raise(SIGKILL);
+    return oldAt;
+  }
+  bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs) override {
+    const bool moved = Mover::MoveToTrash(path, trashedAt, recordAs);
+    if (++trashed == killAfterTrash) ::raise(SIGKILL);
+    return moved;
+  }
+};
+
+// Which widget a name holds: "old" or "new" when it is one of them whole,
+// anything else says what lies there.
+QString WidgetAt(const QString& path, const QStringList& oldEntries) {
+  if (!QFileInfo::exists(path)) return "nothing";
+  const QStringList entries = Entries(path);
+  if (entries == oldEntries) return "old";
+  if (entries == BundleFiles("MyWidget") && ReadBytes(path + "/MyWidget.html") == StartingHtml().toUtf8() &&
+      ReadBytes(path + "/Default.png") == ReadBytes(SourceSupport() + "/Default.png"))
+    return "new";
+  return entries.join(",");
+}
 
 }  // namespace
 
@@ -122,6 +163,8 @@ class TestBundleWriter : public QObject {
   void failedRunLeavesNothing();
   void failedReplaceKeepsOldCopies_data();
   void failedReplaceKeepsOldCopies();
+  void killedReplaceLeavesWholeWidgets_data();
+  void killedReplaceLeavesWholeWidgets();
 };
 
 void TestBundleWriter::freshRunMatchesGolden() {
@@ -504,7 +547,10 @@ void TestBundleWriter::replaceQuestion() {
   }
   QCOMPARE(Entries(bundle), BundleFiles("MyWidget"));
   QCOMPARE(ReadBytes(bundle + "/MyWidget.html"), StartingHtml().toUtf8());
+  // The sandbox copy is the new bundle exactly, nothing of the old one kept.
   QCOMPARE(Entries(copy), BundleFiles("MyWidget"));
+  for (const QString& name : BundleFiles("MyWidget"))
+    QCOMPARE(ReadBytes(copy + "/" + name), ReadBytes(bundle + "/" + name));
   QCOMPARE(app.main().Widget().AbsolutePath(), copy);
   // The old ones are in the Trash, whole.
   QStringList trashed;
@@ -580,11 +626,11 @@ void TestBundleWriter::failedRunLeavesNothing() {
 }
 
 // Replace is all or nothing: when either old copy cannot go to the Trash or
-// the new bundle cannot take the name, both old copies are where they were
-// (the one already trashed put back), nothing new is installed, the Trash is
-// as before. Only something that took the old name meanwhile keeps a trashed
-// copy from going back; it is not replaced, and the message says where the
-// old one is.
+// a new copy cannot take its name, both old copies are where they were (the
+// one already trashed put back), nothing new is installed, the Trash is as
+// before. Only something that took the hidden name a trashed copy left keeps
+// it from coming back; the new bundle then keeps the name, whole, and the
+// message says where the old one is.
 void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
   QTest::addColumn<QString>("step");
   QTest::addColumn<QString>("cause");  // %1 the installed bundle, %2 the sandbox copy, %3 the Trash
@@ -597,8 +643,9 @@ void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
       << "fail sandbox" << ": the old widget \"%2\" cannot be moved to the Trash";
   QTest::newRow("installed copy's move fails")
       << "fail installed" << ": the old widget \"%1\" cannot be moved to the Trash";
-  QTest::newRow("final rename fails") << "fail rename" << "";
-  QTest::newRow("old name taken before the put-back")
+  QTest::newRow("installed name cannot be swapped") << "fail installed swap" << "";
+  QTest::newRow("sandbox name cannot be swapped") << "fail sandbox swap" << "";
+  QTest::newRow("hidden name taken before the put-back")
       << "name taken"
       << ": the old widget \"%1\" could not be put back and is in the Trash as \"%3/files/My Widget.wdgt\"";
 }
@@ -624,11 +671,13 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
     mover.failTrashOf = copy;
   } else if (step == "fail installed") {
     mover.failTrashOf = bundle;
-  } else if (step == "fail rename") {
-    mover.failRename = true;
+  } else if (step == "fail installed swap") {
+    mover.failSwapOf = bundle;
+  } else if (step == "fail sandbox swap") {
+    mover.failSwapOf = copy;
   } else if (step == "name taken") {
     mover.failTrashOf = copy;
-    mover.appearAt = bundle;
+    mover.takeLeftName = true;
   }
   env.messages.answers << platform::DialogButton::Action;
   WizardModel m = Started();
@@ -636,24 +685,90 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
   QCOMPARE(CreateNewWidget(m), false);
   QCOMPARE(Entries(copy), QStringList{"unsaved.txt"});
   QCOMPARE(ReadBytes(copy + "/unsaved.txt"), QByteArray("edits"));
-  QCOMPARE(Entries(env.userWidgets()), QStringList{"My Widget.wdgt"});
   cause.replace("%1", bundle).replace("%2", copy).replace("%3", trash);
   QCOMPARE(env.messages.messages, QStringList{"Error in create new widget" + cause});
   QVERIFY(NoStagingLeft(env.sandbox()));
   QCOMPARE(env.opener.files, QStringList());
   QVERIFY(app.main().Widget().IsNil());
   if (step == "name taken") {
-    // What took the name stays; the old bundle waits in the Trash, whole.
-    QCOMPARE(Entries(bundle), QStringList());
+    // What took the hidden name stays; the new bundle keeps the name, and
+    // the old one waits in the Trash, whole.
+    QCOMPARE(Entries(env.userWidgets()), (QStringList{QFileInfo(mover.leftName).fileName(), "My Widget.wdgt"}));
+    QCOMPARE(Entries(bundle), BundleFiles("MyWidget"));
     QCOMPARE(Entries(trash + "/files"), QStringList{"My Widget.wdgt"});
     QCOMPARE(Entries(trash + "/files/My Widget.wdgt"), (QStringList{"MyWidget.html", "old.txt"}));
     QCOMPARE(Entries(trash + "/info"), QStringList{"My Widget.wdgt.trashinfo"});
     return;
   }
+  QCOMPARE(Entries(env.userWidgets()), QStringList{"My Widget.wdgt"});
   QCOMPARE(Entries(bundle), (QStringList{"MyWidget.html", "old.txt"}));
   QCOMPARE(ReadBytes(bundle + "/MyWidget.html"), QByteArray("old page"));
   QCOMPARE(Entries(trash + "/files"), QStringList());
   QCOMPARE(Entries(trash + "/info"), QStringList());
+}
+
+// A Replace killed at any moment leaves a whole widget, old or new, under
+// the installed name and under the sandbox name; the next start removes only
+// hidden leftovers, and an old copy is either in its place or in the Trash.
+void TestBundleWriter::killedReplaceLeavesWholeWidgets_data() {
+  QTest::addColumn<int>("killAfterSwap");
+  QTest::addColumn<int>("killAfterTrash");
+  QTest::addColumn<QString>("installedAfter");
+  QTest::addColumn<QString>("sandboxAfter");
+  QTest::addColumn<QStringList>("inTheTrash");  // the entries of the trashed copies
+  QTest::newRow("the installed name swapped") << 1 << 0 << "new" << "old" << QStringList();
+  QTest::newRow("both names swapped") << 2 << 0 << "new" << "new" << QStringList();
+  QTest::newRow("the old installed copy trashed") << 0 << 1 << "new" << "new"
+                                                  << QStringList{"MyWidget.html", "old.txt"};
+  QTest::newRow("both old copies trashed") << 0 << 2 << "new" << "new"
+                                           << QStringList{"MyWidget.html", "old.txt", "unsaved.txt"};
+}
+
+void TestBundleWriter::killedReplaceLeavesWholeWidgets() {
+  QFETCH(int, killAfterSwap);
+  QFETCH(int, killAfterTrash);
+  QFETCH(QString, installedAfter);
+  QFETCH(QString, sandboxAfter);
+  QFETCH(QStringList, inTheTrash);
+  TestEnvironment env;
+  InstallSupport(env);
+  const QString bundle = env.userWidgets() + "/My Widget.wdgt";
+  const QString copy = env.sandbox() + "/My Widget.wdgt";
+  const QString trash = env.home() + "/.local/share/Trash/files";
+  env.writeFile(bundle + "/old.txt", "installed");
+  env.writeFile(bundle + "/MyWidget.html", "old page");
+  env.writeFile(copy + "/unsaved.txt", "edits");
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const struct rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    RunningApp app;
+    KillingMover mover;
+    mover.killAfterSwap = killAfterSwap;
+    mover.killAfterTrash = killAfterTrash;
+    const platform::Override<platform::Mover> moverInEffect(&mover);
+    env.messages.answers << platform::DialogButton::Action;
+    WizardModel m = Started();
+    ::_exit(CreateNewWidget(m) ? 0 : 1);
+  }
+  int status = 0;
+  QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child);
+  QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run was not killed where the row says");
+
+  QCOMPARE(WidgetAt(bundle, {"MyWidget.html", "old.txt"}), installedAfter);
+  QCOMPARE(WidgetAt(copy, {"unsaved.txt"}), sandboxAfter);
+  // The next start clears what the killed run left, and nothing else.
+  RunningApp next;
+  QCOMPARE(WidgetAt(bundle, {"MyWidget.html", "old.txt"}), installedAfter);
+  QCOMPARE(WidgetAt(copy, {"unsaved.txt"}), sandboxAfter);
+  QCOMPARE(Entries(env.userWidgets()), QStringList{"My Widget.wdgt"});
+  QCOMPARE(Entries(env.sandbox()), QStringList{"My Widget.wdgt"});
+  QStringList trashed;
+  for (const QString& name : Entries(trash))
+    for (const QString& inner : Entries(trash + "/" + name)) trashed << inner;
+  trashed.sort();
+  QCOMPARE(trashed, inTheTrash);
 }
 
 QTEST_MAIN(TestBundleWriter)
