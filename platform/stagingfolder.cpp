@@ -31,14 +31,15 @@ QString PendingFolder() {
 
 // Runs change on the list's lines (each path percent-encoded, so that any
 // byte of a name fits on a line) with the list locked against every other
-// process, and writes the list back when change says so.
+// process (a lock on its folder, which stays), and writes the list back
+// when change says so; an empty list goes, so that nothing is left over
+// once no operation is under way.
 template <class Change>
 void UpdatePending(Change change) {
   const QString folder = PendingFolder();
   std::error_code ec;
   fs::create_directories(ToPath(folder), ec);
-  const int lock = ::open(EncodePath(folder + QStringLiteral("/pending-folders.lock")).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int lock = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
   if (lock < 0) return;
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -50,8 +51,8 @@ void UpdatePending(Change change) {
   if (change(lines)) {
     // Only a clean-up reads it: a power cut that loses it leaves a hidden
     // folder behind, never a widget, so it is not synced to the disk.
-    WriteFileWhole(list, lines.isEmpty() ? QByteArray() : lines.join('\n') + '\n',
-                   FileWriter::Options{0600, false});
+    if (lines.isEmpty()) ::unlink(EncodePath(list).constData());
+    else WriteFileWhole(list, lines.join('\n') + '\n', FileWriter::Options{0600, false});
   }
   ::close(lock);
 }
