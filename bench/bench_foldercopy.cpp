@@ -50,36 +50,49 @@ int main(int argc, char** argv) {
   MakeTree(src, files, megabytes * 1024 * 1024);
   std::printf("tree: %d files, %lld MB, in %s\n", files, megabytes, qPrintable(tmp.path()));
 
-  // Copy: cp -r and the three copies the program makes take turns, each
-  // into a fresh destination, with the writes of the previous run flushed
-  // first so none pays for another; the order rotates run by run. Load
-  // builds under a staging name in a folder (the sandbox) and puts the copy
-  // in place whole; Save As copies to a new path the same way; Install
-  // copies over what is there.
+  // Copy: cp -r and the copies the program makes take turns, each into a
+  // fresh destination, with the writes of the previous run flushed first
+  // so none pays for another; the order rotates run by run. Load builds
+  // under a staging name in a folder (the sandbox) and puts the copy in
+  // place whole; Save As copies to a new path the same way; Install does
+  // as Load into the user's widget folder. The last two copy over an older
+  // copy of the same tree, put there (untimed) before: cp -r writing over
+  // its files, and Install building the new copy whole beside it, swapping
+  // it in and removing the old one.
   struct Contender {
     const char* name;
     std::function<bool(const QString&, const QString&)> copy;
+    bool overOlder = false;
+    size_t floor = 0;  // the cp -r it is measured against
     std::vector<double> ms;
   };
+  const auto cp = [](const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("cp"), arguments) == 0;
+  };
   std::vector<Contender> contenders{
-      {"cp -r",
-       [](const QString& from, const QString& to) {
-         return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
-       }},
+      {"cp -r", [&](const QString& from, const QString& to) { return cp({QStringLiteral("-r"), from, to}); }},
       {"Load (CopyFolderWhole)",
        [](const QString& from, const QString& to) { return platform::CopyFolderWhole(from, to).Ok(); }},
       {"Save As (CopyToNewPath)",
        [](const QString& from, const QString& to) { return platform::CopyToNewPath(from, to).Ok(); }},
-      {"Install (CopyEntireFolder)",
+      {"Install, new",
        [](const QString& from, const QString& to) {
-         return Prefs::CopyEntireFolder(platform::FolderItem(from), platform::FolderItem(to));
+         return Prefs::CopyEntireFolderQuietly(platform::FolderItem(from), platform::FolderItem(to)).Ok();
        }},
+      {"cp -r over an older copy",
+       [&](const QString& from, const QString& to) { return cp({QStringLiteral("-rT"), from, to}); }, true, 4},
+      {"Install over an older copy",
+       [](const QString& from, const QString& to) {
+         return Prefs::CopyEntireFolderQuietly(platform::FolderItem(from), platform::FolderItem(to)).Ok();
+       },
+       true, 4},
   };
   const QString dst = tmp.path() + QStringLiteral("/copy");
   for (int run = 0; run < runs; ++run) {
     for (size_t i = 0; i < contenders.size(); ++i) {
       Contender& c = contenders[(i + size_t(run)) % contenders.size()];
       Remove(dst);
+      if (c.overOlder && !cp({QStringLiteral("-r"), src, dst})) return 3;
       Sync();
       QElapsedTimer t;
       t.start();
@@ -88,16 +101,16 @@ int main(int argc, char** argv) {
     }
   }
   Remove(dst);
-  const double cp = Median(contenders[0].ms);
   std::printf("copy, median of %d (min-max):\n", runs);
   for (const Contender& c : contenders) {
     // Also the median of the run-by-run ratios: a run that the machine
     // slowed slows both copies of it.
+    const Contender& floor = contenders[c.floor];
     std::vector<double> paired;
-    for (size_t run = 0; run < c.ms.size(); ++run) paired.push_back(c.ms[run] / contenders[0].ms[run]);
-    std::printf("  %-28s %8.1f ms (%.1f-%.1f), ratio to cp -r %.3f (run by run %.3f)\n", c.name, Median(c.ms),
+    for (size_t run = 0; run < c.ms.size(); ++run) paired.push_back(c.ms[run] / floor.ms[run]);
+    std::printf("  %-28s %8.1f ms (%.1f-%.1f), ratio to %s %.3f (run by run %.3f)\n", c.name, Median(c.ms),
                 *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
-                Median(c.ms) / cp, Median(paired));
+                floor.name, Median(c.ms) / Median(floor.ms), Median(paired));
   }
 
   // LoadWidget of a 5,000-entry bundle: copied from a library and listed,

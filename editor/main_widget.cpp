@@ -213,10 +213,16 @@ bool Main::InstallWidget() {
                        QStringLiteral(" is no longer in the sandbox, so it cannot be saved."));
       return;
     }
-    const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, plan.target);
+    // Built whole beside the installed copy and put in its place in one
+    // step: a failed, killed or overtaken install leaves the old one whole.
+    platform::CopyControl control;
+    const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, plan.target, &control);
     if (!copied.Ok()) {
       platform::MsgBox(QStringLiteral("The widget ") + Quoted(source.Name()) +
-                       QStringLiteral(" could not be saved whole into your widget folder: ") + CopyProblem(copied));
+                       QStringLiteral(" could not be saved whole into your widget folder: ") +
+                       (copied.changedMeanwhile
+                            ? QStringLiteral("it changed while it was being saved, so nothing was replaced.")
+                            : CopyProblem(copied)));
       return;
     }
     if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
@@ -243,15 +249,21 @@ void Main::SaveWidgetAs() {
     if (plan.asksToReplace && !ConfirmReplaceWidget(name)) return;
     // Nothing installed whole: the editor keeps its widget, so a failed
     // install never looks like a new name.
-    platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, installed);
+    // Each copy is built whole and takes its name in one step, so that a
+    // failed or killed one never leaves part of a widget under that name.
+    platform::CopyControl control;
+    platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, installed, &control);
     if (copied.Ok() && plan.copiesInSandbox) {
       // The editor goes on with a sandbox copy under the new name, so that
       // every later operation finds an existing bundle.
-      copied = Prefs::CopyEntireFolderQuietly(source, copy);
+      copied = Prefs::CopyEntireFolderQuietly(source, copy, &control);
     }
     if (!copied.Ok()) {
       platform::MsgBox(QStringLiteral("The widget could not be saved whole as ") + Quoted(name) +
-                       QStringLiteral(": ") + CopyProblem(copied));
+                       QStringLiteral(": ") +
+                       (copied.changedMeanwhile
+                            ? QStringLiteral("it changed while it was being saved, so nothing was replaced.")
+                            : CopyProblem(copied)));
       return;
     }
     if (!installed.Directory() || !copy.Directory()) return;

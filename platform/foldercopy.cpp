@@ -113,6 +113,13 @@ int OpenSource(const fs::path& source, struct stat* st) {
   return in;
 }
 
+// The copy keeps the source's modification time; a file system that cannot
+// take it still has the bytes, which is what matters.
+void KeepModificationTime(int fd, const struct stat& st) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  ::futimens(fd, times);
+}
+
 // On failure errno holds the reason, and inSource (when given) whether it
 // was reading the source that failed.
 bool CopyFileInto(const fs::path& source, const fs::path& target, bool* inSource = nullptr,
@@ -124,7 +131,10 @@ bool CopyFileInto(const fs::path& source, const fs::path& target, bool* inSource
   if (inSource) *inSource = false;
   // The source's mode less the umask, as cp gives it; no sync per file.
   FileWriter out(FromPath(target), FileWriter::Options{int(st.st_mode & 0777), false});
-  if (out.Open() && !CopyBytes(in, out.Handle(), st.st_size, control)) out.Fail(errno);
+  if (out.Open()) {
+    if (CopyBytes(in, out.Handle(), st.st_size, control)) KeepModificationTime(out.Handle(), st);
+    else out.Fail(errno);
+  }
   ::close(in);
   // rename() refuses to put a file over a folder, so a folder is never replaced.
   const bool ok = out.Commit();
@@ -151,6 +161,7 @@ bool CopyFileFresh(const fs::path& source, const fs::path& target, bool* inSourc
   }
   bool ok = CopyBytes(in, out, st.st_size, control);
   int e = errno;
+  if (ok) KeepModificationTime(out, st);
   if (::close(out) != 0 && ok) {
     ok = false;
     e = errno;
@@ -328,9 +339,12 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, 
           }
           const bool file = entry.kind == Kind::File;
           bool inSource = false;
-          const bool copied = file ? (options.staging ? CopyFileFresh(s, d, &inSource, control)
-                                                      : CopyFileInto(s, d, &inSource, control))
-                                   : CopyLinkInto(s, d, &inSource, options.staging);
+          // A second name costs no bytes; across file systems, or past the
+          // file system's count of names, the bytes are copied after all.
+          const bool linked = file && options.link && options.staging && ::link(s.c_str(), d.c_str()) == 0;
+          const bool copied = linked || (file ? (options.staging ? CopyFileFresh(s, d, &inSource, control)
+                                                                 : CopyFileInto(s, d, &inSource, control))
+                                              : CopyLinkInto(s, d, &inSource, options.staging));
           if (copied) ++(file ? result.filesCopied : result.linksCopied);
           else if (errno == ECANCELED && Stopped(control)) result.cancelled = true;
           else Failed(result, s, errno, inSource);

@@ -30,8 +30,13 @@ struct FolderCopyResult {
   // The copy stopped because CopyControl::cancel was set; what it wrote is
   // incomplete.
   bool cancelled = false;
+  // A whole copy (CopyFolderWhole) found, before putting its result in
+  // place, that the source or the folder it was to replace is no longer the
+  // one it started from (another program put a new copy there, or took it
+  // away): what it read may be a mix of both, so it placed nothing.
+  bool changedMeanwhile = false;
 
-  bool Ok() const { return !refused && failures.isEmpty() && !cancelled; }
+  bool Ok() const { return !refused && failures.isEmpty() && !cancelled && !changedMeanwhile; }
   // The error of the first failure in writing the copy; 0 when none is known.
   int WriteError() const { return errorInSource ? 0 : error; }
 };
@@ -69,6 +74,11 @@ struct CopyOptions {
   // folder anyway.
   bool staging = false;
   CopyControl* control = nullptr;
+  // With Existing::Keep into a staging folder: a file that dest lacks is
+  // given a second name (a hard link) in place of a copy where the file
+  // system allows it, and copied where it does not. Only for a source that
+  // is about to go, since the two then share their bytes.
+  bool link = false;
 };
 
 // Copies the entries of the folder source into dest, to any depth; dest is
@@ -78,7 +88,8 @@ struct CopyOptions {
 // entries that only dest has are kept. A failed entry is recorded and the
 // rest is still copied. Paths are compared canonically for the refusal.
 // Folders the copy makes get the source folder's mode less the umask, as
-// cp -r gives them. The copy's own temporary files (".pellora-….tmp", left
+// cp -r gives them; each copied file keeps its source's modification time,
+// so that a fresh copy compares equal to its source by size and time. The copy's own temporary files (".pellora-….tmp", left
 // by a copy that was killed) are never copied, and stale ones in a folder
 // the copy writes into are removed unless a running writer holds them.
 FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, const CopyOptions& options = {});

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/foldercopy.h"
+#include "platform/stagingfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -119,9 +120,11 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
     fs::path path;
     int hold = -1;
     bool placed = false;
+    bool remembered = false;
     ~Temporary() {
       if (!placed && !path.empty()) RemoveTree(path);
       if (hold >= 0) ::close(hold);
+      if (remembered) ForgetPending(FromPath(path));
     }
   } tmp;
   if (S_ISDIR(st.st_mode)) {
@@ -135,6 +138,10 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
     }
     // Held while it is built, so that no clean-up takes it away meanwhile.
     tmp.hold = HoldTemporary(FromPath(tmp.path));
+    // Beside a destination outside the libraries no start-up clean-up
+    // looks: the list of folders under way tells it where a killed copy lies.
+    RememberPending(FromPath(tmp.path));
+    tmp.remembered = true;
     // Nobody sees the folder before its rename: its files need no
     // temporary names of their own.
     const FolderCopyResult copied =
@@ -211,17 +218,39 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
   if (const int e = CheckRemovable(src, &kept)) return Fail(e);
   const NewPathResult copied = CopyInPlace(source, st, dest, dst, &kept, control);
   if (!copied.Ok()) return copied;
-  std::error_code ec;
-  fs::remove_all(src, ec);
-  if (!ec) return {};
-  // The source could not go after all: what was removed of it comes back
-  // from the copy, and the copy goes. Should that fail too, both stay, so
-  // that nothing is lost.
-  const int error = ec.value();
-  if (CopyBackMissing(dst, src)) {
-    Restore(src, kept, false);
-    RemoveTree(dst);
+  // The source first leaves its name for a hidden one, held, and only then
+  // goes: a removal that is killed half-way leaves a hidden leftover for the
+  // next start to take, never a half-removed widget under its name.
+  const int hold = HoldTemporary(source);
+  fs::path aside;
+  for (int attempt = 0;; ++attempt) {
+    aside = TempBeside(src);
+    if (RenameNoReplace(source, FromPath(aside))) break;
+    const int e = errno;
+    if (e != EEXIST || attempt == 8) {
+      // The source keeps its name and stays whole: the copy goes again.
+      if (hold >= 0) ::close(hold);
+      RemoveTree(dst);
+      return Fail(e);
+    }
   }
+  RememberPending(FromPath(aside));
+  std::error_code ec;
+  fs::remove_all(aside, ec);
+  if (hold >= 0) ::close(hold);
+  if (!ec) {
+    ForgetPending(FromPath(aside));
+    return {};
+  }
+  // The source could not go after all: what was removed of it comes back
+  // from the copy, under its own name again, and the copy goes. Should that
+  // fail too, both stay, so that nothing is lost.
+  const int error = ec.value();
+  if (CopyBackMissing(dst, aside)) {
+    Restore(aside, kept, false);
+    if (RenameNoReplace(FromPath(aside), source)) RemoveTree(dst);
+  }
+  ForgetPending(FromPath(aside));
   return Fail(error);
 }
 

@@ -22,7 +22,10 @@ NewPathResult RenameNoReplaceErr(const QString& from, const QString& to);
 // link) to dest, which must not exist. The copy is built under a temporary
 // name beside dest (".pellora-new-….tmp", see IsNewPathTemporaryName) and
 // put in place only when complete; a failed copy leaves nothing behind, and
-// one that was killed is cleaned away by the next copy or move beside it. Refuses (EINVAL) a dest that is source or lies inside it.
+// one that was killed is cleaned away by the next copy or move beside it,
+// or by the next start wherever it lies (RemovePendingLeftovers,
+// platform/stagingfolder.h). Refuses (EINVAL) a dest that is source or lies
+// inside it.
 // A cancel through control (platform/foldercopy.h), seen at any time before
 // the rename, fails with ECANCELED and leaves nothing behind.
 NewPathResult CopyToNewPath(const QString& source, const QString& dest, CopyControl* control = nullptr);
@@ -30,7 +33,9 @@ NewPathResult CopyToNewPath(const QString& source, const QString& dest, CopyCont
 // Moves source to dest, which must not exist, also into another folder.
 // Across file systems it copies (as above, keeping every entry's mode and
 // times as a rename does) and removes the source only after the copy is
-// complete; a source that could not be removed (a read-only folder in it) is
+// complete, first renaming it to a hidden name beside it (so that a removal
+// killed half-way leaves a hidden leftover, never a half-removed entry
+// under its name); a source that could not be removed (a read-only folder in it) is
 // refused before anything is copied, so the move happens whole or not at
 // all. Refuses (EINVAL) a dest inside the source. A cancel through control
 // during the copy fails with ECANCELED; the source stays where it was.

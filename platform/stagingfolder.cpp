@@ -1,12 +1,15 @@
 #include "platform/stagingfolder.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
+#include <QDir>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,44 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
+// The list of hidden folders under way, and the file whose lock guards it:
+// in the user's state folder, where any process of the user finds them.
+QString PendingFolder() {
+  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  return (state.startsWith(u'/') ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
+         QStringLiteral("/pellora");
+}
+
+// Runs change on the list's lines (each path percent-encoded, so that any
+// byte of a name fits on a line) with the list locked against every other
+// process (a lock on its folder, which stays), and writes the list back
+// when change says so; an empty list goes, so that nothing is left over
+// once no operation is under way.
+template <class Change>
+void UpdatePending(Change change) {
+  const QString folder = PendingFolder();
+  std::error_code ec;
+  fs::create_directories(ToPath(folder), ec);
+  const int lock = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (lock < 0) return;
+  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const QString list = folder + QStringLiteral("/pending-folders");
+  QByteArray bytes;
+  ReadWholeFile(list, &bytes);
+  QByteArrayList lines = bytes.split('\n');
+  lines.removeAll(QByteArray());
+  if (change(lines)) {
+    // Only a clean-up reads it: a power cut that loses it leaves a hidden
+    // folder behind, never a widget, so it is not synced to the disk.
+    if (lines.isEmpty()) ::unlink(EncodePath(list).constData());
+    else WriteFileWhole(list, lines.join('\n') + '\n', FileWriter::Options{0600, false});
+  }
+  ::close(lock);
+}
+
+QByteArray PendingLine(const QString& path) { return EncodePath(path).toPercentEncoding("/"); }
+
 // The staging folders this process is filling, each held (HoldTemporary) so
 // that the clean-up of another operation leaves it alone. A copy may run on
 // a worker thread while the window's thread makes another one.
@@ -27,31 +68,85 @@ std::map<QString, int>& Held() {
   return held;
 }
 
+// Holds path (already locked as hold) until Release, and notes it in the
+// list of folders under way.
+void Keep(const QString& path, int hold) {
+  {
+    const std::lock_guard<std::mutex> lock(heldLock);
+    Held()[path] = hold;
+  }
+  RememberPending(path);
+}
+
 void Release(const QString& path) {
-  const std::lock_guard<std::mutex> lock(heldLock);
-  auto& held = Held();
-  const auto it = held.find(path);
-  if (it == held.end()) return;
-  ::close(it->second);
-  held.erase(it);
+  {
+    const std::lock_guard<std::mutex> lock(heldLock);
+    auto& held = Held();
+    const auto it = held.find(path);
+    if (it == held.end()) return;
+    ::close(it->second);
+    held.erase(it);
+  }
+  ForgetPending(path);
 }
 
 // A staging folder that got its real name (or went away) needs no hold.
 void ReleaseFinished() {
-  const std::lock_guard<std::mutex> lock(heldLock);
-  auto& held = Held();
-  for (auto it = held.begin(); it != held.end();) {
-    struct stat st;
-    if (::lstat(EncodePath(it->first).constData(), &st) == 0) {
-      ++it;
-      continue;
+  QStringList finished;
+  {
+    const std::lock_guard<std::mutex> lock(heldLock);
+    auto& held = Held();
+    for (auto it = held.begin(); it != held.end();) {
+      struct stat st;
+      if (::lstat(EncodePath(it->first).constData(), &st) == 0) {
+        ++it;
+        continue;
+      }
+      ::close(it->second);
+      finished << it->first;
+      it = held.erase(it);
     }
-    ::close(it->second);
-    it = held.erase(it);
   }
+  for (const QString& path : finished) ForgetPending(path);
 }
 
 }  // namespace
+
+void RememberPending(const QString& path) {
+  const QByteArray line = PendingLine(path);
+  UpdatePending([&](QByteArrayList& lines) {
+    if (lines.contains(line)) return false;
+    lines << line;
+    return true;
+  });
+}
+
+void ForgetPending(const QString& path) {
+  const QByteArray line = PendingLine(path);
+  UpdatePending([&](QByteArrayList& lines) { return lines.removeAll(line) > 0; });
+}
+
+void RemovePendingLeftovers() {
+  UpdatePending([](QByteArrayList& lines) {
+    const qsizetype before = lines.size();
+    lines.removeIf([](const QByteArray& line) {
+      const QString path = DecodePath(QByteArray::fromPercentEncoding(line));
+      // Only a hidden folder of ours is ever taken, whatever the list says.
+      if (!path.startsWith(u'/') || !IsNewPathTemporaryName(path.mid(path.lastIndexOf(u'/') + 1))) return true;
+      struct stat st;
+      if (::lstat(EncodePath(path).constData(), &st) != 0) return errno == ENOENT;
+      if (!S_ISDIR(st.st_mode)) return true;
+      // A running operation, here or in another process, holds its own.
+      const int hold = HoldTemporary(path);
+      if (hold < 0) return false;
+      std::error_code ec;
+      fs::remove_all(ToPath(path), ec);
+      ::close(hold);
+      return !ec;
+    });
+    return lines.size() != before;
+  });
+}
 
 QString CreateStagingFolder(const QString& parent) {
   ReleaseFinished();
@@ -63,8 +158,7 @@ QString CreateStagingFolder(const QString& parent) {
     if (::mkdir(EncodePath(path).constData(), 0777) == 0) {
       const int hold = ::open(EncodePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
       if (hold >= 0 && HoldCreatedTemporary(hold, path)) {
-        const std::lock_guard<std::mutex> lock(heldLock);
-        Held()[path] = hold;
+        Keep(path, hold);
         return path;
       }
       // A clean-up beside it took it before it was held: another name.
@@ -101,12 +195,8 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
   const int e = errno;
   if (!placed) RenameNoReplace(aside, dest);
   if (hold >= 0) {
-    if (placed) {
-      const std::lock_guard<std::mutex> lock(heldLock);
-      Held()[aside] = hold;
-    } else {
-      ::close(hold);
-    }
+    if (placed) Keep(aside, hold);
+    else ::close(hold);
   }
   errno = e;
   return placed ? aside : QString();
@@ -122,9 +212,26 @@ bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt,
   return RenameNoReplace(dest, staging) && RenameNoReplace(oldAt, dest);
 }
 
+namespace {
+
+bool SameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when path still names the entry noted as was.
+bool StillThere(const QString& path, const struct stat& was) {
+  struct stat now;
+  return ::lstat(EncodePath(path).constData(), &now) == 0 && SameEntry(now, was);
+}
+
+}  // namespace
+
 FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control, OldCopy old) {
   FolderCopyResult result;
   const QString parent = dest.left(dest.lastIndexOf(u'/'));
+  // The source as it is now: should another program (another Pellora
+  // saving or loading the same widget) put a new copy in its place or take
+  // it away meanwhile, what this copy read may be part old, part new.
+  struct stat sourceWas;
+  const bool sourceNoted = ::lstat(EncodePath(source).constData(), &sourceWas) == 0;
   struct stat there;
   const bool exists = ::lstat(EncodePath(dest).constData(), &there) == 0;
   // A link in dest's place is never written through, nor replaced.
@@ -155,7 +262,11 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
   // it is complete: its files need no temporary names of their own.
   result = CopyFolderContents(source, staging, CopyOptions{Existing::Replace, true, control});
   if (result.Ok() && exists) {
-    const FolderCopyResult kept = CopyFolderContents(dest, staging, CopyOptions{Existing::Keep, true, control});
+    // The old folder goes once the new one is in place, so what only it has
+    // can take a second name instead of a copy; one that goes to the Trash
+    // keeps bytes of its own.
+    const FolderCopyResult kept =
+        CopyFolderContents(dest, staging, CopyOptions{Existing::Keep, true, control, old == OldCopy::Remove});
     result.refused = kept.refused;
     result.cancelled = kept.cancelled;
     result.failures << kept.failures;
@@ -169,6 +280,12 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
   }
   // A cancel that came after the last entry still wins: nothing is placed.
   if (control && control->Cancelled()) result.cancelled = true;
+  // Nothing read from a source or an old folder that changed meanwhile is
+  // put in place; a copy that failed because its source went away says so.
+  if (!result.refused && (!sourceNoted || !StillThere(source, sourceWas) || (exists && !StillThere(dest, there)))) {
+    result.changedMeanwhile = true;
+    return result;
+  }
   if (result.Ok()) {
     // The folder's own mode: the old folder's, or the source's as a copy
     // into a new folder gives it.
@@ -182,6 +299,13 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
       bool swapped = false;
       const QString oldAt = SwapIntoPlace(staging, dest, &swapped);
       placed = !oldAt.isEmpty();
+      // Another copy put in place just before this one took its place:
+      // that one stays.
+      if (placed && !StillThere(oldAt, there)) {
+        SwapBack(staging, dest, oldAt, swapped);
+        result.changedMeanwhile = true;
+        return result;
+      }
       if (placed && old == OldCopy::Trash && !MoveToTrash(oldAt, nullptr, dest)) {
         // Never deleted in place of the Trash: the old folder goes back.
         const int e = errno != 0 ? errno : EIO;

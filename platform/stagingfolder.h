@@ -25,7 +25,10 @@ enum class OldCopy { Remove, Trash };
 // dest's place is refused. A cancel through control, seen at any time
 // before the result takes dest's place, leaves dest as it was. With
 // OldCopy::Trash an old dest that no Trash takes is put back in its place,
-// and the copy fails with the Trash's error.
+// and the copy fails with the Trash's error. When source or the old dest is
+// found to be another folder than at the start (another program put a new
+// copy there or took it away), nothing is placed and the result says
+// changedMeanwhile.
 FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control = nullptr,
                                  OldCopy old = OldCopy::Remove);
 
@@ -39,6 +42,19 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
 // Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
 // one back to staging. Best effort; true when the old one is back.
 bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt, bool swapped);
+
+// The hidden folders under way (staging folders, a moved widget on its way
+// out) are noted in a list in the user's state folder ($XDG_STATE_HOME/
+// pellora, by default ~/.local/state/pellora), locked while it changes, so
+// that a start after a kill finds them wherever they lie. Remember adds path
+// to it and Forget takes it off; CreateStagingFolder remembers its folder
+// and RemoveFolderTree forgets it.
+void RememberPending(const QString& path);
+void ForgetPending(const QString& path);
+// Removes the folders of that list that no running operation, in this
+// process or another one, holds (HoldTemporary), and takes them off the
+// list with those that are gone.
+void RemovePendingLeftovers();
 
 // Deletes a folder and everything in it; symbolic links inside are removed
 // as links, never followed. True when nothing is left at path.

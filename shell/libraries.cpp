@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/stagingfolder.h"
 
 using platform::FolderItem;
 
@@ -47,6 +48,9 @@ const WidgetLibraries& SettleWidgetLibraries() {
   for (const auto& [library, depth] :
        {std::pair{found.personal, 2}, {found.sandbox, 2}, {found.system, 0}, {found.examples, 0}})
     if (!library.IsNil()) platform::RemoveLeftovers(library.AbsolutePath(), depth);
+  // And wherever else a killed copy or move left one of its hidden folders
+  // (a copy saved to the desktop, say).
+  platform::RemovePendingLeftovers();
   return found;
 }
 

@@ -21,8 +21,9 @@ platform::FolderItem SystemWidgetLibrary();
 
 // Looks the folders up in the home folder and on the mounted volumes as they
 // are now, creating the sandbox (with its parents) when it is missing, and
-// removes what killed operations left in them (see RemoveLeftovers) unless
-// a running one still holds it. The result becomes the one
+// removes what killed operations left in them (see RemoveLeftovers), and
+// the hidden folders they left elsewhere (RemovePendingLeftovers), unless a
+// running one still holds it. The result becomes the one
 // CurrentWidgetLibraries() gives.
 const WidgetLibraries& SettleWidgetLibraries();
 

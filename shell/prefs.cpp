@@ -1,6 +1,7 @@
 #include "shell/prefs.h"
 
 #include "platform/messages.h"
+#include "platform/stagingfolder.h"
 
 namespace Prefs {
 
@@ -15,13 +16,14 @@ bool CopyEntireFolder(const platform::FolderItem& source, const platform::Folder
 }
 
 platform::FolderCopyResult CopyEntireFolderQuietly(const platform::FolderItem& source,
-                                                   const platform::FolderItem& dest) {
+                                                   const platform::FolderItem& dest,
+                                                   platform::CopyControl* control) {
   if (source.IsNil() || !source.Exists() || dest.IsNil()) {
     platform::FolderCopyResult refused;
     refused.refused = true;
     return refused;
   }
-  return platform::CopyFolderContents(source.AbsolutePath(), dest.AbsolutePath());
+  return platform::CopyFolderWhole(source.AbsolutePath(), dest.AbsolutePath(), control);
 }
 
 }  // namespace Prefs

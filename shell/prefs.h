@@ -17,8 +17,13 @@ namespace Prefs {
 bool CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest);
 
 // The same copy without a message, for callers that say themselves what
-// failed. A nil or missing source or a nil dest gives a refused result.
+// failed, and made whole (platform::CopyFolderWhole): the result is built
+// under a hidden name beside dest and takes dest's place in one step, so
+// that a copy that fails, is killed or finds its source changed meanwhile
+// leaves dest as it was. Entries that only dest has are kept as well. A nil
+// or missing source or a nil dest gives a refused result.
 platform::FolderCopyResult CopyEntireFolderQuietly(const platform::FolderItem& source,
-                                                   const platform::FolderItem& dest);
+                                                   const platform::FolderItem& dest,
+                                                   platform::CopyControl* control = nullptr);
 
 }  // namespace Prefs

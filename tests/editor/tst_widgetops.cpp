@@ -20,6 +20,8 @@
 #include "editor/widgetsaveaswin.h"
 #include "platform/files.h"
 #include "platform/folderitem.h"
+#include "platform/override.h"
+#include "support/doubles/foldertree.h"
 #include "support/doubles/otherholder.h"
 #include "support/doubles/smalldisk.h"
 #include "support/fixture.h"
@@ -131,6 +133,8 @@ class TestWidgetOps : public QObject {
   void saveAsOverAnotherWidget();
   void saveAsDismissed_data();
   void saveAsDismissed();
+  void installOverAnInstallIsWholeOrNothing_data();
+  void installOverAnInstallIsWholeOrNothing();
   void nothingLoadedDoesNothing();
   void preview_data();
   void preview();
@@ -862,6 +866,73 @@ void TestWidgetOps::saveAsDismissed() {
   QCOMPARE(Entries(env.sandbox()), sandboxBefore);
   QVERIFY(!WidgetSaveAsWin::Existing());
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// The installed copy is either left as it was or replaced whole: on a
+// disk that fills half-way, and when a second Pellora puts a new sandbox
+// copy in place of the one being saved (its Load of the same widget). Save
+// As never leaves part of a widget under the new name.
+void TestWidgetOps::installOverAnInstallIsWholeOrNothing_data() {
+  QTest::addColumn<QString>("operation");
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<QString>("problem");
+  const QString full = "the disk is full.";
+  const QString changed = "it changed while it was being saved, so nothing was replaced.";
+  QTest::newRow("Save, the disk fills") << "save" << "full disk" << full;
+  QTest::newRow("Save, the sandbox copy replaced") << "save" << "replaced" << changed;
+  QTest::newRow("Save, the sandbox copy removed") << "save" << "removed" << changed;
+  QTest::newRow("Save As, the disk fills") << "save as" << "full disk" << full;
+  QTest::newRow("Save As, the sandbox copy replaced") << "save as" << "replaced" << changed;
+}
+
+void TestWidgetOps::installOverAnInstallIsWholeOrNothing() {
+  QFETCH(QString, operation);
+  QFETCH(QString, fault);
+  QFETCH(QString, problem);
+  TestEnvironment env;
+  // Pages of the small disk: the installed copy takes 40 of its 100, the
+  // new one 120 more.
+  const QString bundle = env.sandbox() + "/Huge.wdgt";
+  const QString other = env.root() + "/Other/Huge.wdgt";
+  for (int i = 0; i < 40; ++i) {
+    const QString name = QStringLiteral("/data/%1.dat").arg(i, 3, 10, QChar(u'0'));
+    env.writeFile(bundle + name, QByteArray(3 * 4096, 'n'));
+    env.writeFile(other + name, "another instance's");
+  }
+  env.makeFolder(env.userWidgets());
+  std::unique_ptr<SmallDisk> disk;
+  if (fault == "full disk") {
+    disk = std::make_unique<SmallDisk>(env.userWidgets(), "400k");
+    if (!disk->valid()) QSKIP("cannot mount a small file system here (needs root and mount rights)");
+  }
+  const QString installed = env.userWidgets() + "/Huge.wdgt";
+  for (int i = 0; i < 40; ++i)
+    env.writeFile(installed + QStringLiteral("/data/%1.dat").arg(i, 3, 10, QChar(u'0')), QByteArray(4096, 'o'));
+  env.writeFile(installed + "/mine.js", "only installed");
+  const QStringList before = FolderTree(env.userWidgets());
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  ReplaceAt replace(10, bundle, fault == "replaced" ? other : QString());
+  const platform::Override<platform::CopyObserver> observe(fault == "full disk" ? nullptr : &replace);
+  QString text;
+  if (operation == "save") {
+    m.SaveWidget();
+    text = "The widget \"Huge.wdgt\" could not be saved whole into your widget folder: ";
+  } else {
+    PromptAnswer seen;
+    AnswerPrompt(&seen, QStringLiteral("Cut.wdgt"));
+    m.SaveWidgetAs();
+    text = "The widget could not be saved whole as \"Cut.wdgt\": ";
+    QCOMPARE(m.Widget().AbsolutePath(), bundle);
+  }
+  QCOMPARE(env.messages.messages.size(), 1);
+  QVERIFY2(env.messages.messages.first().startsWith(text), qPrintable(env.messages.messages.first()));
+  QVERIFY2(env.messages.messages.first().endsWith(problem), qPrintable(env.messages.messages.first()));
+  // The library as it was: the older install whole, nothing under the new
+  // name, no hidden folder left.
+  QCOMPARE(FolderTree(env.userWidgets()), before);
+  QVERIFY(env.opener.files.isEmpty());
 }
 
 void TestWidgetOps::nothingLoadedDoesNothing() {

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/folderitem.h"
 #include "platform/foldercopy.h"
+#include "platform/stagingfolder.h"
 #include "support/doubles/environment.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +73,8 @@ class TestFolderCopy : public QObject {
   void singleEntryCopyReplacesButNeverAFolder();
   void copyFaults_data();
   void copyFaults();
+  void copiesKeepModificationTimes_data();
+  void copiesKeepModificationTimes();
 };
 
 void TestFolderCopy::copiesTreeWithLinksAndSkipsSpecialFiles() {
@@ -388,4 +391,39 @@ void TestFolderCopy::copyFaults() {
 }
 
 QTEST_MAIN(TestFolderCopy)
+// A fresh copy compares equal to its source by size and modification time,
+// however it was made: into a new folder, over older files, or whole.
+void TestFolderCopy::copiesKeepModificationTimes_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("into a new folder") << "new";
+  QTest::newRow("over older files") << "over";
+  QTest::newRow("whole, over an older copy") << "whole";
+}
+
+void TestFolderCopy::copiesKeepModificationTimes() {
+  QFETCH(QString, how);
+  TestEnvironment env;
+  const QString src = env.makeFolder(env.root() + "/src");
+  const QStringList names{"index.html", "Images/back.png"};
+  for (const QString& name : names) {
+    const QString path = env.writeFile(src + u'/' + name, "new");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+  }
+  const QString dst = env.root() + "/dst";
+  if (how != "new")
+    for (const QString& name : names) env.writeFile(dst + u'/' + name, "old and longer");
+  const platform::FolderCopyResult r =
+      how == "whole" ? platform::CopyFolderWhole(src, dst) : platform::CopyFolderContents(src, dst);
+  QVERIFY(r.Ok());
+  for (const QString& name : names) {
+    struct stat a, b;
+    QVERIFY(::stat(QFile::encodeName(src + u'/' + name).constData(), &a) == 0);
+    QVERIFY(::stat(QFile::encodeName(dst + u'/' + name).constData(), &b) == 0);
+    QCOMPARE(b.st_size, a.st_size);
+    QCOMPARE(b.st_mtim.tv_sec, a.st_mtim.tv_sec);
+    QCOMPARE(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
+  }
+}
+
 #include "tst_foldercopy.moc"

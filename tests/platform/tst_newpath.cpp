@@ -8,11 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <map>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -91,6 +93,7 @@ class TestNewPath : public QObject {
   void copyOntoAFullDiskSaysSo_data();
   void copyOntoAFullDiskSaysSo();
   void killedCopyIsCleanedByTheNext();
+  void moveKilledWhileRemovingItsSource();
 };
 
 void TestNewPath::refusals_data() {
@@ -405,6 +408,41 @@ void TestNewPath::killedCopyIsCleanedByTheNext() {
   QCOMPARE(platform::ListFolderNames(root + "/Lib"), QStringList{"Keep.wdgt"});
   QVERIFY(CopyToNewPath(root + "/Clock.wdgt", root + "/Lib/Copy.wdgt").Ok());
   QCOMPARE(Names(root + "/Lib"), (QStringList{"Copy.wdgt", "Keep.wdgt"}));
+}
+
+// A move across file systems is killed just as its copy is complete, while
+// the source is being removed: under its name the source is whole or gone,
+// never half-removed, and what is left of it is a hidden leftover that the
+// clean-up takes.
+void TestNewPath::moveKilledWhileRemovingItsSource() {
+  QTemporaryDir local;
+  QTemporaryDir shm(QStringLiteral("/dev/shm/pellora-test-XXXXXX"));
+  if (!shm.isValid()) QSKIP("no /dev/shm");
+  struct stat a, b;
+  QVERIFY(::stat(QFile::encodeName(local.path()).constData(), &a) == 0);
+  QVERIFY(::stat(QFile::encodeName(shm.path()).constData(), &b) == 0);
+  if (a.st_dev == b.st_dev) QSKIP("/dev/shm is on the same file system here");
+  const QString source = local.path() + "/Huge.wdgt", dest = shm.path() + "/Huge.wdgt";
+  MakeBundle(source);
+  for (int i = 0; i < 3000; ++i) Write(source + QStringLiteral("/data/%1.dat").arg(i), "d");
+  const QStringList tree = Tree(source);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(MoveToNewPath(source, dest).Ok() ? 0 : 1);
+  QVERIFY(pid > 0);
+  // Killed the moment the copy has its name.
+  struct stat st;
+  int status = 0;
+  while (::lstat(QFile::encodeName(dest).constData(), &st) != 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+
+  QCOMPARE(Tree(dest), tree);
+  if (QFileInfo::exists(source)) QCOMPARE(Tree(source), tree);
+  platform::RemoveLeftovers(local.path());
+  QVERIFY(Names(local.path()).isEmpty() || Names(local.path()) == QStringList{"Huge.wdgt"});
+  if (QFileInfo::exists(source)) QCOMPARE(Tree(source), tree);
 }
 
 QTEST_MAIN(TestNewPath)

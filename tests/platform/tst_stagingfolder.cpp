@@ -82,6 +82,10 @@ class TestStagingFolder : public QObject {
   void copyWhole();
   void copyWholeRefusesALinkInItsPlace();
   void copyWholeKeepsAFileInItsPlace();
+  void copyWholeOfAFolderThatChanges_data();
+  void copyWholeOfAFolderThatChanges();
+  void copyWholeLinksWhatOnlyTheOldCopyHas();
+  void pendingFoldersOfTwoProcesses();
 };
 
 // One leftover in a library-like tree, cleaned to a given depth.
@@ -300,6 +304,105 @@ void TestStagingFolder::copyWholeKeepsAFileInItsPlace() {
   QCOMPARE(result.error, ENOTDIR);
   QCOMPARE(Read(sandbox + "/A.wdgt"), QByteArray("a file"));
   QCOMPARE(Entries(sandbox), QStringList{"A.wdgt"});
+}
+
+// Another program puts a new copy in the place of the source or of the
+// older copy half-way (a Load or Save of a second Pellora), or takes the
+// source away: nothing read from a mix is put in place.
+void TestStagingFolder::copyWholeOfAFolderThatChanges_data() {
+  QTest::addColumn<bool>("previous");  // an older copy is at the destination
+  QTest::addColumn<QString>("changes");
+  QTest::newRow("new copy, the source replaced") << false << "source replaced";
+  QTest::newRow("new copy, the source removed") << false << "source removed";
+  QTest::newRow("over an older copy, the source replaced") << true << "source replaced";
+  QTest::newRow("over an older copy, the source removed") << true << "source removed";
+  QTest::newRow("over an older copy that is replaced") << true << "old copy replaced";
+}
+
+void TestStagingFolder::copyWholeOfAFolderThatChanges() {
+  QFETCH(bool, previous);
+  QFETCH(QString, changes);
+  TestEnvironment env;
+  const QString source = env.root() + "/Sandbox/Huge.wdgt";
+  for (int i = 0; i < 30; ++i)
+    env.writeFile(source + QStringLiteral("/data/%1.dat").arg(i, 3, 10, QChar(u'0')), "v2");
+  const QString other = env.root() + "/Other/Huge.wdgt";
+  for (int i = 0; i < 30; ++i)
+    env.writeFile(other + QStringLiteral("/data/%1.dat").arg(i, 3, 10, QChar(u'0')), "v3");
+  const QString library = env.makeFolder(env.root() + "/Widgets");
+  const QString dest = library + "/Huge.wdgt";
+  if (previous) {
+    for (int i = 0; i < 30; ++i)
+      env.writeFile(dest + QStringLiteral("/data/%1.dat").arg(i, 3, 10, QChar(u'0')), "v1");
+    env.writeFile(dest + "/mine.js", "only installed");
+  }
+  const QStringList otherTree = FolderTree(other);
+  const QStringList before = FolderTree(dest);
+
+  ReplaceAt replace(12, changes == "old copy replaced" ? dest : source,
+                    changes.endsWith("replaced") ? other : QString());
+  const platform::Override<platform::CopyObserver> observe(&replace);
+  platform::CopyControl control;
+  const platform::FolderCopyResult result = platform::CopyFolderWhole(source, dest, &control);
+  QVERIFY(replace.done);
+  QVERIFY(!result.Ok());
+  QVERIFY(result.changedMeanwhile);
+  QVERIFY(!result.cancelled);
+  // The destination is what stood there last: the older copy, nothing, or
+  // the other program's new copy; no staging folder is left beside it.
+  QCOMPARE(FolderTree(dest), changes == "old copy replaced" ? otherTree : before);
+  QCOMPARE(Entries(library).filter(".pellora-"), QStringList());
+}
+
+// What only the older copy has is kept by a second name, not a copy of its
+// bytes; the older copy itself is gone.
+void TestStagingFolder::copyWholeLinksWhatOnlyTheOldCopyHas() {
+  TestEnvironment env;
+  const QString source = env.root() + "/Sandbox/A.wdgt";
+  env.writeFile(source + "/index.html", "new page");
+  const QString dest = env.root() + "/Widgets/A.wdgt";
+  env.writeFile(dest + "/index.html", "old page");
+  const QString kept = env.writeFile(dest + "/Images/kept.png", "kept");
+  struct stat was;
+  QVERIFY(::lstat(QFile::encodeName(kept).constData(), &was) == 0);
+  QVERIFY(platform::CopyFolderWhole(source, dest).Ok());
+  struct stat now;
+  QVERIFY(::lstat(QFile::encodeName(kept).constData(), &now) == 0);
+  QCOMPARE(now.st_ino, was.st_ino);
+  QCOMPARE(now.st_nlink, nlink_t(1));
+  QCOMPARE(Read(dest + "/index.html"), QByteArray("new page"));
+  QCOMPARE(Entries(env.root() + "/Widgets"), QStringList{"A.wdgt"});
+}
+
+// Two processes note their hidden folders in the one list at the same
+// time: none is lost, so a later start finds every one that nobody holds,
+// and leaves the one a running copy holds.
+void TestStagingFolder::pendingFoldersOfTwoProcesses() {
+  TestEnvironment env;
+  const QString place = env.makeFolder(env.root() + "/Desktop");
+  QStringList folders[2];
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 40; ++i)
+      folders[p] << env.makeFolder(place + QStringLiteral("/.pellora-new-%1%2").arg(p + 1, 2, 10, QChar(u'0')).arg(i, 14, 10, QChar(u'0')));
+  pid_t pids[2];
+  for (int p = 0; p < 2; ++p) {
+    pids[p] = ::fork();
+    if (pids[p] == 0) {
+      for (const QString& folder : folders[p]) platform::RememberPending(folder);
+      ::_exit(0);
+    }
+    QVERIFY(pids[p] > 0);
+  }
+  for (const pid_t pid : pids) {
+    int status = -1;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const QString held = folders[1].takeLast();
+  const OtherProcessHold other(held);
+  QVERIFY(other.holds());
+  platform::RemovePendingLeftovers();
+  QCOMPARE(Entries(place), QStringList{held.mid(place.size() + 1)});
 }
 
 QTEST_MAIN(TestStagingFolder)

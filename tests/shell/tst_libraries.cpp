@@ -4,8 +4,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "platform/newpath.h"
+#include "platform/stagingfolder.h"
 #include "shell/libraries.h"
 #include "support/doubles/otherholder.h"
 #include "support/fixture.h"
@@ -16,6 +24,8 @@ class TestLibraries : public QObject {
  private slots:
   void startUpRemovesLeftovers_data();
   void startUpRemovesLeftovers();
+  void startUpRemovesKilledCopiesElsewhere_data();
+  void startUpRemovesKilledCopiesElsewhere();
 };
 
 void TestLibraries::startUpRemovesLeftovers_data() {
@@ -68,6 +78,74 @@ void TestLibraries::startUpRemovesLeftovers() {
   QVERIFY(QFileInfo(env.sandbox() + "/A.wdgt/Images/deep/a.png").isFile());
   QVERIFY(QFileInfo(env.userWidgets() + "/A.wdgt/Images/a.png").isFile());
   QVERIFY(QFileInfo(env.volume(0) + "/Library/Widgets/S.wdgt/index.html").isFile());
+}
+
+namespace {
+
+QStringList Hidden(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".pellora-");
+}
+
+// Runs copy in a child that a signal kills when it writes past 64 KB into
+// one file, as kill -9 would half-way: nothing of its own runs after.
+bool KilledHalfWay(const std::function<void()>& copy) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const struct rlimit noCore{0, 0}, size{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(3);
+    copy();
+    ::_exit(0);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
+}
+
+}  // namespace
+
+// A copy outside the libraries (the manager's Save As to the desktop, an
+// install into a folder of the user's choosing) was killed half-way: the
+// next start takes its hidden folder away, unless a second instance is
+// still writing it; a user's own folder of a like name stays.
+void TestLibraries::startUpRemovesKilledCopiesElsewhere_data() {
+  QTest::addColumn<QString>("copy");
+  QTest::addColumn<bool>("held");
+  QTest::newRow("copy to a new path") << "new path" << false;
+  QTest::newRow("whole copy over an older one") << "whole" << false;
+  QTest::newRow("copy to a new path, held by a second instance") << "new path" << true;
+  QTest::newRow("a user's folder of a like name") << "user's" << false;
+}
+
+void TestLibraries::startUpRemovesKilledCopiesElsewhere() {
+  QFETCH(QString, copy);
+  QFETCH(bool, held);
+  TestEnvironment env;
+  const QString source = env.writeFile(env.sandbox() + "/Big.wdgt/big.bin", QByteArray(256 * 1024, 'b'));
+  env.writeFile(env.sandbox() + "/Big.wdgt/index.html", "page");
+  const QString desktop = env.makeFolder(env.home() + "/Desktop");
+  const QString older = env.writeFile(desktop + "/Older.wdgt/index.html", "older");
+  const QString from = env.sandbox() + "/Big.wdgt";
+  if (copy == "new path") {
+    QVERIFY(KilledHalfWay([&] { platform::CopyToNewPath(from, desktop + "/Big.wdgt"); }));
+  } else if (copy == "whole") {
+    QVERIFY(KilledHalfWay([&] { platform::CopyFolderWhole(from, desktop + "/Older.wdgt"); }));
+  } else {
+    env.writeFile(desktop + "/.pellora-new-00000000000000c1.tmp/mine", "mine");
+  }
+  const QStringList left = Hidden(desktop);
+  QCOMPARE(left.size(), 1);
+  std::unique_ptr<OtherProcessHold> other;
+  if (held) {
+    other = std::make_unique<OtherProcessHold>(desktop + u'/' + left.first());
+    QVERIFY(other->holds());
+  }
+
+  SettleWidgetLibraries();
+  QCOMPARE(Hidden(desktop), held || copy == "user's" ? left : QStringList());
+  QVERIFY(!QFileInfo::exists(desktop + "/Big.wdgt"));
+  QVERIFY(QFileInfo(older).isFile());
+  QVERIFY(QFileInfo(source).isFile());
 }
 
 QTEST_MAIN(TestLibraries)

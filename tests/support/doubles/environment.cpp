@@ -13,6 +13,7 @@ TestEnvironment::TestEnvironment() {
   oldVolumes_ = qgetenv("PELLORA_VOLUMES");
   oldXdgData_ = qgetenv("XDG_DATA_HOME");
   oldXdgConfig_ = qgetenv("XDG_CONFIG_HOME");
+  oldXdgState_ = qgetenv("XDG_STATE_HOME");
   QDir().mkpath(home());
   QDir().mkpath(appFolder());
   QDir().mkpath(volume(0));
@@ -20,6 +21,7 @@ TestEnvironment::TestEnvironment() {
   qputenv("HOME", QFile::encodeName(home()));
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_STATE_HOME");
   qputenv("PELLORA_VOLUMES", QFile::encodeName(volume(0) + u':' + volume(1)));
   appFolderPlace_.path = appFolder();
 }
@@ -33,6 +35,7 @@ TestEnvironment::~TestEnvironment() {
   restore("PELLORA_VOLUMES", oldVolumes_);
   restore("XDG_DATA_HOME", oldXdgData_);
   restore("XDG_CONFIG_HOME", oldXdgConfig_);
+  restore("XDG_STATE_HOME", oldXdgState_);
 }
 
 QString TestEnvironment::writeFile(const QString& path, const QByteArray& content) const {

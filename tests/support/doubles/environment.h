@@ -43,7 +43,7 @@ class TestEnvironment {
 
  private:
   QTemporaryDir dir_;
-  QByteArray oldHome_, oldVolumes_, oldXdgData_, oldXdgConfig_;
+  QByteArray oldHome_, oldVolumes_, oldXdgData_, oldXdgConfig_, oldXdgState_;
   platform::ApplicationFolderPlace appFolderPlace_;
   platform::Override<platform::ApplicationFolderPlace> appFolderInEffect_{&appFolderPlace_};
   platform::Override<platform::MessageSink> messagesInEffect_{&messages};

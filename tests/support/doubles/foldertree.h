@@ -41,3 +41,17 @@ struct CancelAt : platform::CopyObserver {
   }
   int at, seen = 0;
 };
+
+// Does to path, when a controlled copy comes to its entry number at, what a
+// second Pellora's Load or Save does there: puts another folder (with) in
+// its place, or takes it away (with empty; it goes to path + ".gone").
+struct ReplaceAt : platform::CopyObserver {
+  ReplaceAt(int n, const QString& p, const QString& w) : at(n), path(p), with(w) {}
+  void AtEntry(platform::CopyControl&) override {
+    if (++seen != at) return;
+    done = QFile::rename(path, path + QStringLiteral(".gone")) && (with.isEmpty() || QFile::rename(with, path));
+  }
+  int at, seen = 0;
+  QString path, with;
+  bool done = false;
+};
