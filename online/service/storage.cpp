@@ -1,13 +1,17 @@
 #include "online/service/storage.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -65,9 +69,18 @@ class SqliteStorage final : public Storage {
  public:
   SqliteStorage(const std::string& path, std::chrono::milliseconds deadline) : path_(path), limit_(deadline) {
     deadline_ = Clock::now() + limit_;
-    Open();
+    Lock();
+    try {
+      Open();
+    } catch (...) {
+      ::close(lockFd_);
+      throw;
+    }
   }
-  ~SqliteStorage() override { Close(); }
+  ~SqliteStorage() override {
+    Close();
+    ::close(lockFd_);
+  }
 
   RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
     deadline_ = Clock::now() + limit_;
@@ -110,6 +123,27 @@ class SqliteStorage final : public Storage {
     return 1;
   }
   static int Progress(void* self) { return Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_ ? 1 : 0; }
+
+  // One service to a file: a second process would see the file replaced
+  // only at its own next batch and could empty the shared -wal into the old
+  // file meanwhile, losing what the other had stored in the new one. The
+  // lock is on a file of its own beside the path, which outlives a database
+  // file deleted or replaced with mv, and the kernel lets go of it when the
+  // process ends, however it ends.
+  void Lock() {
+    const std::string lockPath = path_ + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (lockFd_ < 0)
+      throw StorageError("cannot open SQLite database " + path_ + ": its lock file " + lockPath + ": " +
+                         std::strerror(errno));
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    ::close(lockFd_);
+    if (error == EWOULDBLOCK)
+      throw StorageError("the SQLite database " + path_ + " is in use by another service (it holds " + lockPath +
+                         "); give each service its own file, or use PostgreSQL for several");
+    throw StorageError("cannot lock " + lockPath + ": " + std::strerror(error));
+  }
 
   // Opens the file at the path, creates the table when it is missing,
   // proves that it takes a write and notes which files it and its -wal and
@@ -292,6 +326,7 @@ class SqliteStorage final : public Storage {
 
   std::string path_, walPath_, shmPath_;
   std::optional<FileId> dbId_, walId_, shmId_;
+  int lockFd_ = -1;
   bool noticed_ = false;  // the replacement is logged once
   std::chrono::milliseconds limit_;
   Clock::time_point deadline_;

@@ -60,7 +60,9 @@ bool IsPostgresAddress(std::string_view where);
 // string, creates the table when it is missing and checks that the database
 // takes a write (a test row, rolled back), so that a read-only database
 // stops the service at start rather than failing every post. Every call to
-// the database, this one included, is given up after `deadline`. Throws
+// the database, this one included, is given up after `deadline`. A SQLite
+// file is held for the storage's life by a lock on PATH.lock: a second
+// opening, in this process or another, is refused. Throws
 // StorageError with a message fit for the operator (no password in it).
 std::unique_ptr<Storage> OpenStorage(const std::string& where,
                                      std::chrono::milliseconds deadline = kDefaultDeadline);
