@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -402,7 +403,7 @@ class PostgresStorage final : public Storage {
     for (int attempt = 0;; ++attempt) {
       if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         Drop();
-        Connect(until);
+        Reconnect(until);
       }
       try {
         return Attempt(rows, until);
@@ -453,6 +454,28 @@ class PostgresStorage final : public Storage {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
+  }
+
+  // A connection for a batch, unless the last attempt failed a moment ago.
+  // While the server is down every batch would try again at once, thousands
+  // of times a second, and with the server's port inside the local port
+  // range one such attempt can connect to itself and keep the server from
+  // binding its port again. So after a failure batches fail at once for a
+  // pause that doubles with each failure up to a cap, and a connection
+  // that works resets it.
+  void Reconnect(Clock::time_point until) {
+    const auto now = Clock::now();
+    if (now < retryAt_)
+      throw StorageError("cannot connect to PostgreSQL: next attempt in " +
+                         std::to_string(std::chrono::ceil<std::chrono::milliseconds>(retryAt_ - now).count()) + " ms");
+    try {
+      Connect(until);
+    } catch (const StorageError&) {
+      pause_ = std::clamp(pause_ * 2, kFirstPause, kLongestPause);
+      retryAt_ = Clock::now() + pause_;
+      throw;
+    }
+    pause_ = std::chrono::milliseconds(0);
   }
 
   void Connect(Clock::time_point until) {
@@ -634,9 +657,14 @@ class PostgresStorage final : public Storage {
     Expect(r, "PostgreSQL COMMIT");
   }
 
+  static constexpr std::chrono::milliseconds kFirstPause{50}, kLongestPause{2000};
+
   std::string conninfo_;
   std::chrono::milliseconds limit_;
   PGconn* conn_ = nullptr;
+  // No new connection before retryAt_; pause_ is the last wait, 0 after success.
+  Clock::time_point retryAt_{};
+  std::chrono::milliseconds pause_{0};
 };
 
 }  // namespace

@@ -2,14 +2,17 @@
 // row, not writable at all, or its SQLite file deleted or replaced. Every
 // post carries its own id; whatever happens, every post is answered before
 // its deadline and every 200 is a row in the database, stored once.
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -155,6 +158,47 @@ QByteArray IntegrityCheck(const QString& path) {
   return result;
 }
 
+// Stands on a unix socket path where a server was: takes each connection
+// and closes it at once, counting them.
+class SocketCounter {
+ public:
+  explicit SocketCounter(const QString& path) : path_(QFile::encodeName(path)) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (size_t(path_.size()) >= sizeof a.sun_path) return;
+    std::memcpy(a.sun_path, path_.constData(), size_t(path_.size()));
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 128) == 0;
+    if (listening_) thread_ = std::thread([this] { Run(); });
+  }
+  ~SocketCounter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+    ::unlink(path_.constData());
+  }
+  bool listening() const { return listening_; }
+  int accepted() const { return accepted_; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      ++accepted_;
+      ::close(c);
+    }
+  }
+  QByteArray path_;
+  int fd_ = -1;
+  bool listening_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
 const QStringList kShortDeadline = {QStringLiteral("--db-timeout"), QString::number(kDeadlineS)};
 
 }  // namespace
@@ -273,6 +317,50 @@ class TestServiceFaults : public QObject {
     sent.insert(sent.end(), more.begin(), more.end());
     QCOMPARE(s.Stop(), 0);
     CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
+  }
+
+  // PostgreSQL down for a while: posts get 503 at once, but the service
+  // does not try to connect for every batch. After a failed attempt it
+  // waits a short pause that grows with each failure, says so once, and
+  // stores again soon after the server is back.
+  void postgresOutage() {
+    NEED_PG();
+    Service s;
+    QVERIFY2(s.Start(pg_->url(), kShortDeadline), s.stderrText().constData());
+    std::vector<Sent> sent{PostOne(s.port(), "outage-before")};
+    QCOMPARE(sent.back().status, 200);
+    QVERIFY2(pg_->Stop(), qPrintable(pg_->error()));
+    auto resume = qScopeGuard([&] { pg_->Resume(); });
+    int attempts = 0;
+    {
+      // Something at the server's socket that refuses every connection
+      // counts how often the service tries.
+      SocketCounter counter(pg_->socketPath());
+      QVERIFY(counter.listening());
+      constexpr int kPosts = 100;
+      for (int i = 0; i < kPosts; ++i) sent.push_back(PostOne(s.port(), "outage-" + QByteArray::number(i)));
+      attempts = counter.accepted();
+      QCOMPARE(Count(sent, 503), kPosts);
+      // One attempt per batch would be about one per post; the pauses
+      // (from 50 ms, doubling, 2 s at most) allow a few over the seconds
+      // that a hundred quick refusals take even on a slow machine.
+      QVERIFY2(attempts >= 1 && attempts <= kPosts / 4,
+               qPrintable(QStringLiteral("%1 connection attempts for %2 posts").arg(attempts).arg(kPosts)));
+    }
+    resume.dismiss();
+    QVERIFY2(pg_->Resume(), qPrintable(pg_->error()));
+    // Back within the longest pause, give or take a loaded machine.
+    QElapsedTimer t;
+    t.start();
+    for (int n = 0; sent.back().status != 200 && t.elapsed() < 30000; ++n) {
+      sent.push_back(PostOne(s.port(), "outage-after-" + QByteArray::number(n)));
+      if (sent.back().status != 200) QThread::msleep(100);
+    }
+    QCOMPARE(sent.back().status, 200);
+    QCOMPARE(s.Stop(), 0);
+    CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
+    const QByteArray err = s.stderrText();
+    QVERIFY2(err.count("database unavailable") == 1 && err.count("database available again") == 1, err.constData());
   }
 
   // An operator's unique index on the e-mail address: a repeated address
