@@ -79,8 +79,38 @@ class SqliteStorage final : public Storage {
     }
   }
   ~SqliteStorage() override {
+    // SQLite's own close would leave the -wal of a file replaced meanwhile
+    // beside the new one, where the next opening would read it as part of
+    // that file.
+    if (db_) {
+      deadline_ = Clock::now() + limit_;
+      try {
+        if (!AtPath()) LetGo(true);
+      } catch (const StorageError& e) {
+        std::fprintf(stderr, "pellora-service: %s\n", e.what());
+      }
+    }
     Close();
     ::close(lockFd_);
+  }
+
+  // No rows for a moment: everything committed goes into the file and the
+  // -wal is emptied, so that a file put in place while the service is idle
+  // never finds a log of the old one beside it, and a -wal deleted now
+  // holds nothing. A file already replaced or a -wal already gone is dealt
+  // with as a batch would.
+  void Idle() override {
+    if (!db_) return;
+    deadline_ = Clock::now() + limit_;
+    try {
+      if (!AtPath()) return LetGo();
+      // A reader may hold the log for a while: not worth holding up the
+      // next batch for, as the next idle moment tries again.
+      deadline_ = Clock::now() + std::min(limit_, std::chrono::milliseconds(200));
+      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    } catch (const StorageError& e) {
+      std::fprintf(stderr, "pellora-service: %s\n", e.what());
+    }
   }
 
   RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
@@ -227,17 +257,27 @@ class SqliteStorage final : public Storage {
   // path cannot be read as part of another file put there. The usual
   // checkpoint and delete on close is skipped, as it would act on whatever
   // files now carry the names. When the -wal cannot be emptied now (another
-  // process reads it), the handle is kept and the batch fails.
-  void LetGo() {
+  // process reads it), the handle is kept and the batch fails; on the way
+  // out (`last`) it is closed anyway, and a -wal of ours beside another
+  // file is taken away.
+  void LetGo(bool last = false) {
     if (!noticed_)
       std::fprintf(stderr,
                    "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
                    "opening the file now at that path\n",
                    path_.c_str());
     noticed_ = true;
+    const bool sameFile = FileAtPath();
     int log = -1, done = -1;
-    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK || log != done)
-      throw StorageError("SQLite: cannot let go of the replaced database: checkpoint " + Reason());
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK || log != done) {
+      const std::string why = "SQLite: cannot let go of the replaced database: checkpoint " + Reason();
+      if (!last) throw StorageError(why);
+      std::fprintf(stderr, "pellora-service: %s\n", why.c_str());
+      if (!sameFile) {
+        if (IdOf(walPath_) == walId_) ::unlink(walPath_.c_str());
+        if (IdOf(shmPath_) == shmId_) ::unlink(shmPath_.c_str());
+      }
+    }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     Close();
     noticed_ = false;

@@ -51,6 +51,10 @@ class Storage {
   // one write at a time). PostgreSQL flushes the commits of two
   // connections together, so two writers store about twice the rows.
   virtual std::unique_ptr<Storage> Another() const { return nullptr; }
+  // Called on the writer thread when no rows have come for a moment after
+  // a batch: time to tidy up what the batches left (SQLite empties its
+  // -wal). Never throws.
+  virtual void Idle() {}
   virtual std::string Kind() const = 0;  // "SQLite" or "PostgreSQL"
 };
 

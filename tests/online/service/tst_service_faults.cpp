@@ -554,6 +554,102 @@ class TestServiceFaults : public QObject {
     QCOMPARE(s.stderrText().count("was deleted or replaced"), 1);
   }
 
+  // A backup taken with SQLite's backup API is put back with mv while the
+  // service is idle, and the service is then stopped or killed. The file at
+  // the path is the backup, whole: no log of the old file left beside it
+  // is read into it, and it holds exactly the rows the backup took.
+  void sqliteRestoredWhileIdle_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("stopped with SIGTERM") << false;
+    QTest::newRow("killed") << true;
+  }
+  void sqliteRestoredWhileIdle() {
+    QFETCH(bool, killed);
+    Service s;
+    const QString db = s.sqlitePath();
+    const QString backupPath = s.dir() + QStringLiteral("/backup.db");
+    QVERIFY2(s.Start(db, {QStringLiteral("--threads"), QStringLiteral("2")}), s.stderrText().constData());
+    const auto before = PostMany(s.port(), "kept", 4, 25);
+    QCOMPARE(Count(before, 200), int(before.size()));
+    {
+      sqlite3* from = nullptr;
+      sqlite3* to = nullptr;
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &from), SQLITE_OK);
+      QCOMPARE(sqlite3_open(QFile::encodeName(backupPath).constData(), &to), SQLITE_OK);
+      sqlite3_busy_timeout(from, 10000);
+      sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+      QVERIFY(b);
+      QCOMPARE(sqlite3_backup_step(b, -1), SQLITE_DONE);
+      sqlite3_backup_finish(b);
+      sqlite3_close(to);
+      sqlite3_close(from);
+    }
+    const auto after = PostMany(s.port(), "dropped", 4, 25);
+    QCOMPARE(Count(after, 200), int(after.size()));
+    QThread::msleep(500);
+    QCOMPARE(::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(db).constData()), 0);
+    QThread::msleep(1000);
+    if (killed) s.Kill();
+    else QCOMPARE(s.Stop(), 0);
+
+    QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
+    QList<QByteArray> stored = StoredIds(QStringLiteral("SQLite"), db, nullptr);
+    QList<QByteArray> expected;
+    for (const Sent& p : before) expected.append(p.id);
+    std::sort(stored.begin(), stored.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(stored, expected);
+  }
+
+  // The -wal and -shm are deleted under the service, which is then killed
+  // before it posts again. Every post answered 200 is in the file at the
+  // path, which is sound: an idle service empties the log into the file.
+  void sqliteLogDeletedThenKilled_data() {
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("while idle") << false;
+  }
+  void sqliteLogDeletedThenKilled() {
+    QFETCH(bool, reader);
+    Service s;
+    const QString db = s.sqlitePath();
+    QVERIFY2(s.Start(db, kShortDeadline), s.stderrText().constData());
+    std::vector<Sent> sent{PostOne(s.port(), "first")};
+    QCOMPARE(sent.back().status, 200);
+    sqlite3* snapshot = nullptr;
+    auto closeSnapshot = qScopeGuard([&] {
+      if (!snapshot) return;
+      sqlite3_exec(snapshot, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(snapshot);
+    });
+    if (reader) {
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &snapshot), SQLITE_OK);
+      // Its close must not empty the log itself.
+      sqlite3_db_config(snapshot, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      QCOMPARE(sqlite3_exec(snapshot, "BEGIN; SELECT count(*) FROM feedback", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto posted = PostMany(s.port(), "acked", 4, 25);
+    QCOMPARE(Count(posted, 200), int(posted.size()));
+    sent.insert(sent.end(), posted.begin(), posted.end());
+    for (const char* suffix : {"-wal", "-shm"})
+      QCOMPARE(::unlink(QFile::encodeName(db + QLatin1String(suffix)).constData()), 0);
+    if (reader) {
+      // The service notices, cannot empty the log past the snapshot, and
+      // answers 503 until it can.
+      sent.push_back(PostOne(s.port(), "noticed"));
+      QCOMPARE(sent.back().status, 503);
+    } else {
+      QThread::msleep(1000);
+    }
+    s.Kill();
+    closeSnapshot.dismiss();
+    if (snapshot) {
+      sqlite3_exec(snapshot, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(snapshot);
+    }
+    QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
+    CheckInvariant(sent, StoredIds(QStringLiteral("SQLite"), db, nullptr));
+  }
+
   void cleanupTestCase() { pg_.reset(); }
 };
 
