@@ -268,6 +268,12 @@ class SqliteStorage final : public Storage {
                    path_.c_str());
     noticed_ = true;
     const bool sameFile = FileAtPath();
+    // The file is still at the path but its -wal is not: the commits in
+    // the open, unlinked -wal would be lost with this process, and a crash
+    // while they are copied into the file would leave it torn. Their bytes
+    // go back beside the file first, so that from here on a crash leaves
+    // the file and a whole log that SQLite recovers from.
+    if (sameFile && IdOf(walPath_) != walId_) PutLogBack();
     int log = -1, done = -1;
     if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK || log != done) {
       const std::string why = "SQLite: cannot let go of the replaced database: checkpoint " + Reason();
@@ -281,6 +287,49 @@ class SqliteStorage final : public Storage {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     Close();
     noticed_ = false;
+  }
+
+  // Writes the open -wal's bytes, read through SQLite's own handle on it,
+  // to a new -wal beside the database file, synced with its folder.
+  void PutLogBack() {
+    sqlite3_file* wal = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
+      throw StorageError("SQLite: the open -wal cannot be read back");
+    sqlite3_int64 size = 0;
+    if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK)
+      throw StorageError("SQLite: the open -wal cannot be read back");
+    struct stat dbStat {};
+    const mode_t mode = ::stat(path_.c_str(), &dbStat) == 0 ? (dbStat.st_mode & 0666) : 0644;
+    const std::string part = walPath_ + ".part";
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) throw StorageError("SQLite: cannot write " + part + ": " + std::strerror(errno));
+    ::fchmod(fd, mode);
+    std::vector<char> buf(1 << 20);
+    bool ok = true;
+    for (sqlite3_int64 at = 0; ok && at < size;) {
+      const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(buf.size()), size - at));
+      ok = wal->pMethods->xRead(wal, buf.data(), n, at) == SQLITE_OK;
+      for (int off = 0; ok && off < n;) {
+        const ssize_t w = ::pwrite(fd, buf.data() + off, static_cast<size_t>(n - off), at + off);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        off += ok ? static_cast<int>(w) : 0;
+      }
+      at += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && ::rename(part.c_str(), walPath_.c_str()) == 0;
+    if (!ok) {
+      ::unlink(part.c_str());
+      throw StorageError("SQLite: cannot put the -wal back beside " + path_);
+    }
+    const std::string folder = walPath_.substr(0, walPath_.find_last_of('/') + 1);
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
   }
 
   // The rows in one transaction on the open database.

@@ -603,10 +603,14 @@ class TestServiceFaults : public QObject {
 
   // The -wal and -shm are deleted under the service, which is then killed
   // before it posts again. Every post answered 200 is in the file at the
-  // path, which is sound: an idle service empties the log into the file.
+  // path, which is sound: the service puts the open log's bytes back beside
+  // the file before it empties the log into it. With a reader holding an
+  // early snapshot the log cannot be emptied, and the copy beside the file
+  // is then the only place of the rows after that snapshot.
   void sqliteLogDeletedThenKilled_data() {
     QTest::addColumn<bool>("reader");
     QTest::newRow("while idle") << false;
+    QTest::newRow("a reader holds an early snapshot") << true;
   }
   void sqliteLogDeletedThenKilled() {
     QFETCH(bool, reader);
