@@ -340,6 +340,7 @@ class TestServiceFaults : public QObject {
       constexpr int kPosts = 100;
       for (int i = 0; i < kPosts; ++i) sent.push_back(PostOne(s.port(), "outage-" + QByteArray::number(i)));
       attempts = counter.accepted();
+      qInfo("%d connection attempts for %d posts", attempts, kPosts);
       QCOMPARE(Count(sent, 503), kPosts);
       // One attempt per batch would be about one per post; the pauses
       // (from 50 ms, doubling, 2 s at most) allow a few over the seconds
