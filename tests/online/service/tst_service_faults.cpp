@@ -1,5 +1,6 @@
-// The service while its database fails: stalled, restarted, refusing one
-// row, not writable at all, or its SQLite file deleted or replaced. Every
+// The service while its database fails: stalled, restarted, down for a
+// while, refusing one row, not writable at all, or its SQLite file or log
+// deleted or replaced, under load or while idle. Every
 // post carries its own id; whatever happens, every post is answered before
 // its deadline and every 200 is a row in the database, stored once.
 #include <poll.h>
