@@ -10,6 +10,7 @@
 #include <sys/un.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
@@ -590,7 +591,10 @@ class TestServiceFaults : public QObject {
     QCOMPARE(Count(after, 200), int(after.size()));
     QThread::msleep(500);
     QCOMPARE(::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(db).constData()), 0);
-    QThread::msleep(1000);
+    // No log of the old file beside the new one, whenever the service
+    // happened to look.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db + QStringLiteral("-wal")).size() == 0, 30000);
+    QThread::msleep(200);
     if (killed) s.Kill();
     else QCOMPARE(s.Stop(), 0);
 
@@ -636,6 +640,9 @@ class TestServiceFaults : public QObject {
     const auto posted = PostMany(s.port(), "acked", 4, 25);
     QCOMPARE(Count(posted, 200), int(posted.size()));
     sent.insert(sent.end(), posted.begin(), posted.end());
+    // Empty when the service went idle before the test got here: then
+    // there is nothing left to lose.
+    const qint64 logBefore = QFileInfo(db + QStringLiteral("-wal")).size();
     for (const char* suffix : {"-wal", "-shm"})
       QCOMPARE(::unlink(QFile::encodeName(db + QLatin1String(suffix)).constData()), 0);
     if (reader) {
@@ -643,8 +650,9 @@ class TestServiceFaults : public QObject {
       // answers 503 until it can.
       sent.push_back(PostOne(s.port(), "noticed"));
       QCOMPARE(sent.back().status, 503);
-    } else {
-      QThread::msleep(1000);
+    } else if (logBefore > 0) {
+      // Idle, the service notices and puts the log back beside the file.
+      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db + QStringLiteral("-wal")), 30000);
     }
     s.Kill();
     closeSnapshot.dismiss();
