@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # pellora-service under wrk on 127.0.0.1, beside a throw-away nginx serving
 # the same update reply as a static file, with feedback stored in SQLite, in
-# a throw-away PostgreSQL cluster, and by two services sharing one SQLite
-# file. Prints one table.
+# a throw-away PostgreSQL cluster; checks that a second service on the same
+# SQLite file is refused. Prints one table.
 # Usage: bench/service.sh [threads] [seconds] [runs]   (defaults: 2 threads, 10 s, 1 run)
 # PELLORA_SERVICE=path runs another build of the service instead.
 # Needs: build/pellora-service, wrk, python3, sqlite3, curl; nginx-light and
@@ -189,26 +189,28 @@ run_wrk "http://127.0.0.1:$main_port/ver/update.php" "$work/update.lua" "$work/w
 held_open="$(ss -tn state established "( sport = :$main_port )" | tail -n +2 | wc -l)"
 kill "$holder_pid"
 
-# Two services on one SQLite file, 16 connections each at once.
-start_service shared-a "$work/shared.db"; a_port=$svc_port
-start_service shared-b "$work/shared.db"; b_port=$svc_port
-shared_before="$(sqlite_rows "$work/shared.db")"
-for ((i = 0; i < runs; i++)); do
-  taskset -c "$wrk_cpus" wrk -t "$threads" -c "$conns" -d "${seconds}s" --latency -s "$work/feedback.lua" \
-    "http://127.0.0.1:$a_port/ver/feedback.php" >"$work/wrk-shared-a.txt.$i" &
-  wa=$!
-  taskset -c "$wrk_cpus" wrk -t "$threads" -c "$conns" -d "${seconds}s" --latency -s "$work/feedback.lua" \
-    "http://127.0.0.1:$b_port/ver/feedback.php" >"$work/wrk-shared-b.txt.$i"
-  wait "$wa"
-done
-sleep 1
-shared_rows="$(($(sqlite_rows "$work/shared.db") - shared_before))"
-shared_ok="$(($(answered "$work/shared-a.log") + $(answered "$work/shared-b.log")))"
-shared_p99=""; shared_non2xx=0
-for f in "$work"/wrk-shared-[ab].txt.*; do
-  shared_p99+="$(p99 "$f") "
-  shared_non2xx=$((shared_non2xx + $(non2xx "$f")))
-done
+# 10,000 connections that send nothing, held for a second and closed:
+# resident memory some seconds later, with no traffic to follow.
+python3 - "$main_port" <<'PY'
+import resource, socket, sys, time
+port = int(sys.argv[1])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 12000), hard))
+socks = [socket.create_connection(("127.0.0.1", port)) for _ in range(10000)]
+time.sleep(1)
+for s in socks:
+    s.close()
+PY
+sleep 5
+rss_silent="$(rss_mb "$main_pid")"
+
+# A second service on the same SQLite file is refused at start: it could
+# empty the shared -wal into a file already replaced under the first.
+second_row="started, should be refused"
+if ! timeout 5 "$svc" --listen 127.0.0.1:0 --offers online/service/offers.example.txt \
+    --database "$work/feedback.db" >"$work/second.log" 2>"$work/second.err"; then
+  grep -q 'in use by another service' "$work/second.err" && second_row="refused at start"
+fi
 
 # PostgreSQL: a throw-away cluster on a unix socket, default durability
 # (fsync and synchronous_commit on), run as "postgres" when we are root.
@@ -258,9 +260,9 @@ printf '| %-44s | %-44s | %-22s |\n' \
   "feedback.php, PostgreSQL, 16 connections" "$pg_row16" "" \
   "  the same at 256 connections" "$pg_row256" ">= 20,000 rows/s" \
   "  rows stored / 200s sent, at 16 and 256" "$pg_check" "rows == 200s sent" \
-  "two services on one SQLite file, 16 conns each" "$(per_s "$shared_rows") rows/s, p99 ${shared_p99}ms" "p99 < 50 ms" \
-  "  non-2xx, rows stored / 200s sent" "$shared_non2xx, $shared_rows / $shared_ok" "0, equal" \
+  "a second service on the same SQLite file" "$second_row" "refused at start" \
   "resident memory: started, idle after load" "$rss_start MB, $rss_idle MB" "<= 20 MB" \
+  "  5 s after 10,000 silent connections closed" "$rss_silent MB" "<= 20 MB" \
   "update.php with 256 idle keep-alive conns" "p99 $(p99 "$work/wrk-held.txt") ms, $(rps "$work/wrk-held.txt") req/s" "p99 < 5 ms" \
   "  idle connections still open, memory" "$held_open, $rss_held MB" "256"
 echo

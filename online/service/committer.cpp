@@ -1,8 +1,13 @@
 #include "online/service/committer.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace service {
+
+// How long the queue stays empty after a batch before the storage is told
+// it is idle.
+constexpr std::chrono::milliseconds kIdleAfter{100};
 
 Committer::Committer(std::unique_ptr<Storage> storage, size_t maxBatch) : maxBatch_(maxBatch) {
   storages_.push_back(std::move(storage));
@@ -66,11 +71,20 @@ void Committer::Run(Storage& storage) {
       queue_.pop_front();
     }
   };
+  // A batch was written since the storage was last told it is idle.
+  bool busy = false;
+  auto ready = [&] { return stopping_ || !queue_.empty(); };
   for (;;) {
     bool giveUp = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (busy && !wake_.wait_for(lock, kIdleAfter, ready)) {
+        lock.unlock();
+        storage.Idle();
+        busy = false;
+        lock.lock();
+      }
+      wake_.wait(lock, ready);
       if (queue_.empty()) {  // stopping and nothing left
         if (outage_ && failedBatches_ > 0) {
           std::fprintf(stderr, "pellora-service: stopped during a database outage (%zu failed batches)\n",
@@ -87,6 +101,7 @@ void Committer::Run(Storage& storage) {
     }
     RowOutcomes outcomes;
     bool stored = false;
+    busy = true;
     if (!giveUp) {
       try {
         outcomes = storage.StoreBatch(rows);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "online/protocol.h"
 #include "online/service/formdecode.h"
@@ -154,10 +155,22 @@ OffersResult ParseOffers(std::string_view text) {
     if (IsAddressTag(tag) && !v.empty() && !IsWebAddress(v))
       return fail("\"" + std::string(tag) + "\" is not an http or https address with a host: \"" + v + "\"");
   }
-  if (values[0].empty()) {
-    result.error = "\"version\" is missing or empty";
-    return result;
-  }
+  // A file written in place may be read half-written (on SIGHUP): every
+  // value the update window shows or opens must be there, or the file is
+  // refused and the offers in use stay. "Mac" is never needed, as the
+  // client takes "OSX" in its place; the beta channel is optional, but once
+  // it names a version it needs its own address, download and notes.
+  auto missing = [&](std::string_view tag) {
+    auto it = std::find(protocol::kReplyTags.begin(), protocol::kReplyTags.end(), tag);
+    return values[static_cast<size_t>(it - protocol::kReplyTags.begin())].empty();
+  };
+  std::vector<std::string_view> needed = {"version", "URL", "OSX", "changes"};
+  if (!missing("beta version")) needed.insert(needed.end(), {"beta URL", "beta OSX", "beta changes"});
+  for (std::string_view tag : needed)
+    if (missing(tag)) {
+      result.error = "\"" + std::string(tag) + "\" is missing or empty";
+      return result;
+    }
   for (size_t k = 0; k < values.size(); ++k) {
     result.offers.reply += '<';
     result.offers.reply += protocol::kReplyTags[k];

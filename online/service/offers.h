@@ -18,9 +18,12 @@ struct OffersResult {
 
 // Parses the text of an offers file: lines "tag: value" with the reply's tag
 // names, "#" comments, and lines starting with a blank or tab continuing the
-// value above (change notes). "version" is required; versions must have the
-// strict form, addresses must be http or https with a host, and no value
-// may hold "<" or ">" (they would break the tagged reply).
+// value above (change notes). "version", "URL", "OSX" and "changes" are
+// required, and "beta URL", "beta OSX" and "beta changes" once "beta
+// version" has a value, so that a file read half-written is refused.
+// Versions must have the strict form, addresses must be http or https with
+// a host, and no value may hold "<" or ">" (they would break the tagged
+// reply).
 OffersResult ParseOffers(std::string_view text);
 
 // Reads a regular file of at most 1 MiB and parses it; the error names the

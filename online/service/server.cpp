@@ -68,9 +68,14 @@ constexpr auto kStopGrace = std::chrono::seconds(10);
 constexpr auto kAcceptPause = std::chrono::milliseconds(50);
 constexpr auto kAcceptEpisodeQuiet = std::chrono::seconds(5);
 // Freed connection memory goes back to the system once this many
-// connections have closed and at most a quarter of the peak remain.
+// connections have closed and at most a quarter of the peak remain, and
+// also after any closes once no connection is left or none came or went
+// for one interval: the tail of a burst is handed back too, not kept until
+// the next burst.
 constexpr auto kTrimInterval = std::chrono::seconds(2);
 constexpr long kTrimAfterClosed = 256;
+// A trim after at least this many closes says so on stderr.
+constexpr long kTrimLogAfter = 64;
 
 // Writes the access log on its own thread, so a stdout that nobody reads
 // (a full pipe, a stopped terminal) never stops requests from being
@@ -202,6 +207,9 @@ LogWriter* accessLog = nullptr;
 // handed back.
 std::atomic<long> liveConnections{0};
 std::atomic<long> peakConnections{0};
+// Connections opened and closed since the start.
+std::atomic<long> openedConnections{0};
+std::atomic<long> closedConnections{0};
 
 class Session;
 
@@ -271,12 +279,16 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Worker& worker, Shared& shared)
       : stream_(std::move(socket)), worker_(worker), shared_(shared) {
+    ++openedConnections;
     long live = ++liveConnections;
     long peak = peakConnections.load();
     while (live > peak && !peakConnections.compare_exchange_weak(peak, live)) {
     }
   }
-  ~Session() { --liveConnections; }
+  ~Session() {
+    --liveConnections;
+    ++closedConnections;
+  }
 
   void Start() { ReadHeader(); }
 
@@ -662,15 +674,25 @@ class Server {
   }
 
   // After a burst of connections the freed buffers stay with the process
-  // unless handed back; do so once most of them have closed.
+  // unless handed back; do so once most of them have closed, and again for
+  // the rest once none is left or the count stays still.
   void ScheduleTrim() {
     trimTimer_->expires_after(kTrimInterval);
     trimTimer_->async_wait([this](beast::error_code ec) {
       if (ec || stopping_) return;
-      long live = liveConnections.load();
-      long peak = peakConnections.load();
-      if (peak - live >= kTrimAfterClosed && live * 4 <= peak) {
+      const long opened = openedConnections.load(), closed = closedConnections.load();
+      const long live = liveConnections.load(), peak = peakConnections.load();
+      const long closedSinceTrim = closed - closedAtTrim_;
+      const bool quiet = opened == openedAtTick_ && closed == closedAtTick_;
+      openedAtTick_ = opened;
+      closedAtTick_ = closed;
+      const bool mostClosed = peak - live >= kTrimAfterClosed && live * 4 <= peak;
+      if (closedSinceTrim > 0 && (mostClosed || live == 0 || quiet)) {
         peakConnections.store(live);
+        closedAtTrim_ = closed;
+        if (closedSinceTrim >= kTrimLogAfter)
+          std::fprintf(stderr, "pellora-service: memory of %ld closed connections handed back (%ld open)\n",
+                       closedSinceTrim, live);
         for (auto& w : workers_)
           net::post(w->ioc, [wp = w.get()] {
             std::erase_if(wp->sessions, [](const std::weak_ptr<Session>& s) { return s.expired(); });
@@ -694,6 +716,8 @@ class Server {
   std::optional<net::steady_timer> retry_;
   std::optional<net::steady_timer> trimTimer_;
   Clock::time_point lastAcceptFailure_{};
+  // The connection counts at the last trim and at the last look.
+  long closedAtTrim_ = 0, openedAtTick_ = 0, closedAtTick_ = 0;
   std::size_t next_ = 0;
   bool stopping_ = false;
 };

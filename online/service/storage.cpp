@@ -1,13 +1,18 @@
 #include "online/service/storage.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -65,9 +70,48 @@ class SqliteStorage final : public Storage {
  public:
   SqliteStorage(const std::string& path, std::chrono::milliseconds deadline) : path_(path), limit_(deadline) {
     deadline_ = Clock::now() + limit_;
-    Open();
+    Lock();
+    try {
+      Open();
+    } catch (...) {
+      ::close(lockFd_);
+      throw;
+    }
   }
-  ~SqliteStorage() override { Close(); }
+  ~SqliteStorage() override {
+    // SQLite's own close would leave the -wal of a file replaced meanwhile
+    // beside the new one, where the next opening would read it as part of
+    // that file.
+    if (db_) {
+      deadline_ = Clock::now() + limit_;
+      try {
+        if (!AtPath()) LetGo(true);
+      } catch (const StorageError& e) {
+        std::fprintf(stderr, "pellora-service: %s\n", e.what());
+      }
+    }
+    Close();
+    ::close(lockFd_);
+  }
+
+  // No rows for a moment: everything committed goes into the file and the
+  // -wal is emptied, so that a file put in place while the service is idle
+  // never finds a log of the old one beside it, and a -wal deleted now
+  // holds nothing. A file already replaced or a -wal already gone is dealt
+  // with as a batch would.
+  void Idle() override {
+    if (!db_) return;
+    deadline_ = Clock::now() + limit_;
+    try {
+      if (!AtPath()) return LetGo();
+      // A reader may hold the log for a while: not worth holding up the
+      // next batch for, as the next idle moment tries again.
+      deadline_ = Clock::now() + std::min(limit_, std::chrono::milliseconds(200));
+      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    } catch (const StorageError& e) {
+      std::fprintf(stderr, "pellora-service: %s\n", e.what());
+    }
+  }
 
   RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
     deadline_ = Clock::now() + limit_;
@@ -110,6 +154,27 @@ class SqliteStorage final : public Storage {
     return 1;
   }
   static int Progress(void* self) { return Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_ ? 1 : 0; }
+
+  // One service to a file: a second process would see the file replaced
+  // only at its own next batch and could empty the shared -wal into the old
+  // file meanwhile, losing what the other had stored in the new one. The
+  // lock is on a file of its own beside the path, which outlives a database
+  // file deleted or replaced with mv, and the kernel lets go of it when the
+  // process ends, however it ends.
+  void Lock() {
+    const std::string lockPath = path_ + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (lockFd_ < 0)
+      throw StorageError("cannot open SQLite database " + path_ + ": its lock file " + lockPath + ": " +
+                         std::strerror(errno));
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    ::close(lockFd_);
+    if (error == EWOULDBLOCK)
+      throw StorageError("the SQLite database " + path_ + " is in use by another service (it holds " + lockPath +
+                         "); give each service its own file, or use PostgreSQL for several");
+    throw StorageError("cannot lock " + lockPath + ": " + std::strerror(error));
+  }
 
   // Opens the file at the path, creates the table when it is missing,
   // proves that it takes a write and notes which files it and its -wal and
@@ -192,20 +257,79 @@ class SqliteStorage final : public Storage {
   // path cannot be read as part of another file put there. The usual
   // checkpoint and delete on close is skipped, as it would act on whatever
   // files now carry the names. When the -wal cannot be emptied now (another
-  // process reads it), the handle is kept and the batch fails.
-  void LetGo() {
+  // process reads it), the handle is kept and the batch fails; on the way
+  // out (`last`) it is closed anyway, and a -wal of ours beside another
+  // file is taken away.
+  void LetGo(bool last = false) {
     if (!noticed_)
       std::fprintf(stderr,
                    "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
                    "opening the file now at that path\n",
                    path_.c_str());
     noticed_ = true;
+    const bool sameFile = FileAtPath();
+    // The file is still at the path but its -wal is not: the commits in
+    // the open, unlinked -wal would be lost with this process, and a crash
+    // while they are copied into the file would leave it torn. Their bytes
+    // go back beside the file first, so that from here on a crash leaves
+    // the file and a whole log that SQLite recovers from.
+    if (sameFile && IdOf(walPath_) != walId_) PutLogBack();
     int log = -1, done = -1;
-    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK || log != done)
-      throw StorageError("SQLite: cannot let go of the replaced database: checkpoint " + Reason());
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK || log != done) {
+      const std::string why = "SQLite: cannot let go of the replaced database: checkpoint " + Reason();
+      if (!last) throw StorageError(why);
+      std::fprintf(stderr, "pellora-service: %s\n", why.c_str());
+      if (!sameFile) {
+        if (IdOf(walPath_) == walId_) ::unlink(walPath_.c_str());
+        if (IdOf(shmPath_) == shmId_) ::unlink(shmPath_.c_str());
+      }
+    }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     Close();
     noticed_ = false;
+  }
+
+  // Writes the open -wal's bytes, read through SQLite's own handle on it,
+  // to a new -wal beside the database file, synced with its folder.
+  void PutLogBack() {
+    sqlite3_file* wal = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
+      throw StorageError("SQLite: the open -wal cannot be read back");
+    sqlite3_int64 size = 0;
+    if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK)
+      throw StorageError("SQLite: the open -wal cannot be read back");
+    struct stat dbStat {};
+    const mode_t mode = ::stat(path_.c_str(), &dbStat) == 0 ? (dbStat.st_mode & 0666) : 0644;
+    const std::string part = walPath_ + ".part";
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) throw StorageError("SQLite: cannot write " + part + ": " + std::strerror(errno));
+    ::fchmod(fd, mode);
+    std::vector<char> buf(1 << 20);
+    bool ok = true;
+    for (sqlite3_int64 at = 0; ok && at < size;) {
+      const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(buf.size()), size - at));
+      ok = wal->pMethods->xRead(wal, buf.data(), n, at) == SQLITE_OK;
+      for (int off = 0; ok && off < n;) {
+        const ssize_t w = ::pwrite(fd, buf.data() + off, static_cast<size_t>(n - off), at + off);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        off += ok ? static_cast<int>(w) : 0;
+      }
+      at += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && ::rename(part.c_str(), walPath_.c_str()) == 0;
+    if (!ok) {
+      ::unlink(part.c_str());
+      throw StorageError("SQLite: cannot put the -wal back beside " + path_);
+    }
+    const std::string folder = walPath_.substr(0, walPath_.find_last_of('/') + 1);
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
   }
 
   // The rows in one transaction on the open database.
@@ -292,6 +416,7 @@ class SqliteStorage final : public Storage {
 
   std::string path_, walPath_, shmPath_;
   std::optional<FileId> dbId_, walId_, shmId_;
+  int lockFd_ = -1;
   bool noticed_ = false;  // the replacement is logged once
   std::chrono::milliseconds limit_;
   Clock::time_point deadline_;
@@ -367,7 +492,7 @@ class PostgresStorage final : public Storage {
     for (int attempt = 0;; ++attempt) {
       if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         Drop();
-        Connect(until);
+        Reconnect(until);
       }
       try {
         return Attempt(rows, until);
@@ -418,6 +543,28 @@ class PostgresStorage final : public Storage {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
+  }
+
+  // A connection for a batch, unless the last attempt failed a moment ago.
+  // While the server is down every batch would try again at once, thousands
+  // of times a second, and with the server's port inside the local port
+  // range one such attempt can connect to itself and keep the server from
+  // binding its port again. So after a failure batches fail at once for a
+  // pause that doubles with each failure up to a cap, and a connection
+  // that works resets it.
+  void Reconnect(Clock::time_point until) {
+    const auto now = Clock::now();
+    if (now < retryAt_)
+      throw StorageError("cannot connect to PostgreSQL: next attempt in " +
+                         std::to_string(std::chrono::ceil<std::chrono::milliseconds>(retryAt_ - now).count()) + " ms");
+    try {
+      Connect(until);
+    } catch (const StorageError&) {
+      pause_ = std::clamp(pause_ * 2, kFirstPause, kLongestPause);
+      retryAt_ = Clock::now() + pause_;
+      throw;
+    }
+    pause_ = std::chrono::milliseconds(0);
   }
 
   void Connect(Clock::time_point until) {
@@ -599,9 +746,14 @@ class PostgresStorage final : public Storage {
     Expect(r, "PostgreSQL COMMIT");
   }
 
+  static constexpr std::chrono::milliseconds kFirstPause{50}, kLongestPause{2000};
+
   std::string conninfo_;
   std::chrono::milliseconds limit_;
   PGconn* conn_ = nullptr;
+  // No new connection before retryAt_; pause_ is the last wait, 0 after success.
+  Clock::time_point retryAt_{};
+  std::chrono::milliseconds pause_{0};
 };
 
 }  // namespace

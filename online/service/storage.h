@@ -51,6 +51,10 @@ class Storage {
   // one write at a time). PostgreSQL flushes the commits of two
   // connections together, so two writers store about twice the rows.
   virtual std::unique_ptr<Storage> Another() const { return nullptr; }
+  // Called on the writer thread when no rows have come for a moment after
+  // a batch: time to tidy up what the batches left (SQLite empties its
+  // -wal). Never throws.
+  virtual void Idle() {}
   virtual std::string Kind() const = 0;  // "SQLite" or "PostgreSQL"
 };
 
@@ -60,7 +64,9 @@ bool IsPostgresAddress(std::string_view where);
 // string, creates the table when it is missing and checks that the database
 // takes a write (a test row, rolled back), so that a read-only database
 // stops the service at start rather than failing every post. Every call to
-// the database, this one included, is given up after `deadline`. Throws
+// the database, this one included, is given up after `deadline`. A SQLite
+// file is held for the storage's life by a lock on PATH.lock: a second
+// opening, in this process or another, is refused. Throws
 // StorageError with a message fit for the operator (no password in it).
 std::unique_ptr<Storage> OpenStorage(const std::string& where,
                                      std::chrono::milliseconds deadline = kDefaultDeadline);

@@ -430,11 +430,19 @@ class PgCluster {
 
   // Stops the server (fast shutdown: open connections are closed) and
   // starts it again on the same data and socket.
-  bool Restart() {
+  bool Restart() { return Stop() && Resume(); }
+
+  // Stops the server (fast shutdown); its socket file goes with it. Resume
+  // starts it again on the same data and socket.
+  bool Stop() {
     ::kill(static_cast<pid_t>(server_.processId()), SIGINT);
     if (!server_.waitForFinished(60000)) return Fail(QStringLiteral("the server did not stop"));
-    return StartServer();
+    return true;
   }
+  bool Resume() { return StartServer(); }
+
+  // The server's unix socket, there while it runs.
+  QString socketPath() const { return dir_.path() + QStringLiteral("/.s.PGSQL.5432"); }
 
   // The server's main process; every connection has a child process of its own.
   qint64 serverPid() const { return server_.processId(); }

@@ -168,9 +168,21 @@ class TestFormDecode : public QObject {
   void offersFile_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");  // empty: accepted
+    // The least a file may hold: the release channel whole.
+    const QByteArray release = "version: 1.2.3\nURL: http://a.example/\nOSX: http://a.example/a.dmg\nchanges: Notes.\n";
     QTest::newRow("test offers") << QByteArray(svctest::kOffers) << "";
-    QTest::newRow("version only") << QByteArray("version: 1.2.3\n") << "";
-    QTest::newRow("CRLF lines") << QByteArray("version: 1.2.3\r\nURL: http://a.example/\r\n") << "";
+    QTest::newRow("release only") << release << "";
+    QTest::newRow("CRLF lines") << QByteArray(release).replace("\n", "\r\n") << "";
+    // A file read while it is written in place: cut after any line.
+    QTest::newRow("version only") << QByteArray("version: 1.2.3\n") << "\"URL\" is missing";
+    QTest::newRow("cut before the download") << QByteArray("version: 1.2.3\nURL: http://a.example/\n")
+                                             << "\"OSX\" is missing";
+    QTest::newRow("empty notes") << QByteArray(release).replace("Notes.", "") << "\"changes\" is missing";
+    QTest::newRow("beta cut after its version") << release + "beta version: 1.3.0 beta 1\n"
+                                                << "\"beta URL\" is missing";
+    QTest::newRow("beta without notes")
+        << release + "beta version: 1.3.0 beta 1\nbeta URL: http://a.example/b/\nbeta OSX: http://a.example/b.dmg\n"
+        << "\"beta changes\" is missing";
     QTest::newRow("no version") << QByteArray("URL: http://a.example/\n") << "\"version\" is missing";
     QTest::newRow("empty version") << QByteArray("version:\n") << "\"version\" is missing";
     QTest::newRow("bad version") << QByteArray("# c\nversion: v3.0\n") << "line 2: \"version\" is not a version";

@@ -308,7 +308,7 @@ class TestService : public QObject {
       return r.body.left(r.body.indexOf('\n'));
     };
     QCOMPARE(version(), QByteArray("<version>3.0.0</version>"));
-    WriteFile(s.offersPath(), "version: 3.0.1\nURL: https://www.brenvik.example/\n");
+    WriteFile(s.offersPath(), QByteArray(kOffers).replace("3.0.0", "3.0.1"));
     ::kill(static_cast<pid_t>(s.pid()), SIGHUP);
     QTRY_COMPARE_WITH_TIMEOUT(version(), QByteArray("<version>3.0.1</version>"), 30000);
     WriteFile(s.offersPath(), "version: 3.0.2\nOSX: file:///etc/passwd\n");
@@ -316,9 +316,15 @@ class TestService : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(s.stderrText().contains("keeping the previous offers"), 30000);
     QVERIFY(s.stderrText().contains("\"OSX\" is not an http or https address"));
     QCOMPARE(version(), QByteArray("<version>3.0.1</version>"));
-    QFile::remove(s.offersPath());
+    // Caught half-written in place: the first line alone is no offer.
+    WriteFile(s.offersPath(), "# offers\nversion: 3.0.3\n");
     ::kill(static_cast<pid_t>(s.pid()), SIGHUP);
     QTRY_COMPARE_WITH_TIMEOUT(s.stderrText().count("keeping the previous offers"), 2, 30000);
+    QVERIFY(s.stderrText().contains("\"URL\" is missing"));
+    QCOMPARE(version(), QByteArray("<version>3.0.1</version>"));
+    QFile::remove(s.offersPath());
+    ::kill(static_cast<pid_t>(s.pid()), SIGHUP);
+    QTRY_COMPARE_WITH_TIMEOUT(s.stderrText().count("keeping the previous offers"), 3, 30000);
     QCOMPARE(version(), QByteArray("<version>3.0.1</version>"));
     QCOMPARE(s.Stop(), 0);
   }

@@ -1,15 +1,20 @@
-// The service while its database fails: stalled, restarted, refusing one
-// row, not writable at all, or its SQLite file deleted or replaced. Every
+// The service while its database fails: stalled, restarted, down for a
+// while, refusing one row, not writable at all, or its SQLite file or log
+// deleted or replaced, under load or while idle. Every
 // post carries its own id; whatever happens, every post is answered before
 // its deadline and every 200 is a row in the database, stored once.
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -155,6 +160,47 @@ QByteArray IntegrityCheck(const QString& path) {
   return result;
 }
 
+// Stands on a unix socket path where a server was: takes each connection
+// and closes it at once, counting them.
+class SocketCounter {
+ public:
+  explicit SocketCounter(const QString& path) : path_(QFile::encodeName(path)) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (size_t(path_.size()) >= sizeof a.sun_path) return;
+    std::memcpy(a.sun_path, path_.constData(), size_t(path_.size()));
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 128) == 0;
+    if (listening_) thread_ = std::thread([this] { Run(); });
+  }
+  ~SocketCounter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+    ::unlink(path_.constData());
+  }
+  bool listening() const { return listening_; }
+  int accepted() const { return accepted_; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      ++accepted_;
+      ::close(c);
+    }
+  }
+  QByteArray path_;
+  int fd_ = -1;
+  bool listening_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
 const QStringList kShortDeadline = {QStringLiteral("--db-timeout"), QString::number(kDeadlineS)};
 
 }  // namespace
@@ -273,6 +319,51 @@ class TestServiceFaults : public QObject {
     sent.insert(sent.end(), more.begin(), more.end());
     QCOMPARE(s.Stop(), 0);
     CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
+  }
+
+  // PostgreSQL down for a while: posts get 503 at once, but the service
+  // does not try to connect for every batch. After a failed attempt it
+  // waits a short pause that grows with each failure, says so once, and
+  // stores again soon after the server is back.
+  void postgresOutage() {
+    NEED_PG();
+    Service s;
+    QVERIFY2(s.Start(pg_->url(), kShortDeadline), s.stderrText().constData());
+    std::vector<Sent> sent{PostOne(s.port(), "outage-before")};
+    QCOMPARE(sent.back().status, 200);
+    QVERIFY2(pg_->Stop(), qPrintable(pg_->error()));
+    auto resume = qScopeGuard([&] { pg_->Resume(); });
+    int attempts = 0;
+    {
+      // Something at the server's socket that refuses every connection
+      // counts how often the service tries.
+      SocketCounter counter(pg_->socketPath());
+      QVERIFY(counter.listening());
+      constexpr int kPosts = 100;
+      for (int i = 0; i < kPosts; ++i) sent.push_back(PostOne(s.port(), "outage-" + QByteArray::number(i)));
+      attempts = counter.accepted();
+      qInfo("%d connection attempts for %d posts", attempts, kPosts);
+      QCOMPARE(Count(sent, 503), kPosts);
+      // One attempt per batch would be about one per post; the pauses
+      // (from 50 ms, doubling, 2 s at most) allow a few over the seconds
+      // that a hundred quick refusals take even on a slow machine.
+      QVERIFY2(attempts >= 1 && attempts <= kPosts / 4,
+               qPrintable(QStringLiteral("%1 connection attempts for %2 posts").arg(attempts).arg(kPosts)));
+    }
+    resume.dismiss();
+    QVERIFY2(pg_->Resume(), qPrintable(pg_->error()));
+    // Back within the longest pause, give or take a loaded machine.
+    QElapsedTimer t;
+    t.start();
+    for (int n = 0; sent.back().status != 200 && t.elapsed() < 30000; ++n) {
+      sent.push_back(PostOne(s.port(), "outage-after-" + QByteArray::number(n)));
+      if (sent.back().status != 200) QThread::msleep(100);
+    }
+    QCOMPARE(sent.back().status, 200);
+    QCOMPARE(s.Stop(), 0);
+    CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
+    const QByteArray err = s.stderrText();
+    QVERIFY2(err.count("database unavailable") == 1 && err.count("database available again") == 1, err.constData());
   }
 
   // An operator's unique index on the e-mail address: a repeated address
@@ -464,6 +555,113 @@ class TestServiceFaults : public QObject {
     CheckInvariant(mustBeStored, stored);
     QCOMPARE(stored.contains("backup-row"), backup);
     QCOMPARE(s.stderrText().count("was deleted or replaced"), 1);
+  }
+
+  // A backup taken with SQLite's backup API is put back with mv while the
+  // service is idle, and the service is then stopped or killed. The file at
+  // the path is the backup, whole: no log of the old file left beside it
+  // is read into it, and it holds exactly the rows the backup took.
+  void sqliteRestoredWhileIdle_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("stopped with SIGTERM") << false;
+    QTest::newRow("killed") << true;
+  }
+  void sqliteRestoredWhileIdle() {
+    QFETCH(bool, killed);
+    Service s;
+    const QString db = s.sqlitePath();
+    const QString backupPath = s.dir() + QStringLiteral("/backup.db");
+    QVERIFY2(s.Start(db, {QStringLiteral("--threads"), QStringLiteral("2")}), s.stderrText().constData());
+    const auto before = PostMany(s.port(), "kept", 4, 25);
+    QCOMPARE(Count(before, 200), int(before.size()));
+    {
+      sqlite3* from = nullptr;
+      sqlite3* to = nullptr;
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &from), SQLITE_OK);
+      QCOMPARE(sqlite3_open(QFile::encodeName(backupPath).constData(), &to), SQLITE_OK);
+      sqlite3_busy_timeout(from, 10000);
+      sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+      QVERIFY(b);
+      QCOMPARE(sqlite3_backup_step(b, -1), SQLITE_DONE);
+      sqlite3_backup_finish(b);
+      sqlite3_close(to);
+      sqlite3_close(from);
+    }
+    const auto after = PostMany(s.port(), "dropped", 4, 25);
+    QCOMPARE(Count(after, 200), int(after.size()));
+    QThread::msleep(500);
+    QCOMPARE(::rename(QFile::encodeName(backupPath).constData(), QFile::encodeName(db).constData()), 0);
+    // No log of the old file beside the new one, whenever the service
+    // happened to look.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db + QStringLiteral("-wal")).size() == 0, 30000);
+    QThread::msleep(200);
+    if (killed) s.Kill();
+    else QCOMPARE(s.Stop(), 0);
+
+    QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
+    QList<QByteArray> stored = StoredIds(QStringLiteral("SQLite"), db, nullptr);
+    QList<QByteArray> expected;
+    for (const Sent& p : before) expected.append(p.id);
+    std::sort(stored.begin(), stored.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(stored, expected);
+  }
+
+  // The -wal and -shm are deleted under the service, which is then killed
+  // before it posts again. Every post answered 200 is in the file at the
+  // path, which is sound: the service puts the open log's bytes back beside
+  // the file before it empties the log into it. With a reader holding an
+  // early snapshot the log cannot be emptied, and the copy beside the file
+  // is then the only place of the rows after that snapshot.
+  void sqliteLogDeletedThenKilled_data() {
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("while idle") << false;
+    QTest::newRow("a reader holds an early snapshot") << true;
+  }
+  void sqliteLogDeletedThenKilled() {
+    QFETCH(bool, reader);
+    Service s;
+    const QString db = s.sqlitePath();
+    QVERIFY2(s.Start(db, kShortDeadline), s.stderrText().constData());
+    std::vector<Sent> sent{PostOne(s.port(), "first")};
+    QCOMPARE(sent.back().status, 200);
+    sqlite3* snapshot = nullptr;
+    auto closeSnapshot = qScopeGuard([&] {
+      if (!snapshot) return;
+      sqlite3_exec(snapshot, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(snapshot);
+    });
+    if (reader) {
+      QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &snapshot), SQLITE_OK);
+      // Its close must not empty the log itself.
+      sqlite3_db_config(snapshot, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      QCOMPARE(sqlite3_exec(snapshot, "BEGIN; SELECT count(*) FROM feedback", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto posted = PostMany(s.port(), "acked", 4, 25);
+    QCOMPARE(Count(posted, 200), int(posted.size()));
+    sent.insert(sent.end(), posted.begin(), posted.end());
+    // Empty when the service went idle before the test got here: then
+    // there is nothing left to lose.
+    const qint64 logBefore = QFileInfo(db + QStringLiteral("-wal")).size();
+    for (const char* suffix : {"-wal", "-shm"})
+      QCOMPARE(::unlink(QFile::encodeName(db + QLatin1String(suffix)).constData()), 0);
+    if (reader) {
+      // The service notices, cannot empty the log past the snapshot, and
+      // answers 503 until it can.
+      sent.push_back(PostOne(s.port(), "noticed"));
+      QCOMPARE(sent.back().status, 503);
+    } else if (logBefore > 0) {
+      // Idle, the service notices and puts the log back beside the file.
+      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db + QStringLiteral("-wal")), 30000);
+    }
+    s.Kill();
+    closeSnapshot.dismiss();
+    if (snapshot) {
+      sqlite3_exec(snapshot, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(snapshot);
+    }
+    QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
+    CheckInvariant(sent, StoredIds(QStringLiteral("SQLite"), db, nullptr));
   }
 
   void cleanupTestCase() { pg_.reset(); }

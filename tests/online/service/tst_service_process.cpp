@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTest>
@@ -356,6 +357,51 @@ class TestServiceProcess : public QObject {
                                              .arg(peak)
                                              .arg(ResidentKiB(s.pid()))),
                               30000);
+    QCOMPARE(s.Stop(), 0);
+  }
+
+  // Connections that send nothing and close in steps: every step's memory
+  // is handed back once it has closed, also a step too small to count as a
+  // burst of its own (the tail of one, or a handful on a quiet service).
+  void memoryHandedBackAfterEachStep_data() {
+    QTest::addColumn<QList<int>>("steps");  // connections closed at each step
+    QTest::newRow("a hundred, then none left") << QList<int>{100};
+    QTest::newRow("most of a burst, then its tail") << QList<int>{500, 100};
+    QTest::newRow("a handful closed, the rest kept open") << QList<int>{80, 0};
+  }
+  void memoryHandedBackAfterEachStep() {
+    QFETCH(QList<int>, steps);
+    int total = 0;
+    for (int n : steps) total += n;
+    total = qMax(total, 200);  // the last row keeps what it does not close
+    if (!AllowDescriptors(rlim_t(total) + 64)) QSKIP("this process may not open enough descriptors");
+    Service s;
+    QVERIFY2(s.Start(), s.stderrText().constData());
+    std::vector<std::unique_ptr<RawConnection>> conns;
+    for (int i = 0; i < total; ++i) {
+      conns.push_back(std::make_unique<RawConnection>(s.port()));
+      QVERIFY(conns.back()->connected());
+    }
+    // Every connection accepted (a descriptor each) before any closes.
+    auto sockets = [&] {
+      int n = 0;
+      const QString dir = QStringLiteral("/proc/%1/fd").arg(s.pid());
+      for (const QString& fd : QDir(dir).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t len = ::readlink(QFile::encodeName(dir + '/' + fd).constData(), target, sizeof target);
+        if (len > 7 && QByteArray(target, len).startsWith("socket:")) ++n;
+      }
+      return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sockets() > total, 30000);
+    auto trims = [&] { return int(s.stderrText().count("closed connections handed back")); };
+    int expected = 0;
+    for (int n : steps) {
+      if (n == 0) continue;
+      conns.erase(conns.begin(), conns.begin() + n);
+      ++expected;
+      QTRY_VERIFY2_WITH_TIMEOUT(trims() >= expected, s.stderrText().constData(), 30000);
+    }
     QCOMPARE(s.Stop(), 0);
   }
 };

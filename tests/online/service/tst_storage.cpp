@@ -1,6 +1,6 @@
 // Feedback storage, the same table of cases against SQLite and against a
 // throw-away PostgreSQL cluster: exact values through the real service,
-// concurrent writers, two services sharing one database.
+// concurrent writers, two services sharing one database (PostgreSQL only).
 #include <sqlite3.h>
 
 #include <QTest>
@@ -149,13 +149,30 @@ class TestStorage : public QObject {
     QCOMPARE(names.size(), kWriters * kEach);
   }
 
-  // Two service processes on one database, as behind a load balancer.
+  // Two service processes on one database, as behind a load balancer:
+  // PostgreSQL takes both. A second service on a SQLite file is refused at
+  // start, as it could empty the shared -wal into a file already replaced
+  // and lose what the first stored; the file is free again once the first
+  // has ended, also when it was killed.
   void twoServicesShareOneDatabase_data() { AddBackends(); }
   void twoServicesShareOneDatabase() {
     QFETCH(QString, backend);
     Service a, b;
     DATABASE_OR_SKIP(db, backend, a);
     QVERIFY2(a.Start(db), a.stderrText().constData());
+    if (backend == QLatin1String("SQLite")) {
+      QVERIFY(!b.Start(db));
+      QCOMPARE(b.WaitExit(), 2);
+      QVERIFY2(b.stderrText().contains("is in use by another service"), b.stderrText().constData());
+      QCOMPARE(Exchange(a.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);
+      a.Kill();
+      Service c;
+      QVERIFY2(c.Start(db), c.stderrText().constData());
+      QCOMPARE(Exchange(c.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);
+      QCOMPARE(c.Stop(), 0);
+      QCOMPARE(FeedbackRows(db).size(), size_t(2));
+      return;
+    }
     QVERIFY2(b.Start(db), b.stderrText().constData());
     size_t before = FeedbackRows(db).size();
     std::atomic<int> errors{0};
