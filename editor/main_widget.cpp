@@ -50,7 +50,10 @@ QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStri
 // that failed, then why, when the copy's writing failed for a cause the user
 // can act on (a full disk, a read-only folder).
 QString CopyProblem(const platform::FolderCopyResult& result) {
-  if (result.refused) return QStringLiteral("its destination is a link, which is never written through.");
+  if (result.refused) {
+    const QString why = Prefs::RefusalText(result, QString());
+    return (why.isEmpty() ? QStringLiteral("the copy was refused") : why) + u'.';
+  }
   if (!result.failures.isEmpty()) {
     const QString first = result.failures.first();
     QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");
@@ -58,6 +61,11 @@ QString CopyProblem(const platform::FolderCopyResult& result) {
     return platform::WithCause(text, result.WriteError()) + u'.';
   }
   return QStringLiteral("the copy did not complete.");
+}
+
+// A copy that left out special files says which.
+QString SkippedProblem(const platform::FolderCopyResult& result) {
+  return platform::WithCause(QStringLiteral("Error in CopyEntireFolder"), Prefs::SkippedText(result)) + u'.';
 }
 
 void TellCannotOpen(const FolderItem& page) {
@@ -150,7 +158,7 @@ void Main::LoadWidget(const FolderItem& item) {
         return;
       }
       // Sockets and FIFOs hold nothing to copy: reported, and the rest loads.
-      if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+      if (!copied.skipped.isEmpty()) platform::MsgBox(SkippedProblem(copied));
       if (!dest.Directory()) return;
     } else {
       // What a killed save or copy left in the bundle is no part of it. A
@@ -192,7 +200,7 @@ bool Main::InstallWidget() {
                        QStringLiteral(" could not be saved whole into your widget folder: ") + CopyProblem(copied));
       return;
     }
-    if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+    if (!copied.skipped.isEmpty()) platform::MsgBox(SkippedProblem(copied));
     installed = true;
   });
   return installed;
