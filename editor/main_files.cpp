@@ -52,6 +52,13 @@ int KindOfName(const QString& name) {
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
+// A size in megabytes with one decimal, rounded up, so that a file just over
+// the limit never reads as if it were within it.
+QString Megabytes(qint64 bytes) {
+  const qint64 tenths = (bytes * 10 + (qint64(1) << 20) - 1) >> 20;
+  return QStringLiteral("%1.%2 MB").arg(tenths / 10).arg(tenths % 10);
+}
+
 // Asks for a name with the name prompt; "" when nothing was given.
 QString AskName(const QString& title, const QString& label) {
   WidgetSaveAsWin& prompt = WidgetSaveAsWin::Instance();
@@ -107,7 +114,10 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
           return false;
         case platform::TextReadStatus::TooLarge:
           platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
-                           QStringLiteral(" is too large to be opened in the editor."));
+                           (content.size >= 0 ? QStringLiteral(" is ") + Megabytes(content.size) +
+                                                    QStringLiteral("; the editor opens files up to %1 MB.")
+                                                        .arg(platform::kMaxTextFileBytes >> 20)
+                                              : QStringLiteral(" is too large to be opened in the editor.")));
           return false;
         case platform::TextReadStatus::Unreadable:
           throw platform::ReadError("the file cannot be read", content.error);
