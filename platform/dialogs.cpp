@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "platform/askingwindow.h"
 #include "platform/override.h"
 
 namespace platform {
@@ -173,11 +174,11 @@ class SaveDialog : public QFileDialog {
 class QtDialogs : public DialogProvider {
  public:
   FolderItem SelectFolder(const QString& prompt) override {
-    const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt);
+    const QString dir = QFileDialog::getExistingDirectory(AskingWindow(), prompt);
     return dir.isEmpty() ? FolderItem() : FolderItem(dir);
   }
   FolderItem OpenFile(const OpenDialogOptions& options) override {
-    QFileDialog dialog(QApplication::activeWindow(), options.title, options.initialDirectory);
+    QFileDialog dialog(AskingWindow(), options.title, options.initialDirectory);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setLabelText(QFileDialog::LookIn, options.promptText);
     if (!options.nameFilters.isEmpty()) dialog.setNameFilters(options.nameFilters);
@@ -185,13 +186,13 @@ class QtDialogs : public DialogProvider {
     return FolderItem(dialog.selectedFiles().first());
   }
   FolderItem SaveFile(const SaveDialogOptions& options) override {
-    SaveDialog dialog(QApplication::activeWindow(), options);
+    SaveDialog dialog(AskingWindow(), options);
     if (dialog.exec() != QDialog::Accepted) return FolderItem();
     const QString chosen = dialog.Chosen();
     return chosen.isEmpty() ? FolderItem() : FolderItem(chosen);
   }
   QColor ChooseColor(const QString& title, const QColor& initial) override {
-    return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
+    return QColorDialog::getColor(initial, AskingWindow(), title);
   }
 };
 

@@ -102,6 +102,8 @@ class CancelClicker : public QObject {
           shownAfterMs = int(clock_.elapsed());
           modal = dialog->isModal();
           label = dialog->labelText();
+          centre = dialog->frameGeometry().center();
+          owned = dialog->parentWidget() != nullptr;
         }
         if (ready())
           if (QPushButton* cancel = dialog->findChild<QPushButton*>()) cancel->click();
@@ -112,6 +114,8 @@ class CancelClicker : public QObject {
   int shownAfterMs = -1;
   bool modal = false;
   QString label;
+  QPoint centre;
+  bool owned = false;
 
  private:
   QElapsedTimer clock_;
@@ -220,6 +224,13 @@ void TestLongWork::stopsLeavingNothing() {
     QVERIFY(!clicker->label.isEmpty());
     // While the dialog shows, the cursor says busy but still points.
     QVERIFY(inside.cursors.contains(int(Qt::BusyCursor)));
+    // Over the window the copy is for, not at the screen's centre, and not
+    // owned by it.
+    QVERIFY(!clicker->owned);
+    QWidget* over = &app.main();
+    if (caller == "Save As") over = platform::ExistingInstance<ManagerWin>();
+    const QPoint offset = clicker->centre - over->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
   } else {
     QCOMPARE(inside.entries.load(), 2);
   }
