@@ -8,6 +8,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
 #include "platform/busycursor.h"
+#include "platform/copyprogress.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -193,9 +194,22 @@ void Main::BevelButton2_Action() {
         }
       }
       // A chosen link brings the file it points to: the link itself would
-      // dangle in the widget or point out of it.
-      if (copy && !platform::CopyEntry(chosen.CanonicalPath(), target.AbsolutePath()))
-        Fail("the file cannot be copied");
+      // dangle in the widget or point out of it. A big file copies off the
+      // window's thread, with Cancel after a second; a cancelled copy
+      // leaves the folder as it was.
+      if (copy) {
+        const QString from = chosen.CanonicalPath(), to = target.AbsolutePath();
+        bool copied = false;
+        int error = 0;
+        platform::RunCopyWithProgress(
+            QStringLiteral("Adding the file ") + Quoted(chosen.Name()) + QStringLiteral(" to the widget…"), QString(),
+            [&](platform::CopyControl& control) {
+              copied = platform::CopyEntry(from, to, &control);
+              error = errno;
+            });
+        // The user's own Cancel needs no message.
+        if (!copied && error != ECANCELED) Fail("the file cannot be copied");
+      }
     }
     reloadFilePop();
   });

@@ -1,10 +1,10 @@
 // Work that may take long, through the real windows. The copies (Load into
-// the sandbox, the manager's Save As, the wizard's install) show the busy
-// cursor while they run and a progress dialog after a second; Cancel (in the
-// dialog, or asked for by the copy's observer) and a failure half-way leave
-// every folder as it was, an older copy included. Opening a file and listing
-// a folder show the busy cursor too. The cursor is back afterwards, and
-// before any message.
+// the sandbox, the manager's Save As, the wizard's install, adding a file to
+// the widget) show the busy cursor while they run and a progress dialog
+// after a second; Cancel (in the dialog, or asked for by the copy's
+// observer) and a failure half-way leave every folder as it was, an older
+// copy included. Opening a file and listing a folder show the busy cursor
+// too. The cursor is back afterwards, and before any message.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -149,8 +149,12 @@ void TestLongWork::stopsLeavingNothing_data() {
   const QString load = QStringLiteral("Error in LoadWidgetButton");
   const QString manager = QStringLiteral("Error in managerwin.ChangeButton");
   const QString wizard = QStringLiteral("Error in create new widget");
-  for (const QString caller : {"Load", "Save As", "install"}) {
-    const QString fails = caller == QLatin1String("Load") ? load : caller == QLatin1String("Save As") ? manager : wizard;
+  const QString addFile = QStringLiteral("Error in addfile");
+  for (const QString caller : {"Load", "Save As", "install", "Add a file"}) {
+    const QString fails = caller == QLatin1String("Load")      ? load
+                          : caller == QLatin1String("Save As") ? manager
+                          : caller == QLatin1String("install") ? wizard
+                                                               : addFile;
     QTest::addRow("%s, cancelled half-way", qPrintable(caller)) << caller << "cancel" << QString();
     QTest::addRow("%s, Cancel in the dialog", qPrintable(caller)) << caller << "dialog" << QString();
     QTest::addRow("%s, fails half-way", qPrintable(caller)) << caller << "throw" << fails;
@@ -175,18 +179,24 @@ void TestLongWork::stopsLeavingNothing() {
   // Where the Trash goes, made by the check before any copy.
   env.makeFolder(env.home() + "/.local/share");
   RunningApp app;
+  // A file is added to the widget being edited.
+  if (caller == "Add a file") app.main().LoadWidget(platform::FolderItem(env.sandbox() + "/Clock.wdgt"));
   const QStringList before = FolderTree(env.root());
   const QString loadedBefore = Loaded(app.main());
+  // Adding a file copies one entry; the copies of folders come to more.
+  const int entries = caller == "Add a file" ? 1 : 2;
 
   Inside inside;
   const platform::Override<platform::CopyObserver> observe(&inside);
-  if (how == "cancel") inside.cancelAt = 2;
-  if (how == "throw") inside.throwAt = 2;
+  if (how == "cancel") inside.cancelAt = entries;
+  if (how == "throw") inside.throwAt = entries;
   // Slow enough that the dialog shows: over a second in all.
-  if (how == "dialog") inside.slowMs = caller == "install" ? 600 : 150;
+  if (how == "dialog") inside.slowMs = caller == "install" ? 600 : caller == "Add a file" ? 1500 : 150;
   std::unique_ptr<CancelClicker> clicker;
-  // Cancel once the copy has gone on under the dialog.
-  if (how == "dialog") clicker = std::make_unique<CancelClicker>([&] { return inside.sawBusy.load(); });
+  // Cancel once the copy has gone on under the dialog (a single file is
+  // stopped as soon as the dialog shows).
+  if (how == "dialog")
+    clicker = std::make_unique<CancelClicker>([&] { return entries == 1 || inside.sawBusy.load(); });
 
   if (caller == "Load") {
     app.main().LoadWidget(platform::FolderItem(library));
@@ -200,12 +210,15 @@ void TestLongWork::stopsLeavingNothing() {
     w.LibraryBox->ClickRow(row);
     env.dialogs.saveAnswers << platform::FolderItem(env.userWidgets() + "/Copy.wdgt");
     w.SaveButton->click();
-  } else {
+  } else if (caller == "install") {
     env.messages.answers << platform::DialogButton::Action;  // Replace
     wizard::WizardModel m;
     m.fDisplayName = QStringLiteral("My Widget");
     wizard::OpenModel(m);
     QVERIFY(!wizard::CreateNewWidget(m));
+  } else {
+    env.dialogs.fileAnswers << platform::FolderItem(library + "/Images/3.png");
+    BevelButton2(app.main())->click();
   }
 
   QCOMPARE(env.messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -223,7 +236,7 @@ void TestLongWork::stopsLeavingNothing() {
     QVERIFY(clicker->modal);
     QVERIFY(!clicker->label.isEmpty());
     // While the dialog shows, the cursor says busy but still points.
-    QVERIFY(inside.cursors.contains(int(Qt::BusyCursor)));
+    if (entries > 1) QVERIFY(inside.cursors.contains(int(Qt::BusyCursor)));
     // Over the window the copy is for, not at the screen's centre, and not
     // owned by it.
     QVERIFY(!clicker->owned);
@@ -232,7 +245,7 @@ void TestLongWork::stopsLeavingNothing() {
     const QPoint offset = clicker->centre - over->frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
   } else {
-    QCOMPARE(inside.entries.load(), 2);
+    QCOMPARE(inside.entries.load(), entries);
   }
 }
 
