@@ -4,7 +4,8 @@
 // after a second; Cancel (in the dialog, or asked for by the copy's
 // observer) and a failure half-way leave every folder as it was, an older
 // copy included. Opening a file and listing a folder show the busy cursor
-// too. The cursor is back afterwards, and before any message.
+// too, and much text or a very long line keeps it until the editor
+// has painted. The cursor is back afterwards, and before any message.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -134,6 +135,8 @@ class TestLongWork : public QObject {
   void quickCopyShowsNoDialog();
   void openingAndListingShowIt_data();
   void openingAndListingShowIt();
+  void longLinesStayBusyUntilPainted_data();
+  void longLinesStayBusyUntilPainted();
 };
 
 void TestLongWork::cleanup() {
@@ -313,6 +316,98 @@ void TestLongWork::openingAndListingShowIt() {
     QCOMPARE(messages.cursors, QList<int>{-1});
   }
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Opening much text or a very long line, and moving through or onto such a
+// line, keep the busy cursor until the editor has painted what came of it:
+// the work lies in laying the text out and drawing it, after the handler.
+void TestLongWork::longLinesStayBusyUntilPainted_data() {
+  QTest::addColumn<QString>("file");  // long: one long line; below: a short line, then a long one;
+                                      // much: much text in short lines; short: short lines only
+  QTest::addColumn<QString>("key");   // "" only open the file
+  QTest::addColumn<bool>("busy");
+  QTest::newRow("opening one long line") << "long" << "" << true;
+  QTest::newRow("opening much text") << "much" << "" << true;
+  QTest::newRow("Ctrl+End in a long line") << "long" << "ctrl+end" << true;
+  QTest::newRow("Ctrl+Home in a long line") << "long" << "ctrl+home" << true;
+  QTest::newRow("a letter typed in a long line") << "long" << "a" << true;
+  QTest::newRow("Down onto a long line") << "below" << "down" << true;
+  QTest::newRow("Ctrl+End onto a long line") << "below" << "ctrl+end" << true;
+  QTest::newRow("opening short lines") << "short" << "" << false;
+  QTest::newRow("moving among short lines") << "short" << "ctrl+end" << false;
+}
+
+void TestLongWork::longLinesStayBusyUntilPainted() {
+  QFETCH(QString, file);
+  QFETCH(QString, key);
+  QFETCH(bool, busy);
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/Clock.wdgt";
+  const QString statement = QStringLiteral("var a=1;");
+  const QString longLine = statement.repeated(SyntaxColorField::kBusyLine / statement.size() + 100);
+  QString text;
+  if (file == "long") text = longLine;
+  else if (file == "below") text = "// first\n" + longLine + "\n";
+  else if (file == "much") text = QStringLiteral("body { color: red; }\n").repeated(SyntaxColorField::kBusyText / 20 + 100);
+  else text = QStringLiteral("var a = 1;\n").repeated(50);
+  env.writeFile(bundle + "/main.js", text.toUtf8());
+  RunningApp app;
+  Main& main = app.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  main.LoadWidget(platform::FolderItem(bundle));
+  SyntaxColorField* field = Editfield1(main);
+  // The cursor as each paint of the editor begins.
+  QList<int> atPaint;
+  struct PaintWatch : QObject {
+    QList<int>* seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) *seen << CursorHere();
+      return false;
+    }
+  } watch;
+  watch.seen = &atPaint;
+  field->viewport()->installEventFilter(&watch);
+  QList<int> during;
+
+  const auto open = [&] {
+    int row = -1;
+    for (int r = 0; r < FileBox(main)->ListCount(); ++r)
+      if (FileBox(main)->Cell(r, 0) == "main.js") row = r;
+    QVERIFY(row >= 0);
+    FileBox(main)->ClickRow(row);
+    FileBox(main)->ClickRow(row);
+  };
+  if (key.isEmpty()) {
+    connect(field->document(), &QTextDocument::contentsChange, this, [&] { during << CursorHere(); });
+    open();
+  } else {
+    open();
+    QTRY_VERIFY(!atPaint.isEmpty() && QGuiApplication::overrideCursor() == nullptr);
+    if (key == "ctrl+home") field->moveCursor(QTextCursor::End);
+    if (key == "a") field->moveCursor(QTextCursor::NextCharacter);
+    QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QTest::qWait(50);
+    atPaint.clear();
+    connect(field, &QPlainTextEdit::cursorPositionChanged, this, [&] { during << CursorHere(); });
+    if (key == "ctrl+end") QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    else if (key == "ctrl+home") QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+    else if (key == "down") QTest::keyClick(field, Qt::Key_Down);
+    else QTest::keyClick(field, Qt::Key_A);
+  }
+  QVERIFY(!during.isEmpty());
+  // Opening is busy while the text goes in, whatever it holds; a key only
+  // when it meets a long line.
+  QCOMPARE(during.first(), busy || key.isEmpty() ? int(Qt::WaitCursor) : -1);
+  if (busy) {
+    // Still busy when the handler is done, and through the paint that follows.
+    QCOMPARE(CursorHere(), int(Qt::WaitCursor));
+    QTRY_VERIFY(!atPaint.isEmpty());
+    QCOMPARE(atPaint.first(), int(Qt::WaitCursor));
+  }
+  QTRY_COMPARE(QGuiApplication::overrideCursor(), nullptr);
+  if (!busy) QVERIFY(!atPaint.contains(int(Qt::WaitCursor)));
+  QVERIFY(env.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestLongWork)
