@@ -101,7 +101,7 @@ void LoadWidgetWindow::LoadFolder(int index) {
       case 2: folder = main.SandBoxFolder(); break;
       case 3: folder = main.DevExamples(); break;
       case 4: {
-        const FolderItem chosen = platform::SelectFolder(QString());
+        const FolderItem chosen = platform::SelectFolder(QStringLiteral("Choose the widget folder to load"));
         if (chosen.IsNil()) return;
         main.NewWidgetItem = chosen;
         Close();

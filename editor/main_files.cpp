@@ -8,6 +8,7 @@
 #include "editor/syntaxcolorfield.h"
 #include "editor/widgetsaveaswin.h"
 #include "platform/busycursor.h"
+#include "platform/copyprogress.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -51,6 +52,13 @@ int KindOfName(const QString& name) {
 }
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
+
+// A size in megabytes with one decimal, rounded up, so that a file just over
+// the limit never reads as if it were within it.
+QString Megabytes(qint64 bytes) {
+  const qint64 tenths = (bytes * 10 + (qint64(1) << 20) - 1) >> 20;
+  return QStringLiteral("%1.%2 MB").arg(tenths / 10).arg(tenths % 10);
+}
 
 // Asks for a name with the name prompt; "" when nothing was given.
 QString AskName(const QString& title, const QString& label) {
@@ -109,7 +117,10 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
             return false;
           case platform::TextReadStatus::TooLarge:
             platform::MsgBox(QStringLiteral("The file ") + Quoted(item.Name()) +
-                             QStringLiteral(" is too large to be opened in the editor."));
+                             (content.size >= 0 ? QStringLiteral(" is ") + Megabytes(content.size) +
+                                                      QStringLiteral("; the editor opens files up to %1 MB.")
+                                                          .arg(platform::kMaxTextFileBytes >> 20)
+                                                : QStringLiteral(" is too large to be opened in the editor.")));
             return false;
           case platform::TextReadStatus::Unreadable:
             break;
@@ -196,9 +207,22 @@ void Main::BevelButton2_Action() {
         }
       }
       // A chosen link brings the file it points to: the link itself would
-      // dangle in the widget or point out of it.
-      if (copy && !platform::CopyEntry(chosen.CanonicalPath(), target.AbsolutePath()))
-        Fail("the file cannot be copied");
+      // dangle in the widget or point out of it. A big file copies off the
+      // window's thread, with Cancel after a second; a cancelled copy
+      // leaves the folder as it was.
+      if (copy) {
+        const QString from = chosen.CanonicalPath(), to = target.AbsolutePath();
+        bool copied = false;
+        int error = 0;
+        platform::RunCopyWithProgress(
+            QStringLiteral("Adding the file ") + Quoted(chosen.Name()) + QStringLiteral(" to the widget…"), QString(),
+            [&](platform::CopyControl& control) {
+              copied = platform::CopyEntry(from, to, &control);
+              error = errno;
+            });
+        // The user's own Cancel needs no message.
+        if (!copied && error != ECANCELED) Fail("the file cannot be copied");
+      }
     }
     reloadFilePop();
   });

@@ -59,8 +59,15 @@ bool ConfirmReplaceSandboxCopy(const QString& name) {
 // What went wrong in a copy, for the end of a message: the first entry
 // that failed, then why, when the copy's writing failed for a cause the user
 // can act on (a full disk, a read-only folder).
-QString CopyProblem(const platform::FolderCopyResult& result) {
-  if (result.refused) return QStringLiteral("its destination is a link, which is never written through.");
+QString CopyProblem(const platform::FolderCopyResult& result, const QString& doing = QStringLiteral("copied")) {
+  // Another program (another Pellora) put a new copy in place of the widget
+  // or of the copy it was to go over, or took one away, while this one ran.
+  if (result.changedMeanwhile)
+    return QStringLiteral("it changed while it was being ") + doing + QStringLiteral(", so nothing was replaced.");
+  if (result.refused) {
+    const QString why = Prefs::RefusalText(result, QString());
+    return (why.isEmpty() ? QStringLiteral("the copy was refused") : why) + u'.';
+  }
   if (!result.failures.isEmpty()) {
     const QString first = result.failures.first();
     QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");
@@ -68,6 +75,21 @@ QString CopyProblem(const platform::FolderCopyResult& result) {
     return platform::WithCause(text, result.WriteError()) + u'.';
   }
   return QStringLiteral("the copy did not complete.");
+}
+
+// Copies a widget whole (Prefs::CopyEntireFolderQuietly) off the window's
+// thread: a big widget shows the busy cursor, then progress with Cancel.
+platform::FolderCopyResult CopyWhole(const QString& label, const FolderItem& source, const FolderItem& dest) {
+  platform::FolderCopyResult copied;
+  platform::RunCopyWithProgress(label, source.AbsolutePath(), [&](platform::CopyControl& control) {
+    copied = Prefs::CopyEntireFolderQuietly(source, dest, &control);
+  });
+  return copied;
+}
+
+// A copy that left out special files says which.
+QString SkippedProblem(const platform::FolderCopyResult& result) {
+  return platform::WithCause(QStringLiteral("Error in CopyEntireFolder"), Prefs::SkippedText(result)) + u'.';
 }
 
 void TellCannotOpen(const FolderItem& page) {
@@ -174,7 +196,7 @@ void Main::LoadWidget(const FolderItem& item) {
         return;
       }
       // Sockets and FIFOs hold nothing to copy: reported, and the rest loads.
-      if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+      if (!copied.skipped.isEmpty()) platform::MsgBox(SkippedProblem(copied));
       if (!dest.Directory()) return;
     } else {
       // What a killed save or copy left in the bundle is no part of it. A
@@ -215,17 +237,19 @@ bool Main::InstallWidget() {
     }
     // Built whole beside the installed copy and put in its place in one
     // step: a failed, killed or overtaken install leaves the old one whole.
-    platform::CopyControl control;
-    const platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, plan.target, &control);
+    const platform::FolderCopyResult copied =
+        CopyWhole(QStringLiteral("Saving the widget ") + Quoted(source.Name()) +
+                      QStringLiteral(" into your widget folder…"),
+                  source, plan.target);
+    // The user's own Cancel needs no message; the installed copy is as it was.
+    if (copied.cancelled) return;
     if (!copied.Ok()) {
       platform::MsgBox(QStringLiteral("The widget ") + Quoted(source.Name()) +
                        QStringLiteral(" could not be saved whole into your widget folder: ") +
-                       (copied.changedMeanwhile
-                            ? QStringLiteral("it changed while it was being saved, so nothing was replaced.")
-                            : CopyProblem(copied)));
+                       CopyProblem(copied, QStringLiteral("saved")));
       return;
     }
-    if (!copied.skipped.isEmpty()) platform::MsgBox(QStringLiteral("Error in CopyEntireFolder"));
+    if (!copied.skipped.isEmpty()) platform::MsgBox(SkippedProblem(copied));
     installed = true;
   });
   return installed;
@@ -251,19 +275,17 @@ void Main::SaveWidgetAs() {
     // install never looks like a new name.
     // Each copy is built whole and takes its name in one step, so that a
     // failed or killed one never leaves part of a widget under that name.
-    platform::CopyControl control;
-    platform::FolderCopyResult copied = Prefs::CopyEntireFolderQuietly(source, installed, &control);
+    const QString label = QStringLiteral("Saving the widget as ") + Quoted(name) + QStringLiteral("…");
+    platform::FolderCopyResult copied = CopyWhole(label, source, installed);
     if (copied.Ok() && plan.copiesInSandbox) {
       // The editor goes on with a sandbox copy under the new name, so that
       // every later operation finds an existing bundle.
-      copied = Prefs::CopyEntireFolderQuietly(source, copy, &control);
+      copied = CopyWhole(label, source, copy);
     }
+    if (copied.cancelled) return;
     if (!copied.Ok()) {
       platform::MsgBox(QStringLiteral("The widget could not be saved whole as ") + Quoted(name) +
-                       QStringLiteral(": ") +
-                       (copied.changedMeanwhile
-                            ? QStringLiteral("it changed while it was being saved, so nothing was replaced.")
-                            : CopyProblem(copied)));
+                       QStringLiteral(": ") + CopyProblem(copied, QStringLiteral("saved")));
       return;
     }
     if (!installed.Directory() || !copy.Directory()) return;

@@ -146,7 +146,11 @@ void Main::CreateControls() {
     RememberText->setPalette(red);
   }
   RememberText->setVisible(false);
-  place(RememberText, 550, 68, 87, 22, kLT);
+  // It follows the file-name field beside it: kept at its left edge, the
+  // field would cover its end in a narrower window. Its box ends where the
+  // design's does and reaches a little further left, so that the bold text
+  // (88 pixels in DejaVu Sans) fits whole.
+  place(RememberText, 545, 68, 92, 22, kTR);
 
   FileBox = Named(new Listbox(2, content_), "FileBox");
   FileBox->setFont(SystemFont());

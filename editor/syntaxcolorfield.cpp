@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -28,6 +29,10 @@ QString CharView(const QChar& c) { return QString::fromRawData(&c, 1); }
 // the line's layout, and a long line is laid out whole at every keystroke.
 constexpr int kLongBlock = 4096;
 constexpr int kWindowMargin = 1024;
+
+// How long the window may wait for the paint that ends the busy cursor; a
+// focused field paints sooner, at the caret's next blink.
+constexpr int kBusyFallbackMs = 1000;
 
 // A change of the text that reaches over more lines than this leaves them to
 // be coloured as they are shown.
@@ -57,6 +62,10 @@ class ColouringLayout : public QPlainTextDocumentLayout {
       : QPlainTextDocumentLayout(document), field_(field) {}
 
   QRectF blockBoundingRect(const QTextBlock& block) const override {
+    // A long line about to be laid out from nothing: the user waits, and sees so.
+    if (field_ && block.isValid() && block.length() - 1 > SyntaxColorField::kBusyLine && block.layout() &&
+        block.layout()->lineCount() == 0)
+      field_->StayBusyUntilPainted();
     if (field_ && block.isValid() && block.userState() != field_->generation_) field_->LineLaidOut(block);
     return QPlainTextDocumentLayout::blockBoundingRect(block);
   }
@@ -99,6 +108,9 @@ SyntaxColorField::SyntaxColorField(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] { TextChange(); });
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { SelectionMoved(); });
   connect(this, &QPlainTextEdit::selectionChanged, this, [this] { SelectionMoved(); });
+  busyFallback_ = new QTimer(this);
+  busyFallback_->setSingleShot(true);
+  connect(busyFallback_, &QTimer::timeout, this, [this] { EndBusy(); });
 }
 
 SyntaxColorField::~SyntaxColorField() {
@@ -147,7 +159,51 @@ void SyntaxColorField::keyPressEvent(QKeyEvent* event) {
     return;
   }
   KeepLineLaidOut(textCursor().block());
+  if (KeyMeetsLongLine(*event)) StayBusyUntilPainted();
   QPlainTextEdit::keyPressEvent(event);
+  // The wait for the paint starts now that the key's own work is done.
+  if (busy_) busyFallback_->start(kBusyFallbackMs);
+}
+
+bool SyntaxColorField::KeyMeetsLongLine(const QKeyEvent& event) const {
+  const auto isLong = [](const QTextBlock& block) { return block.isValid() && block.length() - 1 > kBusyLine; };
+  const QTextBlock caret = textCursor().block();
+  if (isLong(caret)) return true;
+  // The lines a move brings into view: a page from where it lands.
+  const int page = std::max(1, viewport()->height() / std::max(1, fontMetrics().height())) + 1;
+  QTextBlock from;
+  int step = 0;
+  if (event.matches(QKeySequence::MoveToStartOfDocument) || event.matches(QKeySequence::SelectStartOfDocument)) {
+    from = document()->firstBlock();
+    step = 1;
+  } else if (event.matches(QKeySequence::MoveToEndOfDocument) || event.matches(QKeySequence::SelectEndOfDocument)) {
+    from = document()->lastBlock();
+    step = -1;
+  } else if (event.matches(QKeySequence::MoveToNextLine) || event.matches(QKeySequence::SelectNextLine) ||
+             event.matches(QKeySequence::MoveToNextPage) || event.matches(QKeySequence::SelectNextPage)) {
+    from = caret.next();
+    step = 1;
+  } else if (event.matches(QKeySequence::MoveToPreviousLine) || event.matches(QKeySequence::SelectPreviousLine) ||
+             event.matches(QKeySequence::MoveToPreviousPage) || event.matches(QKeySequence::SelectPreviousPage)) {
+    from = caret.previous();
+    step = -1;
+  }
+  for (int i = 0; step != 0 && from.isValid() && i < 2 * page; ++i, from = step > 0 ? from.next() : from.previous())
+    if (isLong(from)) return true;
+  return false;
+}
+
+void SyntaxColorField::StayBusyUntilPainted() {
+  if (!busy_) busy_ = std::make_unique<platform::BusyCursor>();
+  // Asked for outside a paint: only a paint that begins later shows the result.
+  if (!painting_) ++busyAsked_;
+  // A hidden field paints nothing: the cursor goes as soon as the window waits.
+  busyFallback_->start(isVisible() ? kBusyFallbackMs : 0);
+}
+
+void SyntaxColorField::EndBusy() {
+  busyFallback_->stop();
+  busy_.reset();
 }
 
 void SyntaxColorField::KeepLineLaidOut(const QTextBlock& block) {
@@ -538,9 +594,18 @@ int SyntaxColorField::FitsInView(const QString& text, int from) const {
 }
 
 void SyntaxColorField::paintEvent(QPaintEvent* event) {
+  const int asked = busyAsked_;
+  painting_ = true;
   ColourShownPart();
   KeepShownLinesLaidOut();
   QPlainTextEdit::paintEvent(event);
+  painting_ = false;
+  // The window puts what was painted on the screen once this returns; what
+  // was asked for since then waits for a paint of its own.
+  if (busy_)
+    QTimer::singleShot(0, this, [this, asked] {
+      if (busyAsked_ == asked) EndBusy();
+    });
 }
 
 bool SyntaxColorField::InPass(int start, int length) const {
@@ -684,7 +749,21 @@ QString SyntaxColorField::Text() const {
   return text;
 }
 
-void SyntaxColorField::SetText(const QString& text) { setPlainText(text); }
+void SyntaxColorField::SetText(const QString& text) {
+  setPlainText(text);
+  // Much text, or a long line, is laid out and drawn only at the next paint.
+  bool longLine = false;
+  if (text.size() > kBusyLine) {
+    qsizetype start = 0;
+    while (!longLine && start <= text.size()) {
+      qsizetype end = text.indexOf(u'\n', start);
+      if (end < 0) end = text.size();
+      longLine = end - start > kBusyLine;
+      start = end + 1;
+    }
+  }
+  if (text.size() > kBusyText || longLine) StayBusyUntilPainted();
+}
 
 int SyntaxColorField::Len() const { return document()->characterCount() - 1; }
 

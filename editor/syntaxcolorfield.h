@@ -21,14 +21,17 @@
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "editor/keywordscan.h"
+#include "platform/busycursor.h"
 
 class ColouringLayout;
 class QKeyEvent;
 class QMimeData;
 class QPaintEvent;
+class QTimer;
 
 class SyntaxColorField : public QPlainTextEdit {
   Q_OBJECT
@@ -83,6 +86,21 @@ class SyntaxColorField : public QPlainTextEdit {
   // last changed, as they would be coloured once shown. Find, Replace and
   // anything else that reads colours away from the view call this first.
   void EnsureColoured(int start, int length);
+
+  // The busy cursor from now until the field has next painted: for work
+  // whose cost lies in laying the text out and drawing it, which comes after
+  // the call returns. When no paint comes (the field is hidden, nothing
+  // changed), the cursor goes once the window has waited a moment.
+  void StayBusyUntilPainted();
+  bool BusyUntilPainted() const { return busy_ != nullptr; }
+
+  // Lines longer than this take Qt long enough to lay out that the user is
+  // shown the busy cursor meanwhile: one layout costs about a quarter to a
+  // half of a millisecond per thousand characters (bench_longline's "one
+  // layout"), so from here on it nears a tenth of a second.
+  static constexpr int kBusyLine = 200000;
+  // Texts longer than this take as long to set and show.
+  static constexpr int kBusyText = 1 << 20;
 
   // The edit field's text and selection, with 0-based positions. Line ends
   // read as "\n"; every other character is read as stored.
@@ -157,6 +175,10 @@ class SyntaxColorField : public QPlainTextEdit {
   void KeepLineLaidOut(const QTextBlock& block);
   void KeepShownLinesLaidOut();
   void ReleaseLaidOutLine(const QTextBlock& block);
+  // Whether the key may lay out a line longer than kBusyLine: one it is on
+  // or one it moves to.
+  bool KeyMeetsLongLine(const QKeyEvent& event) const;
+  void EndBusy();
   // Whether this field colours by its own letter, keyword and word rules.
   bool OwnWordRules() const;
   // Colours the letter runs of the pass's line between from and to by the
@@ -208,4 +230,11 @@ class SyntaxColorField : public QPlainTextEdit {
   // The selection as last seen, to tell real moves from repeated signals.
   int seenStart_ = 0;
   int seenLength_ = 0;
+  // The busy cursor held until the next paint, and the wait after which it
+  // goes when no paint comes.
+  std::unique_ptr<platform::BusyCursor> busy_;
+  QTimer* busyFallback_ = nullptr;
+  // Counts the requests made outside a paint; painting_ while one runs.
+  int busyAsked_ = 0;
+  bool painting_ = false;
 };

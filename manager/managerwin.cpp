@@ -154,6 +154,18 @@ bool ManagerWin::LibraryBox_CellClick(int row, int, int, int) {
   });
 }
 
+namespace {
+
+// Why a rename or copy was refused, in the user's words: a taken name is
+// said as such, anything else by the system's text.
+QString WhyRefused(const platform::NewPathResult& result, const FolderItem& to) {
+  if (result.error != EEXIST) return result.Text();
+  return (to.Directory() ? QStringLiteral("A widget named \"") : QStringLiteral("A file named \"")) + to.Name() +
+         QStringLiteral("\" is already there.");
+}
+
+}  // namespace
+
 void ManagerWin::ClearDetails() {
   Nametext->SetText(kInitialDetail);
   modDateText->SetText(kInitialDetail);
@@ -195,7 +207,7 @@ void ManagerWin::EnableBox_Action() {
       const platform::NewPathResult renamed = platform::RenameNoReplaceErr(from.AbsolutePath(), to.AbsolutePath());
       if (!renamed.Ok()) {
         ShowRealState();
-        platform::MsgBox(QStringLiteral("Error code: ") + platform::Str(renamed.error) + u' ' + renamed.Text());
+        platform::MsgBox(QStringLiteral("Error code: ") + platform::Str(renamed.error) + u' ' + WhyRefused(renamed, to));
         return;
       }
       Nametext->SetText(newName);
@@ -259,7 +271,7 @@ void ManagerWin::ChangeBundle(Change change) {
     // The user's own Cancel needs no message.
     if (done.error == ECANCELED) return;
     if (!done.Ok()) {
-      platform::MsgBox(failed + u'\n' + done.Text());
+      platform::MsgBox(failed + u'\n' + WhyRefused(done, destination));
       return;
     }
     loadLibrary(PopupMenu1->ListIndex());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressBar>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/askingwindow.h"
 #include "platform/busycursor.h"
 #include "platform/files.h"
 
@@ -39,6 +41,8 @@ void RunCopyWithProgress(const QString& label, const QString& countFrom,
     copy(control);
     return;
   }
+  // Asked before anything else shows: the window the copy is for.
+  const QPointer<QWidget> asking = AskingWindow();
   const BusyCursor busy;
   QEventLoop loop;
   std::atomic<bool> done{false};
@@ -90,6 +94,9 @@ void RunCopyWithProgress(const QString& label, const QString& countFrom,
   show.start(kProgressAfterMs);
   if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!done && !control.Cancelled()) {
+    // Over the window the copy is for, where the user looks, not at the
+    // screen's centre.
+    if (asking) CentreOver(&dialog, asking);
     dialog.show();
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     loop.exec();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "platform/askingwindow.h"
 #include "platform/override.h"
 
 namespace platform {
@@ -50,6 +51,40 @@ class BundlesAsItems : public QIdentityProxyModel {
   QFileIconProvider icons_;
 };
 
+// A wrapped line across the dialog, between the file list and the name
+// field, so that the field keeps the label every file dialog has and a long
+// prompt leaves the "Look in:" path its room.
+void PutPromptAboveName(QFileDialog* dialog, const QString& prompt) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const int at = grid && name ? grid->indexOf(name) : -1;
+  if (at < 0) {
+    dialog->setLabelText(QFileDialog::FileName, prompt);
+    return;
+  }
+  int nameRow = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(at, &nameRow, &column, &rows, &columns);
+  // Everything from the name field's row down moves one row lower.
+  struct Place {
+    QLayoutItem* item;
+    int row, column, rows, columns;
+  };
+  QList<Place> below;
+  for (int i = grid->count() - 1; i >= 0; --i) {
+    Place p{};
+    grid->getItemPosition(i, &p.row, &p.column, &p.rows, &p.columns);
+    if (p.row < nameRow) continue;
+    p.item = grid->takeAt(i);
+    below.append(p);
+  }
+  for (const Place& p : below) grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+  auto* label = new QLabel(prompt, dialog);
+  label->setObjectName(QStringLiteral("promptLabel"));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  grid->addWidget(label, nameRow, 0, 1, grid->columnCount());
+}
+
 // Qt's save dialog, with bundles as items when the caller names them. The
 // desktop's native dialog would open a bundle like any folder and has no
 // place for a prompt, so Qt's own dialog is used for either.
@@ -62,7 +97,7 @@ class SaveDialog : public QFileDialog {
     // The field keeps the label every save dialog has; a prompt gets a line
     // of its own, so a long one leaves the "Look in:" path its room.
     if (!options.promptText.isEmpty() || isBundle_) setOption(QFileDialog::DontUseNativeDialog);
-    if (!options.promptText.isEmpty()) PutPromptAboveName(options.promptText);
+    if (!options.promptText.isEmpty()) PutPromptAboveName(this, options.promptText);
     if (isBundle_) {
       setProxyModel(new BundlesAsItems(isBundle_, this));
       // A double click, the sidebar, the look-in list or "up" all enter through here.
@@ -120,38 +155,6 @@ class SaveDialog : public QFileDialog {
   }
 
  private:
-  // A wrapped line across the dialog, between the file list and the name field.
-  void PutPromptAboveName(const QString& prompt) {
-    auto* grid = qobject_cast<QGridLayout*>(layout());
-    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    const int at = grid && name ? grid->indexOf(name) : -1;
-    if (at < 0) {
-      setLabelText(QFileDialog::FileName, prompt);
-      return;
-    }
-    int nameRow = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(at, &nameRow, &column, &rows, &columns);
-    // Everything from the name field's row down moves one row lower.
-    struct Place {
-      QLayoutItem* item;
-      int row, column, rows, columns;
-    };
-    QList<Place> below;
-    for (int i = grid->count() - 1; i >= 0; --i) {
-      Place p{};
-      grid->getItemPosition(i, &p.row, &p.column, &p.rows, &p.columns);
-      if (p.row < nameRow) continue;
-      p.item = grid->takeAt(i);
-      below.append(p);
-    }
-    for (const Place& p : below) grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
-    auto* label = new QLabel(prompt, this);
-    label->setObjectName(QStringLiteral("promptLabel"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    grid->addWidget(label, nameRow, 0, 1, grid->columnCount());
-  }
-
   // Shows the folder holding the bundle that dir is or lies in, with the
   // bundle selected.
   void StepOutOfBundle(const QString& dir) {
@@ -173,25 +176,34 @@ class SaveDialog : public QFileDialog {
 class QtDialogs : public DialogProvider {
  public:
   FolderItem SelectFolder(const QString& prompt) override {
-    const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt);
-    return dir.isEmpty() ? FolderItem() : FolderItem(dir);
+    // The prompt is the title: without one Qt would call it "Find Directory".
+    QFileDialog dialog(AskingWindow(), prompt.isEmpty() ? QStringLiteral("Choose a Folder") : prompt);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FolderItem();
+    return FolderItem(dialog.selectedFiles().first());
   }
   FolderItem OpenFile(const OpenDialogOptions& options) override {
-    QFileDialog dialog(QApplication::activeWindow(), options.title, options.initialDirectory);
+    QFileDialog dialog(AskingWindow(), options.title, options.initialDirectory);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setLabelText(QFileDialog::LookIn, options.promptText);
+    // As in the save dialogs: "Look in:" keeps its label, and a prompt gets
+    // a line of its own above the name field.
+    if (!options.promptText.isEmpty()) {
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      PutPromptAboveName(&dialog, options.promptText);
+    }
     if (!options.nameFilters.isEmpty()) dialog.setNameFilters(options.nameFilters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FolderItem();
     return FolderItem(dialog.selectedFiles().first());
   }
   FolderItem SaveFile(const SaveDialogOptions& options) override {
-    SaveDialog dialog(QApplication::activeWindow(), options);
+    SaveDialog dialog(AskingWindow(), options);
     if (dialog.exec() != QDialog::Accepted) return FolderItem();
     const QString chosen = dialog.Chosen();
     return chosen.isEmpty() ? FolderItem() : FolderItem(chosen);
   }
   QColor ChooseColor(const QString& title, const QColor& initial) override {
-    return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
+    return QColorDialog::getColor(initial, AskingWindow(), title);
   }
 };
 

@@ -235,24 +235,19 @@ FolderCopyResult CopyFolderContents(const QString& source, const QString& dest, 
   // A link in the destination's place (put there by the user or another
   // program) would send every write to wherever it points.
   struct stat top;
-  if (::lstat(dst.c_str(), &top) == 0 && S_ISLNK(top.st_mode)) {
+  const auto refuse = [&result](Refusal why) {
     result.refused = true;
+    result.refusal = why;
     return result;
-  }
-  if (!fs::is_directory(src, ec)) {
-    result.refused = true;
-    return result;
-  }
+  };
+  if (::lstat(dst.c_str(), &top) == 0 && S_ISLNK(top.st_mode)) return refuse(Refusal::DestinationIsLink);
+  if (!fs::is_directory(src, ec)) return refuse(Refusal::NotAFolder);
   const fs::path srcCanonical = fs::canonical(src, ec);
-  if (ec) {
-    result.refused = true;
-    return result;
-  }
+  if (ec) return refuse(Refusal::NotAFolder);
   const fs::path dstCanonical = fs::weakly_canonical(dst, ec);
-  if (ec || Within(dstCanonical, srcCanonical)) {
-    result.refused = true;
-    return result;
-  }
+  // A destination whose path cannot be resolved is refused without a named cause.
+  if (ec) return refuse(Refusal::None);
+  if (Within(dstCanonical, srcCanonical)) return refuse(Refusal::IntoItself);
 
   // New folders get the source folder's mode as cp -r gives it (less the
   // umask), set once their contents are in, so that a read-only source

@@ -8,11 +8,22 @@
 
 namespace platform {
 
+// Why a copy wrote nothing at all.
+enum class Refusal {
+  None,
+  NotAFolder,         // the source is not a folder (or is no longer there)
+  IntoItself,         // the destination lies inside the source
+  DestinationIsLink,  // the copy would write wherever the link points
+  DestinationGone,    // the folder being copied over went away during the copy
+};
+
 struct FolderCopyResult {
   // Nothing was written: the source is not a folder, the destination lies
   // inside the source (the copy would run into itself), or the destination
-  // is a symbolic link (the copy would write wherever it points).
+  // is a symbolic link (the copy would write wherever it points). refusal
+  // says which.
   bool refused = false;
+  Refusal refusal = Refusal::None;
   int filesCopied = 0;
   int linksCopied = 0;
   int foldersCreated = 0;

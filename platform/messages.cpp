@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "platform/askingwindow.h"
 #include "platform/override.h"
 
 namespace platform {
@@ -14,14 +15,14 @@ class DialogSink : public MessageSink {
  public:
   void MsgBox(const QString& text) override {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), DisplayText(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, AskingWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
   }
   DialogButton ShowMessageDialog(const MessageDialogOptions& options) override {
     const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                        QMessageBox::Critical};
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(AskingWindow());
     box.setIcon(options.icon >= 0 && options.icon <= 2 ? icons[options.icon] : QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setText(DisplayText(options.message));

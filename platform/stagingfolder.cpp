@@ -237,6 +237,7 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
   // A link in dest's place is never written through, nor replaced.
   if (exists && S_ISLNK(there.st_mode)) {
     result.refused = true;
+    result.refusal = Refusal::DestinationIsLink;
     return result;
   }
   std::error_code ec;
@@ -268,6 +269,9 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     const FolderCopyResult kept =
         CopyFolderContents(dest, staging, CopyOptions{Existing::Keep, true, control, old == OldCopy::Remove});
     result.refused = kept.refused;
+    // The old folder was there when the copy began: gone now, it was moved
+    // or removed meanwhile (another window disabled it, say).
+    result.refusal = kept.refusal == Refusal::NotAFolder ? Refusal::DestinationGone : kept.refusal;
     result.cancelled = kept.cancelled;
     result.failures << kept.failures;
     if (result.error == 0) {

@@ -339,6 +339,8 @@ TextFileContent ReadTextFile(const QString& path) {
     case ReadStatus::Ok: break;
     case ReadStatus::TooLarge:
       content.status = TextReadStatus::TooLarge;
+      // The user is told how large, beside the limit.
+      if (statted) content.size = before.st_size;
       return content;
     case ReadStatus::Failed:
       content.error = errno;

@@ -74,6 +74,7 @@ struct TextFileContent {
   QByteArray bytes;  // the file as read
   FileStamp stamp;   // the file before it was read, with the hash of what was read
   int error = 0;     // the system's error when Unreadable
+  qint64 size = -1;  // the file's size in bytes when TooLarge (-1 when unknown)
   bool encodesBack = false;  // EncodeText(text, format) gives bytes back
 };
 

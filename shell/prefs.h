@@ -11,10 +11,19 @@ namespace Prefs {
 // and entries that only dest has are kept. Anything that cannot be copied
 // (or a dest inside source or a link in dest's place, which are refused
 // before anything is written) shows "Error in CopyEntireFolder" once, and
-// so do skipped sockets, FIFOs and devices; the rest is still copied. True
+// so do skipped sockets, FIFOs and devices, with what went wrong after it;
+// the rest is still copied. True
 // when the copy was made and nothing failed (skipped entries aside); a nil
 // or missing source gives false, without a message.
 bool CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest);
+
+// What a copy left out for good reason, for the end of a message: the
+// special files (sockets, FIFOs, devices) it skipped; "" when none.
+QString SkippedText(const platform::FolderCopyResult& result);
+
+// Why a copy of source was refused, for the end of a message; "" when it
+// was not refused or the reason is not known.
+QString RefusalText(const platform::FolderCopyResult& result, const QString& sourceName);
 
 // The same copy without a message, for callers that say themselves what
 // failed, and made whole (platform::CopyFolderWhole): the result is built

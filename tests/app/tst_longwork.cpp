@@ -1,10 +1,11 @@
 // Work that may take long, through the real windows. The copies (Load into
-// the sandbox, the manager's Save As, the wizard's install) show the busy
-// cursor while they run and a progress dialog after a second; Cancel (in the
-// dialog, or asked for by the copy's observer) and a failure half-way leave
-// every folder as it was, an older copy included. Opening a file and listing
-// a folder show the busy cursor too. The cursor is back afterwards, and
-// before any message.
+// the sandbox, the manager's Save As, the wizard's install, adding a file to
+// the widget) show the busy cursor while they run and a progress dialog
+// after a second; Cancel (in the dialog, or asked for by the copy's
+// observer) and a failure half-way leave every folder as it was, an older
+// copy included. Opening a file and listing a folder show the busy cursor
+// too, and much text or a very long line keeps it until the editor
+// has painted. The cursor is back afterwards, and before any message.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -102,6 +103,8 @@ class CancelClicker : public QObject {
           shownAfterMs = int(clock_.elapsed());
           modal = dialog->isModal();
           label = dialog->labelText();
+          centre = dialog->frameGeometry().center();
+          owned = dialog->parentWidget() != nullptr;
         }
         if (ready())
           if (QPushButton* cancel = dialog->findChild<QPushButton*>()) cancel->click();
@@ -112,6 +115,8 @@ class CancelClicker : public QObject {
   int shownAfterMs = -1;
   bool modal = false;
   QString label;
+  QPoint centre;
+  bool owned = false;
 
  private:
   QElapsedTimer clock_;
@@ -130,6 +135,8 @@ class TestLongWork : public QObject {
   void quickCopyShowsNoDialog();
   void openingAndListingShowIt_data();
   void openingAndListingShowIt();
+  void longLinesStayBusyUntilPainted_data();
+  void longLinesStayBusyUntilPainted();
 };
 
 void TestLongWork::cleanup() {
@@ -145,8 +152,14 @@ void TestLongWork::stopsLeavingNothing_data() {
   const QString load = QStringLiteral("Error in LoadWidgetButton");
   const QString manager = QStringLiteral("Error in managerwin.ChangeButton");
   const QString wizard = QStringLiteral("Error in create new widget");
-  for (const QString caller : {"Load", "Save As", "install"}) {
-    const QString fails = caller == QLatin1String("Load") ? load : caller == QLatin1String("Save As") ? manager : wizard;
+  const QString addFile = QStringLiteral("Error in addfile");
+  const QString saveWidget = QStringLiteral("Error in SaveWidgetButton");
+  for (const QString caller : {"Load", "Save As", "install", "Add a file", "Save Widget"}) {
+    const QString fails = caller == QLatin1String("Load")         ? load
+                          : caller == QLatin1String("Save As")    ? manager
+                          : caller == QLatin1String("install")    ? wizard
+                          : caller == QLatin1String("Save Widget") ? saveWidget
+                                                                  : addFile;
     QTest::addRow("%s, cancelled half-way", qPrintable(caller)) << caller << "cancel" << QString();
     QTest::addRow("%s, Cancel in the dialog", qPrintable(caller)) << caller << "dialog" << QString();
     QTest::addRow("%s, fails half-way", qPrintable(caller)) << caller << "throw" << fails;
@@ -171,18 +184,26 @@ void TestLongWork::stopsLeavingNothing() {
   // Where the Trash goes, made by the check before any copy.
   env.makeFolder(env.home() + "/.local/share");
   RunningApp app;
+  // A file is added to the widget being edited; Save Widget installs the
+  // edited sandbox copy over the one in the library.
+  if (caller == "Add a file" || caller == "Save Widget")
+    app.main().LoadWidget(platform::FolderItem(env.sandbox() + "/Clock.wdgt"));
   const QStringList before = FolderTree(env.root());
   const QString loadedBefore = Loaded(app.main());
+  // Adding a file copies one entry; the copies of folders come to more.
+  const int entries = caller == "Add a file" ? 1 : 2;
 
   Inside inside;
   const platform::Override<platform::CopyObserver> observe(&inside);
-  if (how == "cancel") inside.cancelAt = 2;
-  if (how == "throw") inside.throwAt = 2;
+  if (how == "cancel") inside.cancelAt = entries;
+  if (how == "throw") inside.throwAt = entries;
   // Slow enough that the dialog shows: over a second in all.
-  if (how == "dialog") inside.slowMs = caller == "install" ? 600 : 150;
+  if (how == "dialog") inside.slowMs = caller == "install" ? 600 : caller == "Add a file" ? 1500 : 150;
   std::unique_ptr<CancelClicker> clicker;
-  // Cancel once the copy has gone on under the dialog.
-  if (how == "dialog") clicker = std::make_unique<CancelClicker>([&] { return inside.sawBusy.load(); });
+  // Cancel once the copy has gone on under the dialog (a single file is
+  // stopped as soon as the dialog shows).
+  if (how == "dialog")
+    clicker = std::make_unique<CancelClicker>([&] { return entries == 1 || inside.sawBusy.load(); });
 
   if (caller == "Load") {
     env.messages.answers << platform::DialogButton::Action;  // Replace the edited sandbox copy
@@ -197,12 +218,17 @@ void TestLongWork::stopsLeavingNothing() {
     w.LibraryBox->ClickRow(row);
     env.dialogs.saveAnswers << platform::FolderItem(env.userWidgets() + "/Copy.wdgt");
     w.SaveButton->click();
-  } else {
+  } else if (caller == "install") {
     env.messages.answers << platform::DialogButton::Action;  // Replace
     wizard::WizardModel m;
     m.fDisplayName = QStringLiteral("My Widget");
     wizard::OpenModel(m);
     QVERIFY(!wizard::CreateNewWidget(m));
+  } else if (caller == "Save Widget") {
+    app.main().SaveWidget();
+  } else {
+    env.dialogs.fileAnswers << platform::FolderItem(library + "/Images/3.png");
+    BevelButton2(app.main())->click();
   }
 
   QCOMPARE(env.messages.messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -220,9 +246,16 @@ void TestLongWork::stopsLeavingNothing() {
     QVERIFY(clicker->modal);
     QVERIFY(!clicker->label.isEmpty());
     // While the dialog shows, the cursor says busy but still points.
-    QVERIFY(inside.cursors.contains(int(Qt::BusyCursor)));
+    if (entries > 1) QVERIFY(inside.cursors.contains(int(Qt::BusyCursor)));
+    // Over the window the copy is for, not at the screen's centre, and not
+    // owned by it.
+    QVERIFY(!clicker->owned);
+    QWidget* over = &app.main();
+    if (caller == "Save As") over = platform::ExistingInstance<ManagerWin>();
+    const QPoint offset = clicker->centre - over->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
   } else {
-    QCOMPARE(inside.entries.load(), 2);
+    QCOMPARE(inside.entries.load(), entries);
   }
 }
 
@@ -290,6 +323,98 @@ void TestLongWork::openingAndListingShowIt() {
     QCOMPARE(messages.cursors, QList<int>{-1});
   }
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Opening much text or a very long line, and moving through or onto such a
+// line, keep the busy cursor until the editor has painted what came of it:
+// the work lies in laying the text out and drawing it, after the handler.
+void TestLongWork::longLinesStayBusyUntilPainted_data() {
+  QTest::addColumn<QString>("file");  // long: one long line; below: a short line, then a long one;
+                                      // much: much text in short lines; short: short lines only
+  QTest::addColumn<QString>("key");   // "" only open the file
+  QTest::addColumn<bool>("busy");
+  QTest::newRow("opening one long line") << "long" << "" << true;
+  QTest::newRow("opening much text") << "much" << "" << true;
+  QTest::newRow("Ctrl+End in a long line") << "long" << "ctrl+end" << true;
+  QTest::newRow("Ctrl+Home in a long line") << "long" << "ctrl+home" << true;
+  QTest::newRow("a letter typed in a long line") << "long" << "a" << true;
+  QTest::newRow("Down onto a long line") << "below" << "down" << true;
+  QTest::newRow("Ctrl+End onto a long line") << "below" << "ctrl+end" << true;
+  QTest::newRow("opening short lines") << "short" << "" << false;
+  QTest::newRow("moving among short lines") << "short" << "ctrl+end" << false;
+}
+
+void TestLongWork::longLinesStayBusyUntilPainted() {
+  QFETCH(QString, file);
+  QFETCH(QString, key);
+  QFETCH(bool, busy);
+  TestEnvironment env;
+  const QString bundle = env.sandbox() + "/Clock.wdgt";
+  const QString statement = QStringLiteral("var a=1;");
+  const QString longLine = statement.repeated(SyntaxColorField::kBusyLine / statement.size() + 100);
+  QString text;
+  if (file == "long") text = longLine;
+  else if (file == "below") text = "// first\n" + longLine + "\n";
+  else if (file == "much") text = QStringLiteral("body { color: red; }\n").repeated(SyntaxColorField::kBusyText / 20 + 100);
+  else text = QStringLiteral("var a = 1;\n").repeated(50);
+  env.writeFile(bundle + "/main.js", text.toUtf8());
+  RunningApp app;
+  Main& main = app.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  main.LoadWidget(platform::FolderItem(bundle));
+  SyntaxColorField* field = Editfield1(main);
+  // The cursor as each paint of the editor begins.
+  QList<int> atPaint;
+  struct PaintWatch : QObject {
+    QList<int>* seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) *seen << CursorHere();
+      return false;
+    }
+  } watch;
+  watch.seen = &atPaint;
+  field->viewport()->installEventFilter(&watch);
+  QList<int> during;
+
+  const auto open = [&] {
+    int row = -1;
+    for (int r = 0; r < FileBox(main)->ListCount(); ++r)
+      if (FileBox(main)->Cell(r, 0) == "main.js") row = r;
+    QVERIFY(row >= 0);
+    FileBox(main)->ClickRow(row);
+    FileBox(main)->ClickRow(row);
+  };
+  if (key.isEmpty()) {
+    connect(field->document(), &QTextDocument::contentsChange, this, [&] { during << CursorHere(); });
+    open();
+  } else {
+    open();
+    QTRY_VERIFY(!atPaint.isEmpty() && QGuiApplication::overrideCursor() == nullptr);
+    if (key == "ctrl+home") field->moveCursor(QTextCursor::End);
+    if (key == "a") field->moveCursor(QTextCursor::NextCharacter);
+    QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QTest::qWait(50);
+    atPaint.clear();
+    connect(field, &QPlainTextEdit::cursorPositionChanged, this, [&] { during << CursorHere(); });
+    if (key == "ctrl+end") QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    else if (key == "ctrl+home") QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+    else if (key == "down") QTest::keyClick(field, Qt::Key_Down);
+    else QTest::keyClick(field, Qt::Key_A);
+  }
+  QVERIFY(!during.isEmpty());
+  // Opening is busy while the text goes in, whatever it holds; a key only
+  // when it meets a long line.
+  QCOMPARE(during.first(), busy || key.isEmpty() ? int(Qt::WaitCursor) : -1);
+  if (busy) {
+    // Still busy when the handler is done, and through the paint that follows.
+    QCOMPARE(CursorHere(), int(Qt::WaitCursor));
+    QTRY_VERIFY(!atPaint.isEmpty());
+    QCOMPARE(atPaint.first(), int(Qt::WaitCursor));
+  }
+  QTRY_COMPARE(QGuiApplication::overrideCursor(), nullptr);
+  if (!busy) QVERIFY(!atPaint.contains(int(Qt::WaitCursor)));
+  QVERIFY(env.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestLongWork)

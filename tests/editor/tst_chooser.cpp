@@ -234,7 +234,8 @@ void TestChooser::otherFolder() {
   QVERIFY(openAfterCancel);
   QCOMPARE(rowsAfterCancel.size(), 4);
   QVERIFY(closedAfterPick);
-  QCOMPARE(env.dialogs.folderPrompts.size(), 2);
+  QCOMPARE(env.dialogs.folderPrompts,
+           QStringList(2, QStringLiteral("Choose the widget folder to load")));
   // The chosen folder itself is the bundle.
   QCOMPARE(m.NewWidgetItem.AbsolutePath(), anywhere);
   QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + "/Loose.wdgt");

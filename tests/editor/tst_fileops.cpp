@@ -372,7 +372,9 @@ void TestFileOps::notTextIsRefused_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("message");
   QTest::newRow("binary") << "tool.js" << "The file \"tool.js\" is not a text file, so it cannot be opened in the editor.";
-  QTest::newRow("huge") << "huge.css" << "The file \"huge.css\" is too large to be opened in the editor.";
+  // The size and the limit; a byte over never reads as within it.
+  QTest::newRow("huge") << "Cap.css" << "The file \"Cap.css\" is 40.0 MB; the editor opens files up to 32 MB.";
+  QTest::newRow("just over") << "huge.css" << "The file \"huge.css\" is 32.1 MB; the editor opens files up to 32 MB.";
   QTest::newRow("link loop") << "loop.js" << "Error in FilePop: it is a link that leads round in a loop";
 }
 
@@ -385,6 +387,9 @@ void TestFileOps::notTextIsRefused() {
     QFile big(env.sandbox() + "/Demo.wdgt/huge.css");
     QVERIFY(big.open(QIODevice::WriteOnly));
     QVERIFY(big.resize(platform::kMaxTextFileBytes + 1));
+    QFile cap(env.sandbox() + "/Demo.wdgt/Cap.css");
+    QVERIFY(cap.open(QIODevice::WriteOnly));
+    QVERIFY(cap.resize(40 << 20));
   }
   QVERIFY(QFile::link("loop.js", env.sandbox() + "/Demo.wdgt/loop.js"));
   Session s(env);

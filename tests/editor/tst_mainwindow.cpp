@@ -25,6 +25,8 @@ class MainWindowTest : public QObject {
   void geometry_data();
   void geometry();
   void laterControlsLieInFront();
+  void noticeIsWholeAtEverySize_data();
+  void noticeIsWholeAtEverySize();
   void toolbarSpansTheWindow();
   void drops_data();
   void drops();
@@ -208,7 +210,7 @@ void MainWindowTest::geometry_data() {
       {"FolderPop", {19, 71, 157, 22}, 0, 0, 0, 0},
       {"UpBevel", {188, 68, 28, 28}, 0, 0, 0, 0},
       {"WidgetNameText", {220, 69, 171, 20}, 0, 0, 0, 0},
-      {"RememberText", {550, 68, 87, 22}, 1, 1, 0, 0},
+      {"RememberText", {545, 68, 92, 22}, 0, 1, 1, 0},
       {"FileNameText", {639, 69, 115, 22}, 0, 1, 1, 0},
       {"SaveFileButton", {763, 69, 60, 20}, 0, 1, 1, 0},
       {"FileBox", {15, 101, 201, 500}, 1, 1, 0, 1},
@@ -245,7 +247,8 @@ void MainWindowTest::geometry_data() {
   QTest::newRow("min: tool button") << "DeleteButton" << min << QRect(188, 283, 28, 28);
   QTest::newRow("min: file name") << "FileNameText" << min << QRect(607, 69, 115, 22);
   QTest::newRow("min: save") << "SaveFileButton" << min << QRect(731, 69, 60, 20);
-  QTest::newRow("min: notice stays") << "RememberText" << min << QRect(550, 68, 87, 22);
+  // The notice keeps beside the field, so the field never covers it.
+  QTest::newRow("min: notice beside the field") << "RememberText" << min << QRect(513, 68, 92, 22);
 }
 
 void MainWindowTest::geometry() {
@@ -273,6 +276,34 @@ void MainWindowTest::laterControlsLieInFront() {
   QCOMPARE(page3->childAt(page3->mapFrom(main.Content(), QPoint(400, 505))), static_cast<QWidget*>(Canvas2(main)));
   // The file tree ends 7 pixels above the tool buttons.
   QCOMPARE(RectInContent(main, "BevelButton1").top() - (RectInContent(main, "FileBox").bottom() + 1), 7);
+}
+
+void MainWindowTest::noticeIsWholeAtEverySize_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("smallest") << QSize(805, 325);
+  QTest::newRow("between") << QSize(820, 400);
+  QTest::newRow("design") << QSize(837, 650);
+  QTest::newRow("large") << QSize(1600, 1000);
+}
+
+// "Please Save" is read whole wherever the window's size allows: no control
+// covers it, and its own box holds the whole text.
+void MainWindowTest::noticeIsWholeAtEverySize() {
+  QFETCH(QSize, size);
+  TestEnvironment env;
+  RunningApp running;
+  Main& main = running.main();
+  main.show();
+  ResizeContent(main, size);
+  platform::StaticText* notice = RememberText(main);
+  notice->setVisible(true);
+  const QRect box = RectInContent(main, "RememberText");
+  QVERIFY(QFontMetrics(notice->font()).horizontalAdvance(notice->Text()) <= box.width());
+  for (const char* other : {"WidgetNameText", "FileNameText", "SaveFileButton", "UpBevel"})
+    QVERIFY2(!box.intersects(RectInContent(main, other)), other);
+  // What is drawn at the notice's ends is the notice.
+  for (QPoint at : {box.topLeft() + QPoint(1, box.height() / 2), box.topRight() + QPoint(-1, box.height() / 2)})
+    QCOMPARE(main.Content()->childAt(at), static_cast<QWidget*>(notice));
 }
 
 void MainWindowTest::toolbarSpansTheWindow() {

@@ -19,6 +19,7 @@
 #include "editor/main_window.h"
 #include "editor/widgetsaveaswin.h"
 #include "platform/files.h"
+#include "platform/foldercopy.h"
 #include "platform/folderitem.h"
 #include "platform/override.h"
 #include "support/doubles/foldertree.h"
@@ -476,13 +477,18 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing_data() {
   QTest::addColumn<QStringList>("messages");
   QTest::newRow("nil, a cancelled chooser") << "nil" << QStringList{};
   QTest::newRow("a volume's root") << "root" << QStringList{"Error in LoadWidgetButton"};
-  QTest::newRow("the home folder, holding the sandbox") << "home" << QStringList{"Error in CopyEntireFolder"};
-  QTest::newRow("the sandbox itself") << "sandbox" << QStringList{"Error in CopyEntireFolder"};
-  QTest::newRow("the Library above the sandbox") << "library" << QStringList{"Error in CopyEntireFolder"};
+  // A folder that holds the sandbox is never copied into it, and the message says why.
+  const auto intoItself = [](const QString& name) {
+    return QStringList{"Error in CopyEntireFolder: \"" + name +
+                       "\" holds the folder it was to be copied into, and a folder is never copied into itself."};
+  };
+  QTest::newRow("the home folder, holding the sandbox") << "home" << intoItself("$HOME");
+  QTest::newRow("the sandbox itself") << "sandbox" << intoItself("Widgets_Sandbox");
+  QTest::newRow("the Library above the sandbox") << "library" << intoItself("Library");
   // The refused copy must not hand the editor the sandbox's unrelated folder
   // of the same name.
   QTest::newRow("the home folder, with a namesake in the sandbox")
-      << "home namesake" << QStringList{"Error in CopyEntireFolder"};
+      << "home namesake" << intoItself("$HOME");
   QTest::newRow("a vanished folder") << "vanished" << QStringList{};
 }
 
@@ -510,6 +516,7 @@ void TestWidgetOps::loadThatCannotWorkChangesNothing() {
   else if (which == QLatin1String("vanished")) item = FolderItem(env.root() + "/gone.wdgt");
   m.LoadWidget(item);
 
+  messages.replaceInStrings("$HOME", QFileInfo(env.home()).fileName());
   QCOMPARE(env.messages.messages, messages);
   QCOMPARE(Entries(env.sandbox()), sandboxBefore);
   QCOMPARE(m.Widget().AbsolutePath(), first);
@@ -567,7 +574,8 @@ void TestWidgetOps::oddEntriesLoadWithOneMessage() {
   m.LoadWidget(FolderItem(bundle));
 
   const QString copy = env.sandbox() + "/Odd.wdgt";
-  QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
+  QCOMPARE(env.messages.messages,
+           QStringList{"Error in CopyEntireFolder: the special file \"pipe\" was not copied."});
   QCOMPARE(m.Widget().AbsolutePath(), copy);
   QCOMPARE(Rows(FileBox(m)), (QStringList{"dangling", "index.html", "loop", "up"}));
   QCOMPARE(QFileInfo(copy + "/up").symLinkTarget(), env.sandbox());
@@ -1072,7 +1080,8 @@ void TestWidgetOps::buildAndPreviewAfterFailedCopyStillOpens() {
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
   m.BuildAndPreview();
-  QCOMPARE(env.messages.messages, QStringList{"Error in CopyEntireFolder"});
+  QCOMPARE(env.messages.messages,
+           QStringList{"Error in CopyEntireFolder: the special file \"pipe\" was not copied."});
   QCOMPARE(env.opener.files, QStringList{env.userWidgets() + "/Fifo.wdgt/index.html"});
 
   // With nothing installed and no page to show, the failure is reported.
@@ -1125,6 +1134,8 @@ void TestWidgetOps::reloadWithoutWidgetReports() {
 void TestWidgetOps::copyFaultsAtLoadAndInstall_data() {
   QTest::addColumn<QString>("fault");
   QTest::newRow("load: sandbox copy is a link") << "load link";
+  // Another window disables the older copy (renames it) while the copy runs.
+  QTest::newRow("load: older copy moved away during the copy") << "load moved away";
   QTest::newRow("load: copy fails half-way") << "load clash";
   QTest::newRow("load: copy over the widget being edited fails") << "load clash over edited";
   QTest::newRow("build & preview: install fails half-way") << "install clash";
@@ -1152,6 +1163,24 @@ void TestWidgetOps::copyFaultsAtLoadAndInstall() {
              QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: its "
                          "destination is a link, which is never written through."});
     QCOMPARE(Entries(outside), QStringList());
+    QCOMPARE(m.Widget().AbsolutePath(), previous);
+  } else if (fault == "load moved away") {
+    env.writeFile(copy + "/old.js", "edited");
+    struct MoveAway : platform::CopyObserver {
+      QString from;
+      void AtEntry(platform::CopyControl&) override {
+        if (!from.isEmpty()) QDir().rename(from, from + "1");
+        from.clear();
+      }
+    } moveAway;
+    moveAway.from = copy;
+    const platform::Override<platform::CopyObserver> observe(&moveAway);
+    m.LoadWidget(FolderItem(bundle));
+    QCOMPARE(env.messages.messages,
+             QStringList{"The copy of the widget \"Half.wdgt\" into the sandbox failed, so it was not loaded: the "
+                         "older copy it was to go over was moved or removed while the copy ran."});
+    QCOMPARE(Entries(env.sandbox()), (QStringList{"Before.wdgt", "Half.wdgt1"}));
+    QCOMPARE(Entries(copy + "1"), QStringList{"old.js"});
     QCOMPARE(m.Widget().AbsolutePath(), previous);
   } else if (fault.startsWith("load clash")) {
     // An older sandbox copy holds a file where the widget has a folder.

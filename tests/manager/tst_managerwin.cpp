@@ -352,13 +352,15 @@ void TestManagerWin::nameThatIsNotUtf8() {
 void TestManagerWin::takenTargetMovesNothing_data() {
   QTest::addColumn<QString>("clicked");
   QTest::addColumn<bool>("enabled");
-  QTest::newRow("disable onto a taken name") << "Clock.wdgt" << true;
-  QTest::newRow("enable onto a taken name") << "Clock.wdgt1" << false;
+  QTest::addColumn<QString>("taken");
+  QTest::newRow("disable onto a taken name") << "Clock.wdgt" << true << "Clock.wdgt1";
+  QTest::newRow("enable onto a taken name") << "Clock.wdgt1" << false << "Clock.wdgt";
 }
 
 void TestManagerWin::takenTargetMovesNothing() {
   QFETCH(QString, clicked);
   QFETCH(bool, enabled);
+  QFETCH(QString, taken);
   bundle(personal(), "Clock.wdgt");
   bundle(personal(), "Clock.wdgt1");
   const QStringList before = Tree(personal());
@@ -366,7 +368,8 @@ void TestManagerWin::takenTargetMovesNothing() {
   w.LibraryBox->ClickRow(rowOf(clicked));
   QCOMPARE(w.EnableBox->isChecked(), enabled);
   w.EnableBox->click();
-  QCOMPARE(env_->messages.messages, QStringList{"Error code: 17 File exists"});
+  // Said in the user's words, not the system's.
+  QCOMPARE(env_->messages.messages, QStringList{"Error code: 17 A widget named \"" + taken + "\" is already there."});
   QCOMPARE(Tree(personal()), before);  // nothing moved or nested
   QCOMPARE(w.Nametext->Text(), clicked);
   // The box goes back to what the row says: nothing was renamed.
@@ -423,7 +426,10 @@ void TestManagerWin::saveAsAndRename_data() {
     QTest::addRow("%s: cancel", op) << rename << 0 << "" << false << "";
     QTest::addRow("%s: new name", op) << rename << 0 << "$P/1Clock.wdgt" << true << "";
     QTest::addRow("%s: sandbox into the library", op) << rename << 1 << "$P/Clock.wdgt" << true << "";
-    QTest::addRow("%s: existing bundle", op) << rename << 0 << "$P/Other.wdgt" << false << "File exists";
+    QTest::addRow("%s: existing bundle", op) << rename << 0 << "$P/Other.wdgt" << false
+                                            << "A widget named \"Other.wdgt\" is already there.";
+    QTest::addRow("%s: existing file", op) << rename << 0 << "$P/Notes.txt" << false
+                                           << "A file named \"Notes.txt\" is already there.";
     QTest::addRow("%s: existing nested bundle", op)
         << rename << 0 << "$P/Other.wdgt/Inner.wdgt" << false << inside("Other.wdgt");
     QTest::addRow("%s: inside a bundle", op)
@@ -457,6 +463,7 @@ void TestManagerWin::saveAsAndRename() {
   bundle(personal(), "Other.wdgt/Inner.wdgt");
   bundle(personal(), "Old.wdgt1");
   bundle(personal(), "Gamma");
+  env_->writeFile(personal() + "/Notes.txt", "notes");
   QVERIFY(QFile::link(personal() + "/Other.wdgt", personal() + "/Shortcut"));
   QTemporaryDir shm(QStringLiteral("/dev/shm/pellora-test-XXXXXX"));
   QVERIFY(shm.isValid());
@@ -654,7 +661,7 @@ void TestManagerWin::realSaveDialogKeepsBundlesWhole_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("created");
   const QString inside = kChange + "\n\"Other.wdgt\" is a widget, not a folder to save into.";
-  const QString exists = kChange + "\nFile exists";
+  const QString exists = kChange + "\nA widget named \"Other.wdgt\" is already there.";
   QTest::newRow("double click on a bundle") << "double click" << "Other.wdgt" << "name" << exists << "";
   // Return in the list chooses the selected bundle, as the action button does.
   QTest::newRow("double click, Return in the list") << "double click" << "Other.wdgt" << "list" << exists << "";

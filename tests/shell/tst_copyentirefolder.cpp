@@ -1,6 +1,6 @@
 // The folder copy as the windows call it: whatever went wrong (any number of
 // failed entries, a skipped special file, a copy that was refused) is told
-// once as "Error in CopyEntireFolder", and a source that is not there is
+// once as "Error in CopyEntireFolder" with what went wrong, and a source that is not there is
 // copied as nothing, silently, but never taken for a copy.
 #include <QFileInfo>
 #include <QtTest>
@@ -32,19 +32,22 @@ class TestCopyEntireFolder : public QObject {
 void TestCopyEntireFolder::toldOnceWhateverWentWrong_data() {
   QTest::addColumn<QString>("fault");
   QTest::addColumn<bool>("copied");
-  QTest::addColumn<bool>("told");
-  QTest::newRow("nothing wrong") << "none" << true << false;
+  QTest::addColumn<QString>("told");  // after the fixed text; "" for no message
+  QTest::newRow("nothing wrong") << "none" << true << "";
   // Sockets, FIFOs and devices hold nothing to copy: the copy counts as made.
-  QTest::newRow("a FIFO skipped") << "fifo" << true << true;
-  QTest::newRow("two clashes in two folders") << "clashes" << false << true;
-  QTest::newRow("destination inside the source") << "inside" << false << true;
-  QTest::newRow("a link in the destination's place") << "link" << false << true;
+  QTest::newRow("a FIFO skipped") << "fifo" << true << ": the special file \"pipe\" was not copied.";
+  QTest::newRow("two clashes in two folders") << "clashes" << false << ": \"a-clash\" could not be copied (and 1 more): a folder has that name.";
+  QTest::newRow("destination inside the source")
+      << "inside" << false
+      << ": \"src\" holds the folder it was to be copied into, and a folder is never copied into itself.";
+  QTest::newRow("a link in the destination's place")
+      << "link" << false << ": its destination is a link, which is never written through.";
 }
 
 void TestCopyEntireFolder::toldOnceWhateverWentWrong() {
   QFETCH(QString, fault);
   QFETCH(bool, copied);
-  QFETCH(bool, told);
+  QFETCH(QString, told);
   TestEnvironment env;
   const QString src = env.makeFolder(env.root() + "/src");
   env.writeFile(src + "/a-clash", "file");
@@ -64,7 +67,7 @@ void TestCopyEntireFolder::toldOnceWhateverWentWrong() {
   }
 
   QCOMPARE(Prefs::CopyEntireFolder(FolderItem(src), FolderItem(dst)), copied);
-  QCOMPARE(env.messages.messages, told ? QStringList{kCopyError} : QStringList());
+  QCOMPARE(env.messages.messages, told.isEmpty() ? QStringList() : QStringList{kCopyError + told});
   // What could be copied still was (a refusal writes nothing at all).
   QCOMPARE(QFileInfo(dst + "/z-after.txt").isFile(), fault != "inside" && fault != "link");
 }
