@@ -125,7 +125,10 @@ class SqliteStorage final : public Storage {
       // Replaced while this batch was written: its rows are where nobody
       // will look for them, unless the file at the path is still the open
       // one and only its -wal or -shm went (the rows then move into it).
-      if (AtPath()) return outcomes;
+      if (AtPath()) {
+        IntoFile();
+        return outcomes;
+      }
       const bool sameFile = FileAtPath();
       LetGo();
       if (sameFile) {
@@ -144,6 +147,13 @@ class SqliteStorage final : public Storage {
   std::string Kind() const override { return "SQLite"; }
 
  private:
+  // The batch just committed goes from the -wal into the file, synced
+  // (synchronous=FULL), before its posts are answered: a -wal deleted from
+  // here on holds nothing acknowledged, even if the service dies before it
+  // notices. PASSIVE never waits: frames a reader's snapshot still needs
+  // stay in the log until a later batch or the idle checkpoint.
+  void IntoFile() { sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+
   struct RowRefused : StorageError {
     using StorageError::StorageError;
   };
@@ -219,6 +229,15 @@ class SqliteStorage final : public Storage {
         throw;
       }
       Rollback();
+      // The table, when just created, goes into the file and the log is
+      // emptied: a -wal deleted before the first idle moment cannot take
+      // the table with it. A reader may hold the log; not worth waiting for.
+      {
+        const Clock::time_point until = deadline_;
+        deadline_ = std::min(deadline_, Clock::now() + std::chrono::milliseconds(200));
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        deadline_ = until;
+      }
       // The names SQLite gives the -wal and -shm (beside the link's target
       // when the path is a symbolic link), and the files behind all three
       // now that the probe has opened them.

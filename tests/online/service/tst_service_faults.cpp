@@ -17,6 +17,7 @@
 #include <cstring>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -612,19 +613,69 @@ class TestServiceFaults : public QObject {
   // path, which is sound: the service puts the open log's bytes back beside
   // the file before it empties the log into it. With a reader holding an
   // early snapshot the log cannot be emptied, and the copy beside the file
-  // is then the only place of the rows after that snapshot.
+  // is then the only place of the rows after that snapshot. Under load the
+  // service is killed right after the deletion, before it can notice: each
+  // batch must already be in the file when its posts are answered.
   void sqliteLogDeletedThenKilled_data() {
     QTest::addColumn<bool>("reader");
-    QTest::newRow("while idle") << false;
-    QTest::newRow("a reader holds an early snapshot") << true;
+    QTest::addColumn<bool>("load");  // clients post throughout; killed at once
+    QTest::newRow("while idle") << false << false;
+    QTest::newRow("a reader holds an early snapshot") << true << false;
+    QTest::newRow("while clients post") << false << true;
   }
   void sqliteLogDeletedThenKilled() {
     QFETCH(bool, reader);
+    QFETCH(bool, load);
     Service s;
     const QString db = s.sqlitePath();
-    QVERIFY2(s.Start(db, kShortDeadline), s.stderrText().constData());
+    QVERIFY2(s.Start(db, load ? QStringList{QStringLiteral("--threads"), QStringLiteral("2")} : kShortDeadline),
+             s.stderrText().constData());
     std::vector<Sent> sent{PostOne(s.port(), "first")};
     QCOMPARE(sent.back().status, 200);
+    if (load) {
+      std::mutex m;
+      std::atomic<bool> stop{false};
+      std::vector<std::thread> clients;
+      auto finish = qScopeGuard([&] {
+        stop = true;
+        for (auto& t : clients) t.join();
+      });
+      const int port = s.port();
+      for (int c = 0; c < 6; ++c)
+        clients.emplace_back([&, c] {
+          for (int n = 0; !stop; ++n) {
+            Sent one = PostOne(port, "load-" + QByteArray::number(c) + '-' + QByteArray::number(n));
+            std::lock_guard lock(m);
+            sent.push_back(one);
+          }
+        });
+      auto answered = [&] {
+        std::lock_guard lock(m);
+        return Count(sent, 200);
+      };
+      QTRY_VERIFY_WITH_TIMEOUT(answered() >= 300, 30000);
+      for (const char* suffix : {"-wal", "-shm"})
+        QCOMPARE(::unlink(QFile::encodeName(db + QLatin1String(suffix)).constData()), 0);
+      s.Kill();
+      finish.dismiss();
+      stop = true;
+      for (auto& t : clients) t.join();
+      // Posts cut off by the kill have no answer; only the 200s count.
+      std::vector<Sent> acknowledged;
+      std::copy_if(sent.begin(), sent.end(), std::back_inserter(acknowledged),
+                   [](const Sent& p) { return p.status == 200; });
+      QVERIFY(acknowledged.size() >= 300);
+      QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
+      const QList<QByteArray> stored = StoredIds(QStringLiteral("SQLite"), db, nullptr);
+      const QSet<QByteArray> inFile(stored.begin(), stored.end());
+      const auto missing = std::count_if(acknowledged.begin(), acknowledged.end(),
+                                         [&](const Sent& p) { return !inFile.contains(p.id); });
+      QVERIFY2(missing == 0, qPrintable(QStringLiteral("%1 of %2 posts answered 200 are not in the file")
+                                            .arg(missing)
+                                            .arg(acknowledged.size())));
+      CheckInvariant(acknowledged, stored);
+      return;
+    }
     sqlite3* snapshot = nullptr;
     auto closeSnapshot = qScopeGuard([&] {
       if (!snapshot) return;
