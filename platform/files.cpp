@@ -156,6 +156,33 @@ bool HoldCreatedTemporary(int fd, const QString& path) {
   return error != EWOULDBLOCK && error != ESTALE;
 }
 
+QString PendingFolder() {
+  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  return (state.startsWith(u'/') ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
+         QStringLiteral("/pellora");
+}
+
+QByteArray PendingLine(const QString& path) { return EncodePath(path).toPercentEncoding("/"); }
+
+// "trash <hidden path> <real path>": spaces are encoded in paths, so a
+// plain line never has one.
+QByteArray TrashMarkOf(const QByteArray& pendingLine) { return QByteArrayLiteral("trash ") + pendingLine + ' '; }
+
+bool MeantForTrash(const QString& path) {
+  const QString folder = PendingFolder();
+  const int lock = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (lock < 0) return false;
+  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  QByteArray bytes;
+  ReadWholeFile(folder + QStringLiteral("/pending-folders"), &bytes);
+  ::close(lock);
+  const QByteArray mark = TrashMarkOf(PendingLine(path));
+  for (const QByteArray& line : bytes.split('\n'))
+    if (line.startsWith(mark)) return true;
+  return false;
+}
+
 void RemoveLeftovers(const QString& folder, int depth) {
   std::error_code ec;
   for (fs::directory_iterator it(ToPath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -179,6 +206,12 @@ void RemoveLeftovers(const QString& folder, int depth) {
       // Held while it is being written, by this process or another one.
       const int held = HoldTemporary(FromPath(path));
       if (held < 0) continue;
+      // An old copy that a killed replace meant for the Trash goes there at
+      // the next start (RemovePendingLeftovers), never deleted here.
+      if (MeantForTrash(FromPath(path))) {
+        ::close(held);
+        continue;
+      }
       std::error_code removeError;
       fs::remove_all(path, removeError);
       ::close(held);

@@ -54,8 +54,20 @@ bool HoldCreatedTemporary(int fd, const QString& path);
 // folders below it down to that many levels (links not followed):
 // temporary files and links of both kinds and new-path temporary folders,
 // whole, unless a running operation holds them (HoldTemporary).
+// A folder that the list of hidden folders under way (see
+// platform/stagingfolder.h) notes as meant for the Trash is left for that
+// list's clean-up, which trashes it.
 inline constexpr int kWholeTree = 1 << 20;
 void RemoveLeftovers(const QString& folder, int depth = 0);
+
+// That list: the folder whose lock guards it, a path as a line of it
+// (percent-encoded, so that any byte of a name fits on a line), the start
+// of the line that notes path as meant for the Trash, and whether the list
+// has such a line.
+QString PendingFolder();
+QByteArray PendingLine(const QString& path);
+QByteArray TrashMarkOf(const QByteArray& pendingLine);
+bool MeantForTrash(const QString& path);
 
 // True when path is a regular file; a symbolic link counts only when it
 // leads to one.

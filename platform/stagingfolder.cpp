@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QDir>
+#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -15,20 +16,15 @@
 
 #include "platform/files.h"
 #include "platform/filewriter.h"
+#include "platform/moveaway.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
 
-// The list of hidden folders under way, and the file whose lock guards it:
-// in the user's state folder, where any process of the user finds them.
-QString PendingFolder() {
-  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  return (state.startsWith(u'/') ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
-         QStringLiteral("/pellora");
-}
-
+// The list of hidden folders under way lies in the user's state folder
+// (PendingFolder), where any process of the user finds them.
 // Runs change on the list's lines (each path percent-encoded, so that any
 // byte of a name fits on a line) with the list locked against every other
 // process (a lock on its folder, which stays), and writes the list back
@@ -57,7 +53,44 @@ void UpdatePending(Change change) {
   ::close(lock);
 }
 
-QByteArray PendingLine(const QString& path) { return EncodePath(path).toPercentEncoding("/"); }
+// A hidden folder that holds an old copy meant for the Trash has a line of
+// its own (TrashMarkOf): a start after a kill trashes it under the real
+// path instead of deleting it. Every such line begins so:
+const QByteArray kTrashMark = QByteArrayLiteral("trash ");
+
+QByteArray TrashLine(const QString& path, const QString& recordAs) {
+  return TrashMarkOf(PendingLine(path)) + PendingLine(recordAs);
+}
+
+// The hidden and the real path of a trash line; false for a plain line.
+bool ReadTrashLine(const QByteArray& line, QString* path, QString* recordAs) {
+  if (!line.startsWith(kTrashMark)) return false;
+  const QByteArrayList parts = line.mid(kTrashMark.size()).split(' ');
+  if (parts.size() != 2) return false;
+  *path = DecodePath(QByteArray::fromPercentEncoding(parts[0]));
+  *recordAs = DecodePath(QByteArray::fromPercentEncoding(parts[1]));
+  return true;
+}
+
+bool IsTrashLineOf(const QByteArray& line, const QByteArray& encodedPath) {
+  return line.startsWith(TrashMarkOf(encodedPath));
+}
+
+void MarkForTrash(const QString& path, const QString& recordAs) {
+  const QByteArray line = TrashLine(path, recordAs);
+  UpdatePending([&](QByteArrayList& lines) {
+    if (lines.contains(line)) return false;
+    lines << line;
+    return true;
+  });
+}
+
+void UnmarkForTrash(const QString& path) {
+  const QByteArray encoded = PendingLine(path);
+  UpdatePending([&](QByteArrayList& lines) {
+    return lines.removeIf([&](const QByteArray& line) { return IsTrashLineOf(line, encoded); }) > 0;
+  });
+}
 
 // The staging folders this process is filling, each held (HoldTemporary) so
 // that the clean-up of another operation leaves it alone. A copy may run on
@@ -88,6 +121,14 @@ void Release(const QString& path) {
     held.erase(it);
   }
   ForgetPending(path);
+}
+
+// Holds what now lies at path (hold) in place of what was held there.
+void HoldInstead(const QString& path, int hold) {
+  const std::lock_guard<std::mutex> lock(heldLock);
+  auto& held = Held();
+  if (const auto it = held.find(path); it != held.end()) ::close(it->second);
+  held[path] = hold;
 }
 
 // A staging folder that got its real name (or went away) needs no hold.
@@ -123,16 +164,52 @@ void RememberPending(const QString& path) {
 
 void ForgetPending(const QString& path) {
   const QByteArray line = PendingLine(path);
-  UpdatePending([&](QByteArrayList& lines) { return lines.removeAll(line) > 0; });
+  UpdatePending([&](QByteArrayList& lines) {
+    return lines.removeIf([&](const QByteArray& l) { return l == line || IsTrashLineOf(l, line); }) > 0;
+  });
+}
+
+void LetGo(const QString& path) {
+  Release(path);
+  ForgetPending(path);
 }
 
 void RemovePendingLeftovers() {
   UpdatePending([](QByteArrayList& lines) {
     const qsizetype before = lines.size();
-    lines.removeIf([](const QByteArray& line) {
+    // Only a hidden folder of ours is ever taken, whatever the list says.
+    const auto ours = [](const QString& path) {
+      return path.startsWith(u'/') && IsNewPathTemporaryName(path.mid(path.lastIndexOf(u'/') + 1));
+    };
+    // Old copies meant for the Trash first; each one that stays (held by a
+    // running operation, or no Trash takes it) keeps its plain line too, so
+    // that it is never deleted in place of the Trash.
+    QSet<QByteArray> stay;
+    lines.removeIf([&](const QByteArray& line) {
+      QString path, recordAs;
+      if (!ReadTrashLine(line, &path, &recordAs)) return false;
+      if (!ours(path) || !recordAs.startsWith(u'/')) return true;
+      struct stat st;
+      if (::lstat(EncodePath(path).constData(), &st) != 0) {
+        if (errno == ENOENT) return true;
+      } else if (S_ISDIR(st.st_mode)) {
+        const int hold = HoldTemporary(path);
+        if (hold >= 0) {
+          const bool trashed = MoveToTrash(path, nullptr, recordAs);
+          ::close(hold);
+          if (trashed) return true;
+        }
+      } else {
+        return true;
+      }
+      stay.insert(PendingLine(path));
+      return false;
+    });
+    lines.removeIf([&](const QByteArray& line) {
+      if (line.startsWith(kTrashMark)) return false;
+      if (stay.contains(line)) return false;
       const QString path = DecodePath(QByteArray::fromPercentEncoding(line));
-      // Only a hidden folder of ours is ever taken, whatever the list says.
-      if (!path.startsWith(u'/') || !IsNewPathTemporaryName(path.mid(path.lastIndexOf(u'/') + 1))) return true;
+      if (!ours(path)) return true;
       struct stat st;
       if (::lstat(EncodePath(path).constData(), &st) != 0) return errno == ENOENT;
       if (!S_ISDIR(st.st_mode)) return true;
@@ -170,13 +247,26 @@ QString CreateStagingFolder(const QString& parent) {
   return QString();
 }
 
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) {
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old) {
   const QByteArray from = EncodePath(staging), to = EncodePath(dest);
   *swapped = false;
+  const bool forTrash = old == OldCopy::Trash;
 #ifdef RENAME_EXCHANGE
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-    *swapped = true;
-    return staging;
+  {
+    // An old copy meant for the Trash is noted so before it takes the hidden
+    // name, and held from before the swap (the lock goes with the folder)
+    // until LetGo, so that no clean-up, here or after a kill, deletes it.
+    const int hold = forTrash ? HoldTemporary(dest) : -1;
+    if (forTrash) MarkForTrash(staging, dest);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+      *swapped = true;
+      if (hold >= 0) HoldInstead(staging, hold);
+      return staging;
+    }
+    const int e = errno;
+    if (forTrash) UnmarkForTrash(staging);
+    if (hold >= 0) ::close(hold);
+    errno = e;
   }
   if (errno != EINVAL && errno != ENOSYS) return QString();
 #endif
@@ -185,9 +275,11 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
   // when the new one cannot take its place.
   const int hold = HoldTemporary(dest);
   const QString aside = dest.left(dest.lastIndexOf(u'/') + 1) + NewPathTemporaryName(false);
+  if (forTrash) MarkForTrash(aside, dest);
   if (!RenameNoReplace(dest, aside)) {
     const int e = errno;
     if (hold >= 0) ::close(hold);
+    if (forTrash) UnmarkForTrash(aside);
     errno = e;
     return QString();
   }
@@ -198,6 +290,7 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
     if (placed) Keep(aside, hold);
     else ::close(hold);
   }
+  if (forTrash && !placed) UnmarkForTrash(aside);
   errno = e;
   return placed ? aside : QString();
 }
@@ -205,11 +298,16 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
 bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt, bool swapped) {
   if (swapped) {
 #ifdef RENAME_EXCHANGE
-    return ::renameat2(AT_FDCWD, EncodePath(oldAt).constData(), AT_FDCWD, EncodePath(dest).constData(),
-                       RENAME_EXCHANGE) == 0;
+    // The new copy back at oldAt is no old copy for the Trash.
+    const bool back = ::renameat2(AT_FDCWD, EncodePath(oldAt).constData(), AT_FDCWD, EncodePath(dest).constData(),
+                                  RENAME_EXCHANGE) == 0;
+    if (back) UnmarkForTrash(oldAt);
+    return back;
 #endif
   }
-  return RenameNoReplace(dest, staging) && RenameNoReplace(oldAt, dest);
+  const bool back = RenameNoReplace(dest, staging) && RenameNoReplace(oldAt, dest);
+  if (back) LetGo(oldAt);
+  return back;
 }
 
 namespace {
@@ -301,7 +399,8 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     if (placed && !exists) placed = RenameNoReplace(staging, dest);
     if (placed && exists) {
       bool swapped = false;
-      const QString oldAt = SwapIntoPlace(staging, dest, &swapped);
+      Mover& mover = CurrentMover();
+      const QString oldAt = mover.SwapIntoPlace(staging, dest, &swapped, old);
       placed = !oldAt.isEmpty();
       // Another copy put in place just before this one took its place:
       // that one stays.
@@ -310,12 +409,14 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
         result.changedMeanwhile = true;
         return result;
       }
-      if (placed && old == OldCopy::Trash && !MoveToTrash(oldAt, nullptr, dest)) {
+      if (placed && old == OldCopy::Trash && !mover.MoveToTrash(oldAt, nullptr, dest)) {
         // Never deleted in place of the Trash: the old folder goes back.
         const int e = errno != 0 ? errno : EIO;
         SwapBack(staging, dest, oldAt, swapped);
         errno = e;
         placed = false;
+      } else if (placed && old == OldCopy::Trash) {
+        LetGo(oldAt);
       } else if (placed && oldAt != staging) {
         RemoveFolderTree(oldAt);
       }

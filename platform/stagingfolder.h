@@ -36,11 +36,16 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
 // one step. Returns where the old folder lies now (staging after a swap, a
 // hidden name beside dest on file systems that cannot swap), for the caller
 // to remove or trash; empty (errno set) when that could not happen, and
-// both are then as they were. *swapped tells which way it went.
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped);
+// both are then as they were. *swapped tells which way it went. With
+// OldCopy::Trash the old folder's hidden name is noted, before it takes it,
+// as meant for the Trash under dest, and the folder is held there: a start
+// after a kill puts it into the Trash (RemovePendingLeftovers), and no
+// clean-up deletes it. LetGo once the Trash has it.
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old = OldCopy::Remove);
 
 // Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
-// one back to staging. Best effort; true when the old one is back.
+// one back to staging. Best effort; true when the old one is back (and no
+// longer meant for the Trash).
 bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt, bool swapped);
 
 // The hidden folders under way (staging folders, a moved widget on its way
@@ -53,8 +58,13 @@ void RememberPending(const QString& path);
 void ForgetPending(const QString& path);
 // Removes the folders of that list that no running operation, in this
 // process or another one, holds (HoldTemporary), and takes them off the
-// list with those that are gone.
+// list with those that are gone. An old copy that SwapIntoPlace noted as
+// meant for the Trash goes there instead, recorded under its real path;
+// one that no Trash takes stays where it is, never deleted.
 void RemovePendingLeftovers();
+// An old copy that SwapIntoPlace held for the Trash is in it (or has gone):
+// no longer held, and off the list.
+void LetGo(const QString& path);
 
 // Deletes a folder and everything in it; symbolic links inside are removed
 // as links, never followed. True when nothing is left at path.

@@ -41,16 +41,17 @@ const WidgetLibraries& SettleWidgetLibraries() {
   if (!found.sandbox.Exists()) found.sandbox.CreateWithParents();
   found.examples = FirstOnVolumes({"Developer", "Examples", "Dashboard", "Sample Widgets"});
   // What killed saves, copies and wizard runs left goes before anything is
-  // listed: at each library's top level, where bundles are built and
-  // copied, and, in the two libraries the program writes bundles into, also
-  // inside each bundle down to its first-level folders, where the editor
-  // saves files. Deeper leftovers go when that bundle is loaded or copied into.
+  // listed. First wherever a killed copy or move noted one of its hidden
+  // folders (a copy saved to the desktop, say): an old copy a killed
+  // replace meant for the Trash goes there from this list.
+  platform::RemovePendingLeftovers();
+  // Then at each library's top level, where bundles are built and copied,
+  // and, in the two libraries the program writes bundles into, also inside
+  // each bundle down to its first-level folders, where the editor saves
+  // files. Deeper leftovers go when that bundle is loaded or copied into.
   for (const auto& [library, depth] :
        {std::pair{found.personal, 2}, {found.sandbox, 2}, {found.system, 0}, {found.examples, 0}})
     if (!library.IsNil()) platform::RemoveLeftovers(library.AbsolutePath(), depth);
-  // And wherever else a killed copy or move left one of its hidden folders
-  // (a copy saved to the desktop, say).
-  platform::RemovePendingLeftovers();
   return found;
 }
 

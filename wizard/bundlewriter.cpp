@@ -150,7 +150,9 @@ struct Placing {
 void Place(Placing& p) {
   platform::Mover& mover = platform::CurrentMover();
   if (p.replaceOld) {
-    p.oldAt = mover.SwapIntoPlace(p.staging, p.name, &p.swapped);
+    // Held and noted for the Trash from before the swap: a kill before it
+    // is there leaves it for the next start to trash, not to delete.
+    p.oldAt = mover.SwapIntoPlace(p.staging, p.name, &p.swapped, platform::OldCopy::Trash);
     if (p.oldAt.isEmpty()) throw platform::RuntimeError("cannot put the bundle in place");
   } else if (!mover.RenameNoReplace(p.staging, p.name)) {
     throw platform::RuntimeError("cannot name the bundle");
@@ -168,6 +170,7 @@ QString TakeBack(Placing& p) {
   const QString stuck = QStringLiteral("the old widget \"") + p.name + QStringLiteral("\" could not be put back");
   if (!p.trashedAt.isEmpty() && !platform::PutBackFromTrash(p.trashedAt, p.oldAt)) {
     p.staging.clear();
+    platform::LetGo(p.oldAt);
     return stuck + QStringLiteral(" and is in the Trash as \"") + p.trashedAt + QStringLiteral("\"");
   }
   if (p.oldAt.isEmpty()) {
@@ -175,11 +178,14 @@ QString TakeBack(Placing& p) {
     return QString();
   }
   if (platform::SwapBack(p.staging, p.name, p.oldAt, p.swapped)) return QString();
-  // Left under its hidden name, the next start would delete it.
+  // Left under its hidden name it would wait for the next start: the Trash now.
   p.staging.clear();
   QString trashedAt;
-  if (platform::MoveToTrash(p.oldAt, &trashedAt, p.name))
+  if (platform::MoveToTrash(p.oldAt, &trashedAt, p.name)) {
+    platform::LetGo(p.oldAt);
     return stuck + QStringLiteral(" and is in the Trash as \"") + trashedAt + QStringLiteral("\"");
+  }
+  // Still noted for the Trash: the next start puts it there.
   return stuck + QStringLiteral(" and lies hidden as \"") + p.oldAt + QStringLiteral("\"");
 }
 
@@ -314,6 +320,8 @@ bool CreateNewWidget(WizardModel& m) {
         }
       }
       // The new copies stand under both names, the old ones are in the Trash.
+      for (Placing* p : placings)
+        if (!p->oldAt.isEmpty()) platform::LetGo(p->oldAt);
       placings.clear();
 
       widgets.Launch();

@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/filewriter.h"
+#include "platform/moveaway.h"
 #include "platform/override.h"
 #include "platform/stagingfolder.h"
 #include "support/doubles/environment.h"
@@ -69,6 +70,25 @@ Ending CopyWholeInChild(const QString& source, const QString& dest, rlim_t limit
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ending::Finished : Ending::Failed;
 }
 
+// Kills the process by a real signal, as kill -9 would, right after the
+// swap of the new copy into its name, or right after the old copy went to
+// the Trash.
+class KillingMover : public platform::Mover {
+ public:
+  bool killAfterSwap = false;
+  bool killAfterTrash = false;
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old) override {
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, old);
+    if (killAfterSwap) ::raise(SIGKILL);
+    return oldAt;
+  }
+  bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs) override {
+    const bool moved = Mover::MoveToTrash(path, trashedAt, recordAs);
+    if (killAfterTrash) ::raise(SIGKILL);
+    return moved;
+  }
+};
+
 }  // namespace
 
 class TestStagingFolder : public QObject {
@@ -86,6 +106,8 @@ class TestStagingFolder : public QObject {
   void copyWholeOfAFolderThatChanges();
   void copyWholeLinksWhatOnlyTheOldCopyHas();
   void pendingFoldersOfTwoProcesses();
+  void killedCopyOverAnOldCopy_data();
+  void killedCopyOverAnOldCopy();
 };
 
 // One leftover in a library-like tree, cleaned to a given depth.
@@ -403,6 +425,66 @@ void TestStagingFolder::pendingFoldersOfTwoProcesses() {
   QVERIFY(other.holds());
   platform::RemovePendingLeftovers();
   QCOMPARE(Entries(place), QStringList{held.mid(place.size() + 1)});
+}
+
+// A copy over an older one killed between its steps: the name holds one
+// whole copy, and an old copy meant for the Trash reaches it at the next
+// start (recorded under its real name), whatever clean-up runs first; one
+// meant to go is deleted.
+void TestStagingFolder::killedCopyOverAnOldCopy_data() {
+  QTest::addColumn<bool>("toTrash");
+  QTest::addColumn<QString>("killAfter");  // "swap" or "trash"
+  QTest::newRow("for the Trash, killed after the swap") << true << "swap";
+  QTest::newRow("for the Trash, killed after the Trash took it") << true << "trash";
+  QTest::newRow("to go, killed after the swap") << false << "swap";
+}
+
+void TestStagingFolder::killedCopyOverAnOldCopy() {
+  QFETCH(bool, toTrash);
+  QFETCH(QString, killAfter);
+  TestEnvironment env;
+  const QString source = env.root() + "/Widgets/Clock.wdgt";
+  env.writeFile(source + "/index.html", "new page");
+  const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
+  const QString dest = sandbox + "/Clock.wdgt";
+  env.writeFile(dest + "/index.html", "old page");
+  env.writeFile(dest + "/mine.js", "edited in the sandbox");
+  const QStringList old = FolderTree(dest);
+  const QString trash = env.home() + "/.local/share/Trash/files";
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const struct rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    KillingMover mover;
+    mover.killAfterSwap = killAfter == "swap";
+    mover.killAfterTrash = killAfter == "trash";
+    const platform::Override<platform::Mover> moverInEffect(&mover);
+    ::_exit(platform::CopyFolderWhole(source, dest, nullptr, toTrash ? platform::OldCopy::Trash
+                                                                     : platform::OldCopy::Remove)
+                .Ok()
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  QVERIFY(pid > 0 && ::waitpid(pid, &status, 0) == pid);
+  QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the copy was not killed where the row says");
+  QCOMPARE(Read(dest + "/index.html"), QByteArray("new page"));
+
+  // The clean-up beside a new staging folder runs first; then the start's.
+  platform::RemoveLeftovers(sandbox);
+  platform::RemovePendingLeftovers();
+  QCOMPARE(Entries(sandbox), QStringList{"Clock.wdgt"});
+  QCOMPARE(Read(dest + "/index.html"), QByteArray("new page"));
+  const QStringList trashed = Entries(trash);
+  if (!toTrash) {
+    QCOMPARE(trashed, QStringList());
+    return;
+  }
+  QCOMPARE(trashed, QStringList{"Clock.wdgt"});
+  QCOMPARE(FolderTree(trash + "/Clock.wdgt"), old);
+  // Nothing is left on the list of folders under way.
+  QVERIFY(!Exists(env.home() + "/.local/state/pellora/pending-folders"));
 }
 
 QTEST_MAIN(TestStagingFolder)

@@ -83,8 +83,8 @@ class FailingMover : public platform::Mover {
     errno = EIO;
     return false;
   }
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) override {
-    if (dest != failSwapOf) return Mover::SwapIntoPlace(staging, dest, swapped);
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old) override {
+    if (dest != failSwapOf) return Mover::SwapIntoPlace(staging, dest, swapped, old);
     errno = EIO;
     return QString();
   }
@@ -116,8 +116,8 @@ class KillingMover : public platform::Mover {
   int killAfterTrash = 0;
   int swaps = 0;
   int trashed = 0;
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped) override {
-    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped);
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old) override {
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, old);
     if (++swaps == killAfterSwap) ::raise(SIGKILL);
     return oldAt;
   }
@@ -716,10 +716,14 @@ void TestBundleWriter::killedReplaceLeavesWholeWidgets_data() {
   QTest::addColumn<QString>("installedAfter");
   QTest::addColumn<QString>("sandboxAfter");
   QTest::addColumn<QStringList>("inTheTrash");  // the entries of the trashed copies
-  QTest::newRow("the installed name swapped") << 1 << 0 << "new" << "old" << QStringList();
-  QTest::newRow("both names swapped") << 2 << 0 << "new" << "new" << QStringList();
+  // An old copy swapped out but not yet in the Trash goes there at the next
+  // start, never deleted.
+  QTest::newRow("the installed name swapped") << 1 << 0 << "new" << "old"
+                                               << QStringList{"MyWidget.html", "old.txt"};
+  QTest::newRow("both names swapped") << 2 << 0 << "new" << "new"
+                                      << QStringList{"MyWidget.html", "old.txt", "unsaved.txt"};
   QTest::newRow("the old installed copy trashed") << 0 << 1 << "new" << "new"
-                                                  << QStringList{"MyWidget.html", "old.txt"};
+                                                  << QStringList{"MyWidget.html", "old.txt", "unsaved.txt"};
   QTest::newRow("both old copies trashed") << 0 << 2 << "new" << "new"
                                            << QStringList{"MyWidget.html", "old.txt", "unsaved.txt"};
 }
@@ -765,8 +769,11 @@ void TestBundleWriter::killedReplaceLeavesWholeWidgets() {
   QCOMPARE(Entries(env.userWidgets()), QStringList{"My Widget.wdgt"});
   QCOMPARE(Entries(env.sandbox()), QStringList{"My Widget.wdgt"});
   QStringList trashed;
-  for (const QString& name : Entries(trash))
+  for (const QString& name : Entries(trash)) {
+    // Recorded under the real name it had.
+    QVERIFY2(name.startsWith("My Widget"), qPrintable(name));
     for (const QString& inner : Entries(trash + "/" + name)) trashed << inner;
+  }
   trashed.sort();
   QCOMPARE(trashed, inTheTrash);
 }
