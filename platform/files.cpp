@@ -168,19 +168,30 @@ QByteArray PendingLine(const QString& path) { return EncodePath(path).toPercentE
 // plain line never has one.
 QByteArray TrashMarkOf(const QByteArray& pendingLine) { return QByteArrayLiteral("trash ") + pendingLine + ' '; }
 
-bool MeantForTrash(const QString& path) {
+int LockPendingList(QByteArrayList* lines, bool create) {
   const QString folder = PendingFolder();
+  if (create) {
+    std::error_code ec;
+    fs::create_directories(ToPath(folder), ec);
+  }
   const int lock = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (lock < 0) return false;
+  if (lock < 0) return -1;
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
   QByteArray bytes;
   ReadWholeFile(folder + QStringLiteral("/pending-folders"), &bytes);
+  *lines = bytes.split('\n');
+  lines->removeAll(QByteArray());
+  return lock;
+}
+
+bool MeantForTrash(const QString& path) {
+  QByteArrayList lines;
+  const int lock = LockPendingList(&lines, false);
+  if (lock < 0) return false;
   ::close(lock);
   const QByteArray mark = TrashMarkOf(PendingLine(path));
-  for (const QByteArray& line : bytes.split('\n'))
-    if (line.startsWith(mark)) return true;
-  return false;
+  return std::any_of(lines.cbegin(), lines.cend(), [&](const QByteArray& line) { return line.startsWith(mark); });
 }
 
 void RemoveLeftovers(const QString& folder, int depth) {

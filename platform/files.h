@@ -1,6 +1,7 @@
 #pragma once
 // File operations beneath folder items.
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -66,6 +67,10 @@ void RemoveLeftovers(const QString& folder, int depth = 0);
 // has such a line.
 QString PendingFolder();
 QByteArray PendingLine(const QString& path);
+// Locks the list against every other process (its folder made first when
+// create says so) and reads its lines into lines; the lock to close when
+// done, or -1 when the folder cannot be had.
+int LockPendingList(QByteArrayList* lines, bool create);
 QByteArray TrashMarkOf(const QByteArray& pendingLine);
 bool MeantForTrash(const QString& path);
 

@@ -32,21 +32,13 @@ namespace {
 // once no operation is under way.
 template <class Change>
 void UpdatePending(Change change) {
-  const QString folder = PendingFolder();
-  std::error_code ec;
-  fs::create_directories(ToPath(folder), ec);
-  const int lock = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  QByteArrayList lines;
+  const int lock = LockPendingList(&lines, true);
   if (lock < 0) return;
-  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  const QString list = folder + QStringLiteral("/pending-folders");
-  QByteArray bytes;
-  ReadWholeFile(list, &bytes);
-  QByteArrayList lines = bytes.split('\n');
-  lines.removeAll(QByteArray());
   if (change(lines)) {
     // Only a clean-up reads it: a power cut that loses it leaves a hidden
     // folder behind, never a widget, so it is not synced to the disk.
+    const QString list = PendingFolder() + QStringLiteral("/pending-folders");
     if (lines.isEmpty()) ::unlink(EncodePath(list).constData());
     else WriteFileWhole(list, lines.join('\n') + '\n', FileWriter::Options{0600, false});
   }
