@@ -208,6 +208,11 @@ void TestManagerWin::listing_data() {
   QTest::newRow("plain files and a dangling link are listed too")
       << 1 << QStringList{"notes.txt", "@gone.wdgt", "Clock.wdgt/"}
       << QStringList{"Clock.wdgt|Enabled", "gone.wdgt|Enabled", "notes.txt|Disabled"} << "";
+  QTest::newRow("hidden entries are no widgets")
+      << 1 << QStringList{".Trash-0/", ".pellora-new-wip/", ".pellora-new-0123456789abcdef/", ".hidden.wdgt", "Clock.wdgt/"}
+      << QStringList{"Clock.wdgt|Enabled"} << "";
+  QTest::newRow("hidden bundle in the personal library")
+      << 0 << QStringList{".Clock.wdgt/", "Clock.wdgt/"} << QStringList{"Clock.wdgt|Enabled"} << "";
   QTest::newRow("empty folder") << 0 << QStringList{} << QStringList{} << "";
   QTest::newRow("missing personal library") << 0 << QStringList{"<missing>"} << QStringList{} << "";
   QTest::newRow("missing sandbox") << 1 << QStringList{"<missing>"} << QStringList{} << "";
