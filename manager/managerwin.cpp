@@ -142,6 +142,20 @@ void ManagerWin::loadLibrary(int index) {
     for (const manager::LibraryRow& r : rows) items.append(new QTreeWidgetItem({r.name, r.modified, r.state, r.path}));
     LibraryBox->addTopLevelItems(items);
   });
+  KeepDetailsWithTheList();
+}
+
+void ManagerWin::KeepDetailsWithTheList() {
+  // The details never show a widget that no row stands for: Save As and
+  // Rename act on the selected row, and the box on the name shown.
+  if (modDateText->Text() == kInitialDetail) return;
+  for (int row = 0; row < LibraryBox->ListCount(); ++row) {
+    if (LibraryBox->Cell(row, 0) != Nametext->Text()) continue;
+    LibraryBox->SetListIndex(row);
+    LibraryBox_CellClick(row, 0, 0, 0);
+    return;
+  }
+  ClearDetails();
 }
 
 bool ManagerWin::LibraryBox_CellClick(int row, int, int, int) {
@@ -238,6 +252,14 @@ void ManagerWin::PushButton3_Action() {
 void ManagerWin::ChangeBundle(Change change) {
   const QString failed = QStringLiteral("Error in managerwin.ChangeButton");
   Guard(failed, [&] {
+    // Nothing to copy or move: said before a name is asked for in vain.
+    if (LibraryBox->ListIndex() < 0) {
+      platform::MsgBox(failed + u'\n' +
+                       (change == Change::Copy
+                            ? QStringLiteral("No widget is selected: click the widget to copy in the list, then Save As.")
+                            : QStringLiteral("No widget is selected: click the widget to rename in the list, then Rename.")));
+      return;
+    }
     platform::SaveDialogOptions options{
         QStringLiteral("Save your Widget"), QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"),
         manager::LibraryFolder(manager::kPersonalLibrary).AbsolutePath(), QStringLiteral("1") + Nametext->Text()};
@@ -274,7 +296,11 @@ void ManagerWin::ChangeBundle(Change change) {
       platform::MsgBox(failed + u'\n' + WhyRefused(done, destination));
       return;
     }
-    loadLibrary(PopupMenu1->ListIndex());
+    // A widget renamed within the listed library stays selected under its new name.
+    const int listed = PopupMenu1->ListIndex();
+    if (change == Change::Move && destination.Parent() == manager::LibraryFolder(listed))
+      Nametext->SetText(destination.Name());
+    loadLibrary(listed);
     if (change == Change::Move) TellMoved(FolderItem(source), destination);
   });
 }
