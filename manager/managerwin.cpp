@@ -105,6 +105,12 @@ ManagerWin::ManagerWin() {
   layout_.Add(PushButton3, PushButton3->geometry(), {false, false, true, true});
 
   LibraryBox->CellClick = [this](int row, int column, int x, int y) { return LibraryBox_CellClick(row, column, x, y); };
+  // A row selected from the keyboard is shown as a clicked one: the details
+  // never name another widget than the one Save As and Rename act on.
+  connect(LibraryBox, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const int row = LibraryBox->ListIndex();
+    if (row >= 0 && LibraryBox->Cell(row, 0) != Nametext->Text()) LibraryBox_CellClick(row, 0, 0, 0);
+  });
   connect(PopupMenu1, &platform::PopupMenu::Change, this, [this] { PopupMenu1_Change(); });
   // Only the user's click acts; ticking the box from code renames nothing.
   connect(EnableBox, &QCheckBox::clicked, this, [this] { EnableBox_Action(); });

@@ -529,26 +529,32 @@ void TestManagerWin::saveDialogAndSourceRow() {
   bundle(personal(), "Alpha.wdgt");
   bundle(personal(), "Beta.wdgt");
   ManagerWin& w = open();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.LibraryBox->ClickRow(rowOf("Alpha.wdgt"));
-  // The selection, not the name field, picks the source.
-  w.LibraryBox->SetListIndex(rowOf("Beta.wdgt"));
+  // The selection picks the source; moved by the keyboard, the details and
+  // the suggested name follow it.
+  w.LibraryBox->setFocus();
+  QTest::keyClick(w.LibraryBox, Qt::Key_Down);
+  QCOMPARE(w.LibraryBox->ListIndex(), rowOf("Beta.wdgt"));
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Beta.wdgt"));
   env_->dialogs.saveAnswers << FolderItem(personal() + "/Gamma");
   w.SaveButton->click();
   const platform::SaveDialogOptions o = env_->dialogs.saveRequests.value(0);
   QCOMPARE(o.title, QStringLiteral("Save your Widget"));
   QCOMPARE(o.promptText, QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"));
   QCOMPARE(o.initialDirectory, personal());
-  QCOMPARE(o.suggestedName, QStringLiteral("1Alpha.wdgt"));
+  QCOMPARE(o.suggestedName, QStringLiteral("1Beta.wdgt"));
   QCOMPARE(Tree(personal() + "/Gamma"), QStringList{"Info.plist = Beta.wdgt"});
   QCOMPARE(w.LibraryBox->Cell(rowOf("Gamma"), 2), QStringLiteral("Disabled"));
 
   // After the relist the widget the details show is the one selected.
-  QCOMPARE(w.LibraryBox->ListIndex(), rowOf("Alpha.wdgt"));
+  QCOMPARE(w.LibraryBox->ListIndex(), rowOf("Beta.wdgt"));
   env_->dialogs.saveAnswers << FolderItem(personal() + "/Delta.wdgt");
   w.SaveButton->click();
-  QCOMPARE(env_->dialogs.saveRequests.value(1).suggestedName, QStringLiteral("1Alpha.wdgt"));
+  QCOMPARE(env_->dialogs.saveRequests.value(1).suggestedName, QStringLiteral("1Beta.wdgt"));
   QCOMPARE(env_->messages.messages, QStringList());
-  QCOMPARE(Tree(personal() + "/Delta.wdgt"), QStringList{"Info.plist = Alpha.wdgt"});
+  QCOMPARE(Tree(personal() + "/Delta.wdgt"), QStringList{"Info.plist = Beta.wdgt"});
 }
 
 // Save As, Rename or a disable relists the library. The details then show
