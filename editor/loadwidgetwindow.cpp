@@ -112,7 +112,9 @@ void LoadWidgetWindow::LoadFolder(int index) {
     if (folder.IsNil() || !folder.Exists()) return;
     ListBox1->DeleteAllRows();
     for (const FolderItem& entry : folder.Entries()) {
-      if (!entry.Directory()) continue;
+      // A hidden folder is never a widget: a disk's own Trash (".Trash-0")
+      // or a copy still being built under a hidden name.
+      if (!entry.Directory() || entry.Name().startsWith(u'.')) continue;
       ListBox1->AddRow(entry.Name());
       ListBox1->SetCell(ListBox1->ListCount() - 1, 1, entry.AbsolutePath());
     }

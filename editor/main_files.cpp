@@ -16,6 +16,7 @@
 #include "platform/filewriter.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
+#include "platform/moveaway.h"
 #include "platform/text.h"
 #include "platform/textfile.h"
 #include "kit/windows.h"
@@ -342,9 +343,10 @@ void Main::DeleteButton_Action() {
                            QStringLiteral("If you are not sure then hit cancel."), QStringLiteral("Delete")))
       return;
     if (!item.MoveFileTo(platform::TrashFolder())) {
-      // Nothing has moved: the item is still where it was. A full disk or a
-      // read-only folder is said as such.
-      const QString cause = platform::WriteFailureCause(errno);
+      // Nothing has moved: the item is still where it was. A full disk, a
+      // read-only folder or a Trash that cannot be used is said as such.
+      const int error = errno;
+      const QString cause = platform::TrashFailureCause(item.AbsolutePath(), error);
       platform::MsgBox(Quoted(item.Name()) + QStringLiteral(" could not be moved to the Trash, so it was not deleted: ") +
                        (cause.isEmpty() ? QStringLiteral("no Trash could be used on the disk that holds it") : cause) +
                        u'.');

@@ -15,6 +15,7 @@
 #include "platform/foldercopy.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
+#include "platform/moveaway.h"
 #include "platform/opener.h"
 #include "platform/stagingfolder.h"
 #include "platform/text.h"
@@ -68,6 +69,11 @@ QString CopyProblem(const platform::FolderCopyResult& result, const QString& doi
     const QString why = Prefs::RefusalText(result, QString());
     return (why.isEmpty() ? QStringLiteral("the copy was refused") : why) + u'.';
   }
+  // The Trash, not the copy, is what failed: the old copy is back in place.
+  if (result.trashRefused)
+    return platform::WithCause(QStringLiteral("the Trash could not take the old copy, which was left as it was"),
+                               platform::TrashFailureCause(result.failures.value(0), result.error)) +
+           u'.';
   if (!result.failures.isEmpty()) {
     const QString first = result.failures.first();
     QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");

@@ -77,6 +77,9 @@ std::vector<LibraryRow> ListLibrary(const platform::FolderItem& folder) {
   std::vector<platform::FolderEntry> entries = platform::ListFolderEntries(folder.AbsolutePath());
   rows.reserve(entries.size());
   for (platform::FolderEntry& entry : entries) {
+    // Hidden entries are no widgets (a disk's own Trash, a copy still being
+    // built under a hidden name): nothing to enable, copy or rename.
+    if (entry.name.startsWith(u'.')) continue;
     QString state = StateWord(entry.name);
     rows.push_back({std::move(entry.name), std::move(entry.modified), std::move(state), std::move(entry.path)});
   }

@@ -50,7 +50,7 @@ struct LibraryRow {
 };
 
 // Every entry of folder, files and folders alike, in the platform's listing
-// order. A folder that does not exist gives no rows; one that cannot be
+// order, except hidden ones (names starting with "."). A folder that does not exist gives no rows; one that cannot be
 // read raises.
 std::vector<LibraryRow> ListLibrary(const platform::FolderItem& folder);
 

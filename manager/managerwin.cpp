@@ -105,6 +105,12 @@ ManagerWin::ManagerWin() {
   layout_.Add(PushButton3, PushButton3->geometry(), {false, false, true, true});
 
   LibraryBox->CellClick = [this](int row, int column, int x, int y) { return LibraryBox_CellClick(row, column, x, y); };
+  // A row selected from the keyboard is shown as a clicked one: the details
+  // never name another widget than the one Save As and Rename act on.
+  connect(LibraryBox, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const int row = LibraryBox->ListIndex();
+    if (row >= 0 && LibraryBox->Cell(row, 0) != Nametext->Text()) LibraryBox_CellClick(row, 0, 0, 0);
+  });
   connect(PopupMenu1, &platform::PopupMenu::Change, this, [this] { PopupMenu1_Change(); });
   // Only the user's click acts; ticking the box from code renames nothing.
   connect(EnableBox, &QCheckBox::clicked, this, [this] { EnableBox_Action(); });
@@ -142,6 +148,20 @@ void ManagerWin::loadLibrary(int index) {
     for (const manager::LibraryRow& r : rows) items.append(new QTreeWidgetItem({r.name, r.modified, r.state, r.path}));
     LibraryBox->addTopLevelItems(items);
   });
+  KeepDetailsWithTheList();
+}
+
+void ManagerWin::KeepDetailsWithTheList() {
+  // The details never show a widget that no row stands for: Save As and
+  // Rename act on the selected row, and the box on the name shown.
+  if (modDateText->Text() == kInitialDetail) return;
+  for (int row = 0; row < LibraryBox->ListCount(); ++row) {
+    if (LibraryBox->Cell(row, 0) != Nametext->Text()) continue;
+    LibraryBox->SetListIndex(row);
+    LibraryBox_CellClick(row, 0, 0, 0);
+    return;
+  }
+  ClearDetails();
 }
 
 bool ManagerWin::LibraryBox_CellClick(int row, int, int, int) {
@@ -238,6 +258,14 @@ void ManagerWin::PushButton3_Action() {
 void ManagerWin::ChangeBundle(Change change) {
   const QString failed = QStringLiteral("Error in managerwin.ChangeButton");
   Guard(failed, [&] {
+    // Nothing to copy or move: said before a name is asked for in vain.
+    if (LibraryBox->ListIndex() < 0) {
+      platform::MsgBox(failed + u'\n' +
+                       (change == Change::Copy
+                            ? QStringLiteral("No widget is selected: click the widget to copy in the list, then Save As.")
+                            : QStringLiteral("No widget is selected: click the widget to rename in the list, then Rename.")));
+      return;
+    }
     platform::SaveDialogOptions options{
         QStringLiteral("Save your Widget"), QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"),
         manager::LibraryFolder(manager::kPersonalLibrary).AbsolutePath(), QStringLiteral("1") + Nametext->Text()};
@@ -274,7 +302,11 @@ void ManagerWin::ChangeBundle(Change change) {
       platform::MsgBox(failed + u'\n' + WhyRefused(done, destination));
       return;
     }
-    loadLibrary(PopupMenu1->ListIndex());
+    // A widget renamed within the listed library stays selected under its new name.
+    const int listed = PopupMenu1->ListIndex();
+    if (change == Change::Move && destination.Parent() == manager::LibraryFolder(listed))
+      Nametext->SetText(destination.Name());
+    loadLibrary(listed);
     if (change == Change::Move) TellMoved(FolderItem(source), destination);
   });
 }

@@ -66,6 +66,9 @@ class ManagerWin : public platform::Window<QWidget> {
   void ShowRealState();
   // Back to the initial texts, the box unticked.
   void ClearDetails();
+  // After a listing: the widget the details show is selected again, with
+  // its row's date and state, or the details go when it is no longer listed.
+  void KeepDetailsWithTheList();
 
   platform::EdgeLockLayout layout_{this, QSize(kDesignWidth, kDesignHeight)};
 };

@@ -462,6 +462,14 @@ bool TrashCanTake(const QString& path) {
   return false;
 }
 
+QString TrashFolderFor(const QString& path) {
+  const QByteArray raw = AbsoluteBytes(path);
+  struct stat item;
+  if (::lstat(raw.constData(), &item) != 0) return QString();
+  const std::vector<TrashPlace> places = TrashPlaces(raw, item);
+  return places.empty() ? QString() : DecodePath(places.front().trash);
+}
+
 bool PutBackFromTrash(const QString& trashedAt, const QString& original) {
   if (!RenameNoReplace(trashedAt, original)) return false;
   // The info file lies in "info" beside "files", named after the entry.

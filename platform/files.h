@@ -102,6 +102,10 @@ bool MoveToTrash(const QString& path, QString* trashedAt = nullptr, const QStrin
 // (it need not exist yet). Says nothing about path itself or its folder.
 bool TrashCanTake(const QString& path);
 
+// The Trash folder that MoveToTrash tries first for path (it need not exist
+// yet); empty when path is gone or no Trash on its disk may be used.
+QString TrashFolderFor(const QString& path);
+
 // Puts an item that MoveToTrash moved to trashedAt back at original, never
 // over anything that appeared there meanwhile, and drops its info file.
 // False when it could not go back; then it stays in the Trash.

@@ -46,6 +46,9 @@ struct FolderCopyResult {
   // one it started from (another program put a new copy there, or took it
   // away): what it read may be a mix of both, so it placed nothing.
   bool changedMeanwhile = false;
+  // A whole copy with OldCopy::Trash (CopyFolderWhole): no Trash took the
+  // folder it replaced, which is back in its place; error is the Trash's.
+  bool trashRefused = false;
 
   bool Ok() const { return !refused && failures.isEmpty() && !cancelled && !changedMeanwhile; }
   // The error of the first failure in writing the copy; 0 when none is known.

@@ -1,6 +1,7 @@
 #include "platform/moveaway.h"
 
 #include <QDir>
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/filewriter.h"
 #include "platform/override.h"
 #include "platform/stagingfolder.h"
 
@@ -64,8 +66,36 @@ QString MoveToTrashProblem(const QString& path) {
   const uid_t me = ::geteuid();
   if ((folder.st_mode & S_ISVTX) && me != 0 && item.st_uid != me && folder.st_uid != me)
     return QStringLiteral("its folder lets only its owner move it");
-  if (!TrashCanTake(path)) return QStringLiteral("no Trash on its disk can take it");
+  if (!TrashCanTake(path)) {
+    const QString cause = TrashFailureCause(path, 0);
+    return cause.isEmpty() ? QStringLiteral("no Trash on its disk can take it") : cause;
+  }
   return QString();
+}
+
+QString TrashFailureCause(const QString& path, int error) {
+  // A full or read-only disk is said as such, wherever the Trash is.
+  if (error == ENOSPC || error == EDQUOT || error == EROFS) return WriteFailureCause(error);
+  const QString trash = TrashFolderFor(path);
+  if (trash.isEmpty()) return WriteFailureCause(error);
+  const QString named = QStringLiteral("the Trash \"") + trash + u'"';
+  // The Trash and its "files" and "info" are made when missing; what stands
+  // in the way of that, or of writing into them, is the cause.
+  for (const QString& sub : {QString(), QStringLiteral("files"), QStringLiteral("info")}) {
+    const QByteArray at = EncodePath(sub.isEmpty() ? trash : trash + u'/' + sub);
+    struct stat st;
+    if (::stat(at.constData(), &st) != 0) {
+      if (errno != ENOENT) break;
+      const QByteArray parent = at.left(at.lastIndexOf('/'));
+      if (!Writeable(parent)) return named + QStringLiteral(" cannot be made: its folder is read-only");
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode))
+      return sub.isEmpty() ? named + QStringLiteral(" is a file, not a folder")
+                           : named + QStringLiteral(" holds a file \"") + sub + QStringLiteral("\" where it needs a folder");
+    if (!Writeable(at)) return named + QStringLiteral(" is read-only");
+  }
+  return WriteFailureCause(error);
 }
 
 }  // namespace platform

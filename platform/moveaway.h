@@ -29,4 +29,11 @@ Mover& CurrentMover();
 // caller must be able to put things back.
 QString MoveToTrashProblem(const QString& path);
 
+// Why the Trash did not take path, after a move there failed with error
+// (its errno; 0 when not known): when the Trash MoveToTrash would use is
+// at fault, that Trash named and what is wrong with it ("the Trash "…" is
+// a file, not a folder"); otherwise error in the user's words
+// (WriteFailureCause); empty when neither is known.
+QString TrashFailureCause(const QString& path, int error);
+
 }  // namespace platform

@@ -404,6 +404,7 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
       if (placed && old == OldCopy::Trash && !mover.MoveToTrash(oldAt, nullptr, dest)) {
         // Never deleted in place of the Trash: the old folder goes back.
         const int e = errno != 0 ? errno : EIO;
+        result.trashRefused = true;
         SwapBack(staging, dest, oldAt, swapped);
         errno = e;
         placed = false;

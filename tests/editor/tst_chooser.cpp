@@ -76,6 +76,8 @@ class TestChooser : public QObject {
   void loadWithoutSelectionAsks();
   void radioButtonsListTheirLibrary_data();
   void radioButtonsListTheirLibrary();
+  void hiddenFoldersAreNoWidgets_data();
+  void hiddenFoldersAreNoWidgets();
   void missingExamplesKeepRows();
   void otherFolder();
   void dismissedChooserGivesNil_data();
@@ -185,6 +187,43 @@ void TestChooser::radioButtonsListTheirLibrary() {
   QCOMPARE(WidgetNameText(m)->Text(), rows.first());
   QCOMPARE(m.Widget().AbsolutePath(), env.sandbox() + u'/' + rows.first());
   QVERIFY(env.messages.messages.isEmpty());
+}
+
+// A disk's own Trash in a library on its own file system, copies being
+// built under hidden names, any hidden folder: none is offered for loading.
+void TestChooser::hiddenFoldersAreNoWidgets_data() {
+  QTest::addColumn<int>("index");
+  QTest::addColumn<QStringList>("hidden");
+  QTest::addColumn<QStringList>("rows");
+  QTest::newRow("sandbox: the disk's Trash and a copy being built")
+      << 2 << QStringList{".Trash-0", ".Trash", ".pellora-new-0123456789abcdef", ".pellora-new-wip"}
+      << QStringList{"Boxed.wdgt"};
+  QTest::newRow("3rd Party: a hidden bundle") << 1 << QStringList{".Secret.wdgt", "..."} << QStringList{"Mine.wdgt"};
+  QTest::newRow("Apple: a hidden folder sorted first") << 0 << QStringList{".aaa"}
+                                                       << QStringList{"Clock.wdgt", "Disabled.wdgt1", "Weather.wdgt",
+                                                                      "zz Last Folder"};
+}
+
+void TestChooser::hiddenFoldersAreNoWidgets() {
+  QFETCH(int, index);
+  QFETCH(QStringList, hidden);
+  QFETCH(QStringList, rows);
+  TestEnvironment env;
+  makeLibraries(env, false);
+  const QString library = index == 0 ? env.volume(0) + "/Library/Widgets" : index == 1 ? env.userWidgets() : env.sandbox();
+  for (const QString& name : hidden) env.writeFile(library + u'/' + name + "/files/Old.wdgt/index.html", "old");
+  RunningApp app;
+  Main& m = app.main();
+  QStringList listed;
+  WhenModal([&](QWidget* w) {
+    auto* c = qobject_cast<LoadWidgetWindow*>(w);
+    QVERIFY(c);
+    QTest::mouseClick(Radio(c, index), Qt::LeftButton);
+    listed = Rows(c->ListBox1);
+    QTest::mouseClick(c->PushButton2, Qt::LeftButton);
+  });
+  OpenWidget(m);
+  QCOMPARE(listed, rows);
 }
 
 void TestChooser::missingExamplesKeepRows() {

@@ -205,6 +205,8 @@ class TestFileOps : public QObject {
   void deleteUsesTheTrashOfTheFilesOwnDisk();
   void deleteOnADiskThatCannotTakeIt_data();
   void deleteOnADiskThatCannotTakeIt();
+  void deleteWhenTheTrashCannotBeUsed_data();
+  void deleteWhenTheTrashCannotBeUsed();
   void namesThatAreNotUtf8_data();
   void namesThatAreNotUtf8();
   void deleteStaysInsideTheBundle_data();
@@ -1492,6 +1494,35 @@ void TestFileOps::deleteOnADiskThatCannotTakeIt() {
 
   QCOMPARE(env.messages.messages,
            QStringList{"\"style.css\" could not be moved to the Trash, so it was not deleted: " + cause + "."});
+  QVERIFY(QFileInfo(s.bundle + "/style.css").isFile());
+  QVERIFY(Rows(FileBox(m)).contains("style.css"));
+  m.close();
+}
+
+// A file stands where the user's Trash, or a folder of it, should be: the
+// message names that Trash and what is wrong with it.
+void TestFileOps::deleteWhenTheTrashCannotBeUsed_data() {
+  QTest::addColumn<QString>("file");   // below the Trash, "" for the Trash itself
+  QTest::addColumn<QString>("cause");  // %1 the Trash
+  QTest::newRow("the Trash is a file") << "" << "the Trash \"%1\" is a file, not a folder";
+  QTest::newRow("its files folder is a file") << "files" << "the Trash \"%1\" holds a file \"files\" where it needs a folder";
+  QTest::newRow("its info folder is a file") << "info" << "the Trash \"%1\" holds a file \"info\" where it needs a folder";
+}
+
+void TestFileOps::deleteWhenTheTrashCannotBeUsed() {
+  QFETCH(QString, file);
+  QFETCH(QString, cause);
+  TestEnvironment env;
+  const QString trash = env.home() + "/.local/share/Trash";
+  env.writeFile(file.isEmpty() ? trash : trash + u'/' + file, "not a folder");
+  Session s(env);
+  Main& m = *s.m;
+  s.click("style.css");
+  env.messages.answers << DialogButton::Action;
+  QTest::mouseClick(DeleteButton(m), Qt::LeftButton);
+
+  QCOMPARE(env.messages.messages, QStringList{"\"style.css\" could not be moved to the Trash, so it was not deleted: " +
+                                              cause.arg(trash) + "."});
   QVERIFY(QFileInfo(s.bundle + "/style.css").isFile());
   QVERIFY(Rows(FileBox(m)).contains("style.css"));
   m.close();

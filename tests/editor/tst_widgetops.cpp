@@ -115,6 +115,8 @@ class TestWidgetOps : public QObject {
   void loadFromLibrariesCopies();
   void loadOverAChangedSandboxCopyAsks_data();
   void loadOverAChangedSandboxCopyAsks();
+  void loadWhenTheTrashCannotTakeTheOldCopy_data();
+  void loadWhenTheTrashCannotTakeTheOldCopy();
   void installAsksAboutUnsavedText_data();
   void installAsksAboutUnsavedText();
   void loadThatCannotWorkChangesNothing_data();
@@ -402,6 +404,41 @@ void TestWidgetOps::loadOverAChangedSandboxCopyAsks() {
   }
   QCOMPARE(m.Widget().AbsolutePath(), copy);
   QVERIFY(Rows(FileBox(m)).contains("Clock.js"));
+}
+
+// The changed sandbox copy that a Load replaces cannot go to the Trash (a
+// file stands where the Trash or a folder of it should be): the copy stays
+// as it was, and the message names the Trash and what is wrong with it.
+void TestWidgetOps::loadWhenTheTrashCannotTakeTheOldCopy_data() {
+  QTest::addColumn<QString>("file");   // below the Trash, "" for the Trash itself
+  QTest::addColumn<QString>("cause");  // %1 the Trash
+  QTest::newRow("the Trash is a file") << "" << "the Trash \"%1\" is a file, not a folder";
+  QTest::newRow("its info folder is a file") << "info" << "the Trash \"%1\" holds a file \"info\" where it needs a folder";
+}
+
+void TestWidgetOps::loadWhenTheTrashCannotTakeTheOldCopy() {
+  QFETCH(QString, file);
+  QFETCH(QString, cause);
+  TestEnvironment env;
+  const QString library = env.userWidgets() + "/Clock.wdgt";
+  env.writeFile(library + "/Clock.js", "var t;\n");
+  const QString copy = env.sandbox() + "/Clock.wdgt";
+  const QString trash = env.home() + "/.local/share/Trash";
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(library));
+  env.writeFile(copy + "/Clock.js", "var t; // saved in the sandbox\n");
+  env.writeFile(file.isEmpty() ? trash : trash + u'/' + file, "not a folder");
+
+  env.messages.answers << platform::DialogButton::Action;  // Replace
+  m.LoadWidget(FolderItem(library));
+  QCOMPARE(env.messages.dialogs.size(), 1);
+  QCOMPARE(env.messages.messages,
+           QStringList{"The copy of the widget \"Clock.wdgt\" into the sandbox failed, so it was not loaded: the Trash "
+                       "could not take the old copy, which was left as it was: " + cause.arg(trash) + "."});
+  QCOMPARE(Entries(env.sandbox()), QStringList{"Clock.wdgt"});
+  QCOMPARE(Read(copy + "/Clock.js"), QByteArray("var t; // saved in the sandbox\n"));
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
 }
 
 // Save Widget, Save Widget As and Build & Preview install what the sandbox

@@ -90,6 +90,10 @@ class TestManagerWin : public QObject {
   void saveAsAndRename_data();
   void saveAsAndRename();
   void saveDialogAndSourceRow();
+  void detailsFollowTheListing_data();
+  void detailsFollowTheListing();
+  void nothingSelectedIsSaid_data();
+  void nothingSelectedIsSaid();
   void moveOfTheOpenWidget_data();
   void moveOfTheOpenWidget();
   void realSaveDialogKeepsBundlesWhole_data();
@@ -208,6 +212,11 @@ void TestManagerWin::listing_data() {
   QTest::newRow("plain files and a dangling link are listed too")
       << 1 << QStringList{"notes.txt", "@gone.wdgt", "Clock.wdgt/"}
       << QStringList{"Clock.wdgt|Enabled", "gone.wdgt|Enabled", "notes.txt|Disabled"} << "";
+  QTest::newRow("hidden entries are no widgets")
+      << 1 << QStringList{".Trash-0/", ".pellora-new-wip/", ".pellora-new-0123456789abcdef/", ".hidden.wdgt", "Clock.wdgt/"}
+      << QStringList{"Clock.wdgt|Enabled"} << "";
+  QTest::newRow("hidden bundle in the personal library")
+      << 0 << QStringList{".Clock.wdgt/", "Clock.wdgt/"} << QStringList{"Clock.wdgt|Enabled"} << "";
   QTest::newRow("empty folder") << 0 << QStringList{} << QStringList{} << "";
   QTest::newRow("missing personal library") << 0 << QStringList{"<missing>"} << QStringList{} << "";
   QTest::newRow("missing sandbox") << 1 << QStringList{"<missing>"} << QStringList{} << "";
@@ -310,7 +319,8 @@ void TestManagerWin::disableThenEnable() {
   names.sort();
   QCOMPARE(names, expected);
   QCOMPARE(w.LibraryBox->Cell(rowOf(name + u'1'), 2), QStringLiteral("Disabled"));
-  QCOMPARE(w.LibraryBox->ListIndex(), -1);
+  // Relisted, the renamed widget still selected: the box switches it back at once.
+  QCOMPARE(w.LibraryBox->ListIndex(), rowOf(name + u'1'));
 
   w.EnableBox->click();  // tick: enable
   QCOMPARE(w.Nametext->Text(), name);
@@ -500,7 +510,13 @@ void TestManagerWin::saveAsAndRename() {
   QCOMPARE(Tree(dest), sourceTree);
   QCOMPARE(QFileInfo::exists(folder + "/Clock.wdgt"), !rename);
   QCOMPARE(rowOf("Clock.wdgt") >= 0, !rename);
-  QCOMPARE(w.LibraryBox->ListIndex(), -1);  // relisted
+  // Relisted: the details show the selected row, or nothing once the
+  // widget has left the listed library.
+  const QString shown = !rename                                      ? QStringLiteral("Clock.wdgt")
+                        : QFileInfo(dest).absolutePath() == folder ? QFileInfo(dest).fileName()
+                                                                     : QStringLiteral("Name:");
+  QCOMPARE(w.Nametext->Text(), shown);
+  QCOMPARE(w.LibraryBox->ListIndex(), rowOf(shown));
   if (dest.startsWith(personal()) && library == 0)
     QCOMPARE(w.LibraryBox->Cell(rowOf(QFileInfo(dest).fileName()), 2), QStringLiteral("Enabled"));
   // Only the destination is new, nothing else appeared.
@@ -513,25 +529,124 @@ void TestManagerWin::saveDialogAndSourceRow() {
   bundle(personal(), "Alpha.wdgt");
   bundle(personal(), "Beta.wdgt");
   ManagerWin& w = open();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.LibraryBox->ClickRow(rowOf("Alpha.wdgt"));
-  // The selection, not the name field, picks the source.
-  w.LibraryBox->SetListIndex(rowOf("Beta.wdgt"));
+  // The selection picks the source; moved by the keyboard, the details and
+  // the suggested name follow it.
+  w.LibraryBox->setFocus();
+  QTest::keyClick(w.LibraryBox, Qt::Key_Down);
+  QCOMPARE(w.LibraryBox->ListIndex(), rowOf("Beta.wdgt"));
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Beta.wdgt"));
   env_->dialogs.saveAnswers << FolderItem(personal() + "/Gamma");
   w.SaveButton->click();
   const platform::SaveDialogOptions o = env_->dialogs.saveRequests.value(0);
   QCOMPARE(o.title, QStringLiteral("Save your Widget"));
   QCOMPARE(o.promptText, QStringLiteral("Enter your new widget Name (make sure it ends with .wdgt"));
   QCOMPARE(o.initialDirectory, personal());
-  QCOMPARE(o.suggestedName, QStringLiteral("1Alpha.wdgt"));
+  QCOMPARE(o.suggestedName, QStringLiteral("1Beta.wdgt"));
   QCOMPARE(Tree(personal() + "/Gamma"), QStringList{"Info.plist = Beta.wdgt"});
   QCOMPARE(w.LibraryBox->Cell(rowOf("Gamma"), 2), QStringLiteral("Disabled"));
 
-  // After the relist no row is selected: confirming the dialog copies nothing.
+  // After the relist the widget the details show is the one selected.
+  QCOMPARE(w.LibraryBox->ListIndex(), rowOf("Beta.wdgt"));
   env_->dialogs.saveAnswers << FolderItem(personal() + "/Delta.wdgt");
   w.SaveButton->click();
-  QCOMPARE(env_->dialogs.saveRequests.value(1).suggestedName, QStringLiteral("1Alpha.wdgt"));
-  QCOMPARE(env_->messages.messages, QStringList{kChange});
-  QVERIFY(!QFileInfo::exists(personal() + "/Delta.wdgt"));
+  QCOMPARE(env_->dialogs.saveRequests.value(1).suggestedName, QStringLiteral("1Beta.wdgt"));
+  QCOMPARE(env_->messages.messages, QStringList());
+  QCOMPARE(Tree(personal() + "/Delta.wdgt"), QStringList{"Info.plist = Beta.wdgt"});
+}
+
+// Save As, Rename or a disable relists the library. The details then show
+// the selected widget, or nothing when it has left the list, and a Save As
+// that follows copies what they show or says that nothing is selected.
+// shown: the name field afterwards.
+void TestManagerWin::detailsFollowTheListing_data() {
+  QTest::addColumn<QString>("op");
+  QTest::addColumn<int>("library");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QString>("message");
+  const QString none = kChange + "\nNo widget is selected: click the widget to copy in the list, then Save As.";
+  QTest::newRow("save as") << "save as" << 0 << "Clock.wdgt" << "";
+  QTest::newRow("rename in the library") << "rename" << 0 << "Tick.wdgt" << "";
+  QTest::newRow("rename out of the sandbox") << "rename out" << 1 << "Name:" << none;
+  QTest::newRow("disable") << "disable" << 1 << "Clock.wdgt1" << "";
+}
+
+void TestManagerWin::detailsFollowTheListing() {
+  QFETCH(QString, op);
+  QFETCH(int, library);
+  QFETCH(QString, shown);
+  QFETCH(QString, message);
+  const QString folder = library == 0 ? personal() : sandbox();
+  bundle(folder, "Clock.wdgt");
+  bundle(folder, "Other.wdgt");
+  ManagerWin& w = open();
+  w.PopupMenu1->SetListIndex(library);
+  w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+  if (op == "save as") {
+    env_->dialogs.saveAnswers << FolderItem(folder + "/1Clock.wdgt");
+    w.SaveButton->click();
+  } else if (op == "rename" || op == "rename out") {
+    env_->dialogs.saveAnswers << FolderItem(op == "rename" ? folder + "/Tick.wdgt" : personal() + "/Clock.wdgt");
+    w.PushButton1->click();
+  } else {
+    w.EnableBox->click();
+  }
+  QCOMPARE(env_->messages.messages, QStringList());
+  QCOMPARE(w.Nametext->Text(), shown);
+  const int selected = w.LibraryBox->ListIndex();
+  QCOMPARE(selected, rowOf(shown));
+  QCOMPARE(w.modDateText->Text(), selected < 0 ? QStringLiteral("Name:") : w.LibraryBox->Cell(selected, 1));
+  QCOMPARE(w.EnableBox->isChecked(), selected >= 0 && w.LibraryBox->Cell(selected, 2) == "Enabled");
+
+  const qsizetype asked = env_->dialogs.saveRequests.size();
+  if (message.isEmpty()) env_->dialogs.saveAnswers << FolderItem(folder + "/Copy.wdgt");
+  w.SaveButton->click();
+  if (message.isEmpty()) {
+    QCOMPARE(env_->messages.messages, QStringList());
+    QCOMPARE(env_->dialogs.saveRequests.size(), asked + 1);
+    QCOMPARE(env_->dialogs.saveRequests.last().suggestedName, "1" + shown);
+    QCOMPARE(Tree(folder + "/Copy.wdgt"), QStringList{"Info.plist = Clock.wdgt"});
+  } else {
+    QCOMPARE(env_->messages.messages, QStringList{message});
+    QCOMPARE(env_->dialogs.saveRequests.size(), asked);  // no name asked for in vain
+    QVERIFY(!QFileInfo::exists(folder + "/Copy.wdgt"));
+  }
+}
+
+// With no row selected Save As and Rename say so, ask for no name and
+// change nothing.
+void TestManagerWin::nothingSelectedIsSaid_data() {
+  QTest::addColumn<bool>("rename");
+  QTest::addColumn<bool>("otherLibrary");
+  QTest::addColumn<QString>("message");
+  const QString copy = kChange + "\nNo widget is selected: click the widget to copy in the list, then Save As.";
+  const QString move = kChange + "\nNo widget is selected: click the widget to rename in the list, then Rename.";
+  QTest::newRow("save as on opening") << false << false << copy;
+  QTest::newRow("rename on opening") << true << false << move;
+  QTest::newRow("save as after a change of library") << false << true << copy;
+  QTest::newRow("rename after a change of library") << true << true << move;
+}
+
+void TestManagerWin::nothingSelectedIsSaid() {
+  QFETCH(bool, rename);
+  QFETCH(bool, otherLibrary);
+  QFETCH(QString, message);
+  bundle(personal(), "Clock.wdgt");
+  bundle(sandbox(), "Clock.wdgt");
+  const QStringList before = Tree(env_->root());
+  ManagerWin& w = open();
+  if (otherLibrary) {
+    w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+    w.PopupMenu1->SetListIndex(1);
+  }
+  QCOMPARE(w.LibraryBox->ListIndex(), -1);
+  if (rename) w.PushButton1->click();
+  else w.SaveButton->click();
+  QCOMPARE(env_->messages.messages, QStringList{message});
+  QVERIFY(env_->dialogs.saveRequests.isEmpty());
+  QCOMPARE(Tree(env_->root()), before);
 }
 
 // The editor edits the sandbox widget Killed.wdgt, its file Parts/Edge.css

@@ -643,6 +643,9 @@ void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
       << "fail sandbox" << ": the old widget \"%2\" cannot be moved to the Trash";
   QTest::newRow("installed copy's move fails")
       << "fail installed" << ": the old widget \"%1\" cannot be moved to the Trash";
+  QTest::newRow("a file where the Trash should be")
+      << "trash is a file"
+      << ": the old widget \"%1\" cannot be moved to the Trash (the Trash \"%3\" is a file, not a folder)";
   QTest::newRow("installed name cannot be swapped") << "fail installed swap" << "";
   QTest::newRow("sandbox name cannot be swapped") << "fail sandbox swap" << "";
   QTest::newRow("hidden name taken before the put-back")
@@ -671,6 +674,8 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
     mover.failTrashOf = copy;
   } else if (step == "fail installed") {
     mover.failTrashOf = bundle;
+  } else if (step == "trash is a file") {
+    env.writeFile(trash, "not a folder");
   } else if (step == "fail installed swap") {
     mover.failSwapOf = bundle;
   } else if (step == "fail sandbox swap") {
