@@ -365,6 +365,10 @@ class TestServiceFaults : public QObject {
     CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
     const QByteArray err = s.stderrText();
     QVERIFY2(err.count("database unavailable") == 1 && err.count("database available again") == 1, err.constData());
+    // libpq's reason for the outage runs over several lines; each line of
+    // the log is one event of the service's own.
+    for (const QByteArray& line : err.split('\n'))
+      QVERIFY2(line.isEmpty() || line.startsWith("pellora-service: "), err.constData());
   }
 
   // An operator's unique index on the e-mail address: a repeated address
@@ -713,6 +717,45 @@ class TestServiceFaults : public QObject {
     }
     QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
     CheckInvariant(sent, StoredIds(QStringLiteral("SQLite"), db, nullptr));
+  }
+
+  // A kill while the service put a deleted -wal back leaves its copy under
+  // way, "-wal.part", beside the file. The next start removes an empty one;
+  // one with bytes may hold rows the file lacks, so it stays and stderr
+  // names it. A service refused because another holds the file touches
+  // none, as the other may be writing it; through a link, the copy is the
+  // one beside the link's target.
+  void sqliteLogCopyLeftByKill_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<bool>("inUse");  // another service holds the file
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("empty") << QByteArray() << false << false << false;
+    QTest::newRow("empty, service started through a link") << QByteArray() << true << false << false;
+    QTest::newRow("with bytes") << QByteArray("377f0682", 8) << false << false << true;
+    QTest::newRow("empty, the file in use by another service") << QByteArray() << false << true << true;
+  }
+  void sqliteLogCopyLeftByKill() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, inUse);
+    QFETCH(bool, kept);
+    Service s, other;
+    const QString db = s.sqlitePath();
+    const QString part = db + QStringLiteral("-wal.part");
+    if (inUse) QVERIFY2(other.Start(db), other.stderrText().constData());
+    WriteFile(part, content);
+    QString start = db;
+    if (throughLink) {
+      start = s.dir() + QStringLiteral("/link.db");
+      QCOMPARE(::symlink("feedback.db", QFile::encodeName(start).constData()), 0);
+    }
+    const bool started = s.Start(start);
+    QCOMPARE(started, !inUse);
+    if (started) QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);
+    QCOMPARE(QFile::exists(part), kept);
+    if (kept) QCOMPARE(ReadFile(part), content);
+    QCOMPARE(s.stderrText().contains("-wal.part"), kept && !inUse);
   }
 
   void cleanupTestCase() { pg_.reset(); }
