@@ -264,9 +264,9 @@ printf '\npellora-service on 127.0.0.1: wrk %d connections (unless said), %d s, 
   "$conns" "$seconds" "$runs"
 printf '%d worker threads for the service, nginx and wrk; service on cores %s, wrk %s, nginx %s, PostgreSQL %s\n\n' \
   "$threads" "$svc_cpus" "$wrk_cpus" "$nginx_cpus" "$pg_cpus"
-printf '| %-44s | %-44s | %-22s |\n' "measure" "result" "goal"
-printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})"
-printf '| %-44s | %-44s | %-22s |\n' \
+printf '| %-50s | %-44s | %-22s |\n' "measure" "result" "goal"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})"
+printf '| %-50s | %-44s | %-22s |\n' \
   "update.php POST, pellora-service" "$svc_rps req/s, p99 $(p99 "$work/wrk-svc.txt") ms, non-2xx $(non2xx "$work/wrk-svc.txt")" "p99 < 2 ms" \
   "same reply, nginx static file, POST" "$nginx_row" "" \
   "same reply, nginx static file, GET (sendfile)" "$nginx_get_row" "" \

@@ -210,11 +210,10 @@ class SqliteStorage final : public Storage {
   // One service to a file: a second process would see the file replaced
   // only at its own next batch and could empty the shared -wal into the old
   // file meanwhile, losing what the other had stored in the new one. The
-  // lock is on a file of its own beside the path, which outlives a database
-  // file deleted or replaced with mv, and the kernel lets go of it when the
-  // process ends, however it ends.
-  // The lock goes beside the file the path resolves to, so that a second
-  // service reaching the same file through a symbolic link finds it.
+  // lock is on a file of its own beside the file the path resolves to (so a
+  // second service reaching it through a symbolic link finds it), which
+  // outlives a database file deleted or replaced with mv, and the kernel
+  // lets go of it when the process ends, however it ends.
   void Lock() {
     resolved_ = ResolvedPath(path_);
     const std::string lockPath = resolved_ + ".lock";
