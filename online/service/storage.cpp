@@ -140,22 +140,32 @@ class SqliteStorage final : public Storage {
   // -wal is emptied, so that a file put in place while the service is idle
   // never finds a log of the old one beside it, and a -wal deleted now
   // holds nothing. A file already replaced or a -wal already gone is dealt
-  // with as a batch would.
-  void Idle() override {
-    if (!db_) return;
+  // with as a batch would. When a reader's snapshot keeps rows in the log,
+  // the later calls watch instead (Watch).
+  bool Idle() override {
+    if (!db_) return true;
+    if (held_) return Watch();
     deadline_ = Clock::now() + limit_;
     try {
-      if (!AtPath()) return LetGo();
+      if (!AtPath()) {
+        LetGo();
+        return true;
+      }
       // A reader may hold the log for a while: not worth holding up the
-      // next batch for, as the next idle moment tries again.
+      // next batch for, as the watch that follows tries again.
       deadline_ = Clock::now() + std::min(limit_, std::chrono::milliseconds(200));
-      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      int log = -1, done = -1;
+      held_ = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK ||
+              log != done;
     } catch (const StorageError& e) {
       std::fprintf(stderr, "pellora-service: %s\n", e.what());
+      held_ = db_ != nullptr;
     }
+    return !held_;
   }
 
   RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
+    held_ = false;
     deadline_ = Clock::now() + limit_;
     // The file may have been deleted or replaced (a backup put back with
     // mv) since the last batch: a commit into the file still open would be
@@ -189,6 +199,37 @@ class SqliteStorage final : public Storage {
   std::string Kind() const override { return "SQLite"; }
 
  private:
+  // Idle, with rows that a reader's snapshot keeps in the log alone: looked
+  // at every idle moment, without waiting for the reader. A -wal deleted
+  // meanwhile would take those rows with it if the service were killed
+  // before the next post, however long that is: the log goes back beside
+  // the file at once (opening anew waits for the next batch, which cannot
+  // empty the log either while the reader holds it). True once the rows are
+  // in the file or the log is back.
+  bool Watch() {
+    deadline_ = Clock::now() + std::chrono::milliseconds(200);
+    try {
+      if (!AtPath()) {
+        if (logPutBack_ || !FileAtPath() || IdOf(walPath_) == walId_) return true;
+        if (!noticed_)
+          std::fprintf(stderr,
+                       "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
+                       "opening the file now at that path\n",
+                       path_.c_str());
+        noticed_ = true;
+        PutLogBack();
+        return true;
+      }
+      int log = -1, done = -1;
+      held_ = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done) != SQLITE_OK ||
+              log != done;
+    } catch (const StorageError& e) {
+      std::fprintf(stderr, "pellora-service: %s\n", e.what());
+      return true;
+    }
+    return !held_;
+  }
+
   // The batch just committed goes from the -wal into the file, synced
   // (synchronous=FULL), before its posts are answered: a -wal deleted from
   // here on holds nothing acknowledged, even if the service dies before it
@@ -410,6 +451,7 @@ class SqliteStorage final : public Storage {
       ::unlink(part.c_str());
       throw StorageError("SQLite: cannot put the -wal back beside " + path_);
     }
+    logPutBack_ = true;
     const std::string folder = walPath_.substr(0, walPath_.find_last_of('/') + 1);
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -440,6 +482,7 @@ class SqliteStorage final : public Storage {
   }
 
   void Close() {
+    held_ = logPutBack_ = false;
     for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
     insert_ = begin_ = commit_ = rollback_ = nullptr;
     sqlite3_close(db_);
@@ -504,6 +547,9 @@ class SqliteStorage final : public Storage {
   std::optional<FileId> dbId_, walId_, shmId_;
   int lockFd_ = -1;
   bool noticed_ = false;  // the replacement is logged once
+  // Idle found rows that a reader keeps in the log; the open log's bytes
+  // were written back beside the file since it was opened.
+  bool held_ = false, logPutBack_ = false;
   std::chrono::milliseconds limit_;
   Clock::time_point deadline_;
   sqlite3* db_ = nullptr;

@@ -53,8 +53,10 @@ class Storage {
   virtual std::unique_ptr<Storage> Another() const { return nullptr; }
   // Called on the writer thread when no rows have come for a moment after
   // a batch: time to tidy up what the batches left (SQLite empties its
-  // -wal). Never throws.
-  virtual void Idle() {}
+  // -wal). False when something is left that calls a moment later should
+  // keep an eye on (a reader holds SQLite's log); they come until it is
+  // true or a batch arrives. Never throws.
+  virtual bool Idle() { return true; }
   virtual std::string Kind() const = 0;  // "SQLite" or "PostgreSQL"
 };
 

@@ -622,14 +622,17 @@ class TestServiceFaults : public QObject {
   // batch must already be in the file when its posts are answered.
   void sqliteLogDeletedThenKilled_data() {
     QTest::addColumn<bool>("reader");
-    QTest::addColumn<bool>("load");  // clients post throughout; killed at once
-    QTest::newRow("while idle") << false << false;
-    QTest::newRow("a reader holds an early snapshot") << true << false;
-    QTest::newRow("while clients post") << false << true;
+    QTest::addColumn<bool>("load");      // clients post throughout; killed at once
+    QTest::addColumn<bool>("postAfter");  // a post comes after the deletion
+    QTest::newRow("while idle") << false << false << false;
+    QTest::newRow("a reader holds an early snapshot") << true << false << true;
+    QTest::newRow("a reader holds an early snapshot, no post after") << true << false << false;
+    QTest::newRow("while clients post") << false << true << false;
   }
   void sqliteLogDeletedThenKilled() {
     QFETCH(bool, reader);
     QFETCH(bool, load);
+    QFETCH(bool, postAfter);
     Service s;
     const QString db = s.sqlitePath();
     QVERIFY2(s.Start(db, load ? QStringList{QStringLiteral("--threads"), QStringLiteral("2")} : kShortDeadline),
@@ -695,16 +698,23 @@ class TestServiceFaults : public QObject {
     const auto posted = PostMany(s.port(), "acked", 4, 25);
     QCOMPARE(Count(posted, 200), int(posted.size()));
     sent.insert(sent.end(), posted.begin(), posted.end());
+    // Past the first idle moment, when the service found that it could not
+    // empty the log past the snapshot.
+    if (reader && !postAfter) QThread::msleep(500);
     // Empty when the service went idle before the test got here: then
     // there is nothing left to lose.
     const qint64 logBefore = QFileInfo(db + QStringLiteral("-wal")).size();
     for (const char* suffix : {"-wal", "-shm"})
       QCOMPARE(::unlink(QFile::encodeName(db + QLatin1String(suffix)).constData()), 0);
-    if (reader) {
+    if (postAfter) {
       // The service notices, cannot empty the log past the snapshot, and
       // answers 503 until it can.
       sent.push_back(PostOne(s.port(), "noticed"));
       QCOMPARE(sent.back().status, 503);
+    } else if (reader) {
+      // Idle, with the rows after the snapshot in the log alone: the
+      // service notices without a post and puts the log back.
+      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db + QStringLiteral("-wal")), 5000);
     } else if (logBefore > 0) {
       // Idle, the service notices and puts the log back beside the file.
       QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db + QStringLiteral("-wal")), 30000);
