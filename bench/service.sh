@@ -189,9 +189,9 @@ run_wrk "http://127.0.0.1:$main_port/ver/update.php" "$work/update.lua" "$work/w
 held_open="$(ss -tn state established "( sport = :$main_port )" | tail -n +2 | wc -l)"
 kill "$holder_pid"
 
-# 10,000 connections that send nothing, held for a second and closed:
-# resident memory some seconds later, with no traffic to follow.
-python3 - "$main_port" <<'PY'
+# 10,000 connections that send nothing, held for a second and closed.
+silent_burst() {  # port
+  python3 - "$1" <<'PY'
 import resource, socket, sys, time
 port = int(sys.argv[1])
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -201,8 +201,26 @@ time.sleep(1)
 for s in socks:
     s.close()
 PY
+}
+# Resident memory some seconds after the burst, with no traffic to follow.
+silent_burst "$main_port"
 sleep 5
 rss_silent="$(rss_mb "$main_pid")"
+
+# A fresh service on a file of its own: the feedback load at 16 and then
+# 256 connections, straight away the burst, and its memory 5 s later, when
+# the connections' memory lies in the I/O threads' heaps after the load's.
+start_service burst "$work/burst.db"
+burst_pid=$svc_pid
+for c in 16 256; do
+  taskset -c "$wrk_cpus" wrk -t "$threads" -c "$c" -d "${seconds}s" -s "$work/feedback.lua" \
+    "http://127.0.0.1:$svc_port/ver/feedback.php" >"$work/wrk-burst-$c.txt"
+done
+rss_loaded="$(rss_mb "$burst_pid")"
+silent_burst "$svc_port"
+sleep 5
+rss_load_burst="$(rss_mb "$burst_pid")"
+kill "$burst_pid"; wait "$burst_pid" 2>/dev/null || true
 
 # A second service on the same SQLite file is refused at start: it could
 # empty the shared -wal into a file already replaced under the first.
@@ -246,9 +264,9 @@ printf '\npellora-service on 127.0.0.1: wrk %d connections (unless said), %d s, 
   "$conns" "$seconds" "$runs"
 printf '%d worker threads for the service, nginx and wrk; service on cores %s, wrk %s, nginx %s, PostgreSQL %s\n\n' \
   "$threads" "$svc_cpus" "$wrk_cpus" "$nginx_cpus" "$pg_cpus"
-printf '| %-44s | %-44s | %-22s |\n' "measure" "result" "goal"
-printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})"
-printf '| %-44s | %-44s | %-22s |\n' \
+printf '| %-50s | %-44s | %-22s |\n' "measure" "result" "goal"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})"
+printf '| %-50s | %-44s | %-22s |\n' \
   "update.php POST, pellora-service" "$svc_rps req/s, p99 $(p99 "$work/wrk-svc.txt") ms, non-2xx $(non2xx "$work/wrk-svc.txt")" "p99 < 2 ms" \
   "same reply, nginx static file, POST" "$nginx_row" "" \
   "same reply, nginx static file, GET (sendfile)" "$nginx_get_row" "" \
@@ -263,6 +281,7 @@ printf '| %-44s | %-44s | %-22s |\n' \
   "a second service on the same SQLite file" "$second_row" "refused at start" \
   "resident memory: started, idle after load" "$rss_start MB, $rss_idle MB" "<= 20 MB" \
   "  5 s after 10,000 silent connections closed" "$rss_silent MB" "<= 20 MB" \
+  "feedback load at 256 connections, then the burst" "$rss_loaded MB after the load, $rss_load_burst MB 5 s after" "<= 20 MB" \
   "update.php with 256 idle keep-alive conns" "p99 $(p99 "$work/wrk-held.txt") ms, $(rps "$work/wrk-held.txt") req/s" "p99 < 5 ms" \
   "  idle connections still open, memory" "$held_open, $rss_held MB" "256"
 echo

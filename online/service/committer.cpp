@@ -71,17 +71,17 @@ void Committer::Run(Storage& storage) {
       queue_.pop_front();
     }
   };
-  // A batch was written since the storage was last told it is idle.
+  // A batch was written and the storage has not yet said, when idle, that
+  // nothing is left to tidy.
   bool busy = false;
   auto ready = [&] { return stopping_ || !queue_.empty(); };
   for (;;) {
     bool giveUp = false;
     {
       std::unique_lock lock(mutex_);
-      if (busy && !wake_.wait_for(lock, kIdleAfter, ready)) {
+      while (busy && !wake_.wait_for(lock, kIdleAfter, ready)) {
         lock.unlock();
-        storage.Idle();
-        busy = false;
+        busy = !storage.Idle();
         lock.lock();
       }
       wake_.wait(lock, ready);

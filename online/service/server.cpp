@@ -213,6 +213,21 @@ std::atomic<long> closedConnections{0};
 
 class Session;
 
+// glibc's malloc_trim hands back the free pages inside every arena but
+// shrinks only the main one at its top: the free space at the top of a
+// thread's own arena, where a burst's connections lay, stays resident
+// (measured: 20 MB and more after a feedback load). Such a heap is shrunk
+// when a chunk of 64 KiB or more is freed into it, so this frees one on
+// the calling thread, in the arena that thread allocates from; it stays
+// below the 128 KiB from which malloc maps a chunk apart from the arena.
+void ReleaseThreadHeap() {
+  void* p = ::malloc(96 * 1024);
+  if (!p) return;
+  // Keeps the compiler from leaving out the pair.
+  asm volatile("" : : "r"(p) : "memory");
+  ::free(p);
+}
+
 // One I/O thread with its own context, its copy of the offers and its own
 // access-log buffer, so requests on different threads share nothing.
 struct Worker {
@@ -697,6 +712,7 @@ class Server {
           net::post(w->ioc, [wp = w.get()] {
             std::erase_if(wp->sessions, [](const std::weak_ptr<Session>& s) { return s.expired(); });
             wp->sessions.shrink_to_fit();
+            ReleaseThreadHeap();
             ::malloc_trim(0);
           });
       }

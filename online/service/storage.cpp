@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -66,12 +68,52 @@ std::optional<FileId> IdOf(const std::string& path) {
   return FileId{st.st_dev, st.st_ino};
 }
 
+// The file a database path names, links followed, as SQLite opens it: the
+// real path of an existing file; for one not made yet, the real path of its
+// folder and its name, after following a link whose target is missing
+// (SQLite creates the target). Two names of one file, one a symbolic link
+// or under one, then come to one name for the lock. A folder that does not
+// exist leaves the path as given: opening it fails anyway.
+std::string ResolvedPath(const std::string& path) {
+  std::string p = path;
+  // As many links as the kernel follows before it gives up (ELOOP).
+  for (int links = 0; links < 40; ++links) {
+    if (char* real = ::realpath(p.c_str(), nullptr)) {
+      std::string out = real;
+      std::free(real);
+      return out;
+    }
+    const size_t slash = p.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    struct stat st {};
+    const int error = ::lstat(p.c_str(), &st) == 0 ? 0 : errno;
+    if (error == 0 && S_ISLNK(st.st_mode)) {
+      // A link to nothing yet: what it names, relative to its own folder.
+      std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+      const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
+      target.resize(static_cast<size_t>(n));
+      p = target.front() == '/' ? target : folder + "/" + target;
+      continue;
+    }
+    if (error != ENOENT || name.empty() || name == "." || name == "..") return path;
+    char* realFolder = ::realpath(folder.c_str(), nullptr);
+    if (!realFolder) return path;
+    std::string out = realFolder;
+    std::free(realFolder);
+    return (out == "/" ? "" : out) + "/" + name;
+  }
+  return path;
+}
+
 class SqliteStorage final : public Storage {
  public:
   SqliteStorage(const std::string& path, std::chrono::milliseconds deadline) : path_(path), limit_(deadline) {
     deadline_ = Clock::now() + limit_;
     Lock();
     try {
+      TidyLogCopy();
       Open();
     } catch (...) {
       ::close(lockFd_);
@@ -98,22 +140,32 @@ class SqliteStorage final : public Storage {
   // -wal is emptied, so that a file put in place while the service is idle
   // never finds a log of the old one beside it, and a -wal deleted now
   // holds nothing. A file already replaced or a -wal already gone is dealt
-  // with as a batch would.
-  void Idle() override {
-    if (!db_) return;
+  // with as a batch would. When a reader's snapshot keeps rows in the log,
+  // the later calls watch instead (Watch).
+  bool Idle() override {
+    if (!db_) return true;
+    if (held_) return Watch();
     deadline_ = Clock::now() + limit_;
     try {
-      if (!AtPath()) return LetGo();
+      if (!AtPath()) {
+        LetGo();
+        return true;
+      }
       // A reader may hold the log for a while: not worth holding up the
-      // next batch for, as the next idle moment tries again.
+      // next batch for, as the watch that follows tries again.
       deadline_ = Clock::now() + std::min(limit_, std::chrono::milliseconds(200));
-      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      int log = -1, done = -1;
+      held_ = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK ||
+              log != done;
     } catch (const StorageError& e) {
       std::fprintf(stderr, "pellora-service: %s\n", e.what());
+      held_ = db_ != nullptr;
     }
+    return !held_;
   }
 
   RowOutcomes StoreBatch(const std::vector<FeedbackRow>& rows) override {
+    held_ = false;
     deadline_ = Clock::now() + limit_;
     // The file may have been deleted or replaced (a backup put back with
     // mv) since the last batch: a commit into the file still open would be
@@ -147,6 +199,37 @@ class SqliteStorage final : public Storage {
   std::string Kind() const override { return "SQLite"; }
 
  private:
+  // Idle, with rows that a reader's snapshot keeps in the log alone: looked
+  // at every idle moment, without waiting for the reader. A -wal deleted
+  // meanwhile would take those rows with it if the service were killed
+  // before the next post, however long that is: the log goes back beside
+  // the file at once (opening anew waits for the next batch, which cannot
+  // empty the log either while the reader holds it). True once the rows are
+  // in the file or the log is back.
+  bool Watch() {
+    deadline_ = Clock::now() + std::chrono::milliseconds(200);
+    try {
+      if (!AtPath()) {
+        if (logPutBack_ || !FileAtPath() || IdOf(walPath_) == walId_) return true;
+        if (!noticed_)
+          std::fprintf(stderr,
+                       "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
+                       "opening the file now at that path\n",
+                       path_.c_str());
+        noticed_ = true;
+        PutLogBack();
+        return true;
+      }
+      int log = -1, done = -1;
+      held_ = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done) != SQLITE_OK ||
+              log != done;
+    } catch (const StorageError& e) {
+      std::fprintf(stderr, "pellora-service: %s\n", e.what());
+      return true;
+    }
+    return !held_;
+  }
+
   // The batch just committed goes from the -wal into the file, synced
   // (synchronous=FULL), before its posts are answered: a -wal deleted from
   // here on holds nothing acknowledged, even if the service dies before it
@@ -168,11 +251,13 @@ class SqliteStorage final : public Storage {
   // One service to a file: a second process would see the file replaced
   // only at its own next batch and could empty the shared -wal into the old
   // file meanwhile, losing what the other had stored in the new one. The
-  // lock is on a file of its own beside the path, which outlives a database
-  // file deleted or replaced with mv, and the kernel lets go of it when the
-  // process ends, however it ends.
+  // lock is on a file of its own beside the file the path resolves to (so a
+  // second service reaching it through a symbolic link finds it), which
+  // outlives a database file deleted or replaced with mv, and the kernel
+  // lets go of it when the process ends, however it ends.
   void Lock() {
-    const std::string lockPath = path_ + ".lock";
+    resolved_ = ResolvedPath(path_);
+    const std::string lockPath = resolved_ + ".lock";
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
     if (lockFd_ < 0)
       throw StorageError("cannot open SQLite database " + path_ + ": its lock file " + lockPath + ": " +
@@ -184,6 +269,29 @@ class SqliteStorage final : public Storage {
       throw StorageError("the SQLite database " + path_ + " is in use by another service (it holds " + lockPath +
                          "); give each service its own file, or use PostgreSQL for several");
     throw StorageError("cannot lock " + lockPath + ": " + std::strerror(error));
+  }
+
+  // A kill while a deleted -wal was being put back (PutLogBack) leaves its
+  // copy under way beside the file; with the lock held, no other service
+  // is writing it. An empty one holds nothing and goes. One with bytes may
+  // be the only place of rows the file lacks, so it stays, and stderr says
+  // what it is.
+  void TidyLogCopy() {
+    const std::string part = resolved_ + "-wal.part";
+    const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat st {}, now {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (st.st_size != 0)
+        std::fprintf(stderr,
+                     "pellora-service: kept %s, the copy of a deleted -wal that a stopped service was putting "
+                     "back; it may hold rows that %s lacks (with no service running and no -wal beside the "
+                     "file, renaming it to %s-wal lets SQLite read them)\n",
+                     part.c_str(), resolved_.c_str(), resolved_.c_str());
+      else if (::lstat(part.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        ::unlink(part.c_str());
+    }
+    ::close(fd);
   }
 
   // Opens the file at the path, creates the table when it is missing,
@@ -343,6 +451,7 @@ class SqliteStorage final : public Storage {
       ::unlink(part.c_str());
       throw StorageError("SQLite: cannot put the -wal back beside " + path_);
     }
+    logPutBack_ = true;
     const std::string folder = walPath_.substr(0, walPath_.find_last_of('/') + 1);
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -373,6 +482,7 @@ class SqliteStorage final : public Storage {
   }
 
   void Close() {
+    held_ = logPutBack_ = false;
     for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
     insert_ = begin_ = commit_ = rollback_ = nullptr;
     sqlite3_close(db_);
@@ -433,10 +543,13 @@ class SqliteStorage final : public Storage {
     sqlite3_reset(rollback_);
   }
 
-  std::string path_, walPath_, shmPath_;
+  std::string path_, resolved_, walPath_, shmPath_;
   std::optional<FileId> dbId_, walId_, shmId_;
   int lockFd_ = -1;
   bool noticed_ = false;  // the replacement is logged once
+  // Idle found rows that a reader keeps in the log; the open log's bytes
+  // were written back beside the file since it was opened.
+  bool held_ = false, logPutBack_ = false;
   std::chrono::milliseconds limit_;
   Clock::time_point deadline_;
   sqlite3* db_ = nullptr;
@@ -526,11 +639,33 @@ class PostgresStorage final : public Storage {
   std::string Kind() const override { return "PostgreSQL"; }
 
  private:
-  static std::string Chomp(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
+  // libpq's messages run over several lines ("...failed: Connection
+  // refused\n\tIs the server running...") and may hold one per address
+  // tried; the log takes one line per event, so each break, with the blanks
+  // around it, becomes "; " (a blank after a full stop).
+  static std::string OneLine(std::string_view s) {
+    std::string out;
+    bool broken = false;
+    for (char c : s) {
+      if (c == '\n' || c == '\r') {
+        broken = true;
+        continue;
+      }
+      if (c == '\t' || c == ' ') {
+        if (!broken) out += ' ';
+        continue;
+      }
+      if (broken) {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        if (!out.empty()) out += out.back() == '.' || out.back() == ':' || out.back() == ';' ? " " : "; ";
+        broken = false;
+      }
+      out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
   }
-  std::string LibpqMessage() const { return conn_ ? Chomp(PQerrorMessage(conn_)) : std::string("no connection"); }
+  std::string LibpqMessage() const { return conn_ ? OneLine(PQerrorMessage(conn_)) : std::string("no connection"); }
 
   [[noreturn]] void Fail(const std::string& why) {
     Drop();
@@ -664,7 +799,7 @@ class PostgresStorage final : public Storage {
             out.why = "SQLSTATE " + out.sqlstate;
             if (!out.constraint.empty()) out.why += ", constraint " + out.constraint;
           } else {
-            out.why = Chomp(PQresultErrorMessage(r));
+            out.why = OneLine(PQresultErrorMessage(r));
           }
         }
         PQclear(r);

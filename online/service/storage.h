@@ -53,8 +53,10 @@ class Storage {
   virtual std::unique_ptr<Storage> Another() const { return nullptr; }
   // Called on the writer thread when no rows have come for a moment after
   // a batch: time to tidy up what the batches left (SQLite empties its
-  // -wal). Never throws.
-  virtual void Idle() {}
+  // -wal). False when something is left that calls a moment later should
+  // keep an eye on (a reader holds SQLite's log); they come until it is
+  // true or a batch arrives. Never throws.
+  virtual bool Idle() { return true; }
   virtual std::string Kind() const = 0;  // "SQLite" or "PostgreSQL"
 };
 
@@ -65,8 +67,9 @@ bool IsPostgresAddress(std::string_view where);
 // takes a write (a test row, rolled back), so that a read-only database
 // stops the service at start rather than failing every post. Every call to
 // the database, this one included, is given up after `deadline`. A SQLite
-// file is held for the storage's life by a lock on PATH.lock: a second
-// opening, in this process or another, is refused. Throws
+// file is held for the storage's life by a lock on PATH.lock, PATH with
+// its symbolic links followed: a second opening, in this process or
+// another, under this name or another, is refused. Throws
 // StorageError with a message fit for the operator (no password in it).
 std::unique_ptr<Storage> OpenStorage(const std::string& where,
                                      std::chrono::milliseconds deadline = kDefaultDeadline);

@@ -365,6 +365,10 @@ class TestServiceFaults : public QObject {
     CheckInvariant(sent, StoredIds(QStringLiteral("PostgreSQL"), QString(), pg_.get()));
     const QByteArray err = s.stderrText();
     QVERIFY2(err.count("database unavailable") == 1 && err.count("database available again") == 1, err.constData());
+    // libpq's reason for the outage runs over several lines; each line of
+    // the log is one event of the service's own.
+    for (const QByteArray& line : err.split('\n'))
+      QVERIFY2(line.isEmpty() || line.startsWith("pellora-service: "), err.constData());
   }
 
   // An operator's unique index on the e-mail address: a repeated address
@@ -618,14 +622,17 @@ class TestServiceFaults : public QObject {
   // batch must already be in the file when its posts are answered.
   void sqliteLogDeletedThenKilled_data() {
     QTest::addColumn<bool>("reader");
-    QTest::addColumn<bool>("load");  // clients post throughout; killed at once
-    QTest::newRow("while idle") << false << false;
-    QTest::newRow("a reader holds an early snapshot") << true << false;
-    QTest::newRow("while clients post") << false << true;
+    QTest::addColumn<bool>("load");      // clients post throughout; killed at once
+    QTest::addColumn<bool>("postAfter");  // a post comes after the deletion
+    QTest::newRow("while idle") << false << false << false;
+    QTest::newRow("a reader holds an early snapshot") << true << false << true;
+    QTest::newRow("a reader holds an early snapshot, no post after") << true << false << false;
+    QTest::newRow("while clients post") << false << true << false;
   }
   void sqliteLogDeletedThenKilled() {
     QFETCH(bool, reader);
     QFETCH(bool, load);
+    QFETCH(bool, postAfter);
     Service s;
     const QString db = s.sqlitePath();
     QVERIFY2(s.Start(db, load ? QStringList{QStringLiteral("--threads"), QStringLiteral("2")} : kShortDeadline),
@@ -691,16 +698,23 @@ class TestServiceFaults : public QObject {
     const auto posted = PostMany(s.port(), "acked", 4, 25);
     QCOMPARE(Count(posted, 200), int(posted.size()));
     sent.insert(sent.end(), posted.begin(), posted.end());
+    // Past the first idle moment, when the service found that it could not
+    // empty the log past the snapshot.
+    if (reader && !postAfter) QThread::msleep(500);
     // Empty when the service went idle before the test got here: then
     // there is nothing left to lose.
     const qint64 logBefore = QFileInfo(db + QStringLiteral("-wal")).size();
     for (const char* suffix : {"-wal", "-shm"})
       QCOMPARE(::unlink(QFile::encodeName(db + QLatin1String(suffix)).constData()), 0);
-    if (reader) {
+    if (postAfter) {
       // The service notices, cannot empty the log past the snapshot, and
       // answers 503 until it can.
       sent.push_back(PostOne(s.port(), "noticed"));
       QCOMPARE(sent.back().status, 503);
+    } else if (reader) {
+      // Idle, with the rows after the snapshot in the log alone: the
+      // service notices without a post and puts the log back.
+      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db + QStringLiteral("-wal")), 5000);
     } else if (logBefore > 0) {
       // Idle, the service notices and puts the log back beside the file.
       QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db + QStringLiteral("-wal")), 30000);
@@ -713,6 +727,45 @@ class TestServiceFaults : public QObject {
     }
     QCOMPARE(IntegrityCheck(db), QByteArray("ok"));
     CheckInvariant(sent, StoredIds(QStringLiteral("SQLite"), db, nullptr));
+  }
+
+  // A kill while the service put a deleted -wal back leaves its copy under
+  // way, "-wal.part", beside the file. The next start removes an empty one;
+  // one with bytes may hold rows the file lacks, so it stays and stderr
+  // names it. A service refused because another holds the file touches
+  // none, as the other may be writing it; through a link, the copy is the
+  // one beside the link's target.
+  void sqliteLogCopyLeftByKill_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<bool>("inUse");  // another service holds the file
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("empty") << QByteArray() << false << false << false;
+    QTest::newRow("empty, service started through a link") << QByteArray() << true << false << false;
+    QTest::newRow("with bytes") << QByteArray("377f0682", 8) << false << false << true;
+    QTest::newRow("empty, the file in use by another service") << QByteArray() << false << true << true;
+  }
+  void sqliteLogCopyLeftByKill() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, inUse);
+    QFETCH(bool, kept);
+    Service s, other;
+    const QString db = s.sqlitePath();
+    const QString part = db + QStringLiteral("-wal.part");
+    if (inUse) QVERIFY2(other.Start(db), other.stderrText().constData());
+    WriteFile(part, content);
+    QString start = db;
+    if (throughLink) {
+      start = s.dir() + QStringLiteral("/link.db");
+      QCOMPARE(::symlink("feedback.db", QFile::encodeName(start).constData()), 0);
+    }
+    const bool started = s.Start(start);
+    QCOMPARE(started, !inUse);
+    if (started) QCOMPARE(Exchange(s.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);
+    QCOMPARE(QFile::exists(part), kept);
+    if (kept) QCOMPARE(ReadFile(part), content);
+    QCOMPARE(s.stderrText().contains("-wal.part"), kept && !inUse);
   }
 
   void cleanupTestCase() { pg_.reset(); }

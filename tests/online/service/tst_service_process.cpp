@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <signal.h>
+#include <thread>
 #include <vector>
 
 #include "online/service/storage.h"
@@ -65,6 +67,31 @@ int SendUpdates(int port, int total) {
       sent += n;
     }
   }
+  return answered;
+}
+
+// Feedback posts over `connections` kept-alive connections for about
+// `ms` milliseconds, one post in flight on each; returns how many were
+// answered 200. Sixteen threads share the connections.
+int PostFeedbackFor(int port, int connections, int ms) {
+  const QByteArray one = KeepAlive(Post("/ver/feedback.php", Form(FeedbackPairs())));
+  constexpr int kThreads = 16;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<std::unique_ptr<RawConnection>> conns;
+      for (int i = t; i < connections; i += kThreads) conns.push_back(std::make_unique<RawConnection>(port, 20000));
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < ms) {
+        for (auto& c : conns) c->Send(one);
+        for (auto& c : conns)
+          if (c->Read().status == 200) ++answered;
+          else return;
+      }
+    });
+  for (auto& t : threads) t.join();
   return answered;
 }
 
@@ -357,6 +384,42 @@ class TestServiceProcess : public QObject {
                                              .arg(peak)
                                              .arg(ResidentKiB(s.pid()))),
                               30000);
+    QCOMPARE(s.Stop(), 0);
+  }
+
+  // A feedback load (16 connections, then 256) and then 10,000 connections
+  // that send nothing, closed together: 5 s later the service is back to
+  // where a fresh service falls after the same burst, whichever thread's
+  // heap the connections lay in.
+  void memoryAfterLoadThenBurst() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's allocator keeps freed memory in quarantine");
+#endif
+    constexpr int kBurst = 10000;
+    constexpr long kLimitKiB = 20 * 1024;
+    if (!AllowDescriptors(kBurst + 64)) QSKIP("this process may not open enough descriptors");
+    Service s;
+    QVERIFY2(s.Start(QString(), {QStringLiteral("--threads"), QStringLiteral("2")}), s.stderrText().constData());
+    QVERIFY(PostFeedbackFor(s.port(), 16, 2000) > 0);
+    QVERIFY(PostFeedbackFor(s.port(), 256, 3000) > 0);
+    const long loaded = ResidentKiB(s.pid());
+    long peak = 0;
+    {
+      std::vector<std::unique_ptr<RawConnection>> conns;
+      for (int i = 0; i < kBurst; ++i) {
+        conns.push_back(std::make_unique<RawConnection>(s.port()));
+        QVERIFY(conns.back()->connected());
+      }
+      QThread::msleep(1000);
+      peak = ResidentKiB(s.pid());
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(ResidentKiB(s.pid()) <= kLimitKiB,
+                              qPrintable(QStringLiteral("after the load %1 KiB, with the burst %2 KiB, now %3 KiB")
+                                             .arg(loaded)
+                                             .arg(peak)
+                                             .arg(ResidentKiB(s.pid()))),
+                              5000);
+    qInfo("after the load %ld KiB, with the burst %ld KiB, then %ld KiB", loaded, peak, ResidentKiB(s.pid()));
     QCOMPARE(s.Stop(), 0);
   }
 

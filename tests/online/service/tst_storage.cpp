@@ -2,7 +2,9 @@
 // throw-away PostgreSQL cluster: exact values through the real service,
 // concurrent writers, two services sharing one database (PostgreSQL only).
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -189,6 +191,44 @@ class TestStorage : public QObject {
     QCOMPARE(b.Stop(), 0);
   }
 
+  // One SQLite file reached by two names, through symbolic links to the
+  // file or to a folder on its path: the second service is refused all the
+  // same. The file does not exist yet when the first starts, so a first
+  // through a link finds the link's target missing. Paths are in the
+  // services' folder, which holds a folder "sub"; links are "name>target".
+  void oneServicePerSqliteFile_data() {
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("second through a link to the file") << QStringList{"link.db>fb.db"} << "fb.db" << "link.db";
+    QTest::newRow("first through a link to a file not made yet")
+        << QStringList{"link.db>fb.db"} << "link.db" << "fb.db";
+    QTest::newRow("through a link to the folder") << QStringList{"dir>sub"} << "sub/fb.db" << "dir/fb.db";
+    QTest::newRow("a chain of relative links, target missing")
+        << QStringList{"sub/link.db>../fb.db", "chain.db>sub/link.db"} << "chain.db" << "fb.db";
+    QTest::newRow("a link inside a linked folder")
+        << QStringList{"dir>sub", "sub/link.db>fb.db"} << "sub/fb.db" << "dir/link.db";
+  }
+  void oneServicePerSqliteFile() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Service a, b;
+    const QString dir = a.dir() + '/';
+    QVERIFY(QDir(dir).mkdir(QStringLiteral("sub")));
+    for (const QString& link : links)
+      QCOMPARE(::symlink(QFile::encodeName(link.section('>', 1)).constData(),
+                         QFile::encodeName(dir + link.section('>', 0, 0)).constData()),
+               0);
+    QVERIFY2(a.Start(dir + first), a.stderrText().constData());
+    QVERIFY(!b.Start(dir + second));
+    QCOMPARE(b.WaitExit(), 2);
+    QVERIFY2(b.stderrText().contains("is in use by another service"), b.stderrText().constData());
+    QCOMPARE(Exchange(a.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);
+    QCOMPARE(a.Stop(), 0);
+    QCOMPARE(FeedbackRows(dir + second).size(), size_t(1));
+  }
+
   // A database that cannot be reached stops the service at start with a
   // clear message instead of failing every post later.
   void unreachablePostgres() {
@@ -196,6 +236,8 @@ class TestStorage : public QObject {
     QVERIFY(!s.Start(QStringLiteral("postgresql:///pellora?host=/nonexistent-socket-dir&connect_timeout=5")));
     QCOMPARE(s.WaitExit(), 2);
     QVERIFY2(s.stderrText().contains("cannot connect to PostgreSQL"), s.stderrText().constData());
+    // libpq's reason runs over two lines; the log keeps it on one.
+    QVERIFY2(s.stderrText().count('\n') == 1, s.stderrText().constData());
   }
 
   // A post is answered 2xx only once its row is committed: when the
