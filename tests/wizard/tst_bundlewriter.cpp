@@ -647,7 +647,8 @@ void TestBundleWriter::failedRunLeavesNothing() {
 // message says where the old one is.
 void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
   QTest::addColumn<QString>("step");
-  QTest::addColumn<QString>("cause");  // %1 the installed bundle, %2 the sandbox copy, %3 the Trash
+  // %1 the installed bundle, %2 the sandbox copy, %3 the Trash, %4 the test's root
+  QTest::addColumn<QString>("cause");
   const QString locked = ::geteuid() == 0 ? "it is locked" : "it is read-only";
   QTest::newRow("sandbox copy cannot go")
       << "lock sandbox" << ": the old widget \"%2\" cannot be moved to the Trash (" + locked + ")";
@@ -662,6 +663,10 @@ void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
   QTest::newRow("hidden name taken before the put-back")
       << "name taken"
       << ": the old widget \"%1\" could not be put back and is in the Trash as \"%3/files/My Widget.wdgt\"";
+  QTest::newRow("state folder below a file")
+      << "state below a file"
+      << ": the state folder \"%4/afile/state/pellora\" cannot be written (a file has the folder's name), so nothing "
+         "was replaced";
 }
 
 void TestBundleWriter::failedReplaceKeepsOldCopies() {
@@ -692,6 +697,8 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
   } else if (step == "name taken") {
     mover.failTrashOf = copy;
     mover.takeLeftName = true;
+  } else if (step == "state below a file") {
+    qputenv("XDG_STATE_HOME", QFile::encodeName(env.writeFile(env.root() + "/afile", "a file") + "/state"));
   }
   env.messages.answers << platform::DialogButton::Action;
   WizardModel m = Started();
@@ -699,7 +706,7 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
   QCOMPARE(CreateNewWidget(m), false);
   QCOMPARE(Entries(copy), QStringList{"unsaved.txt"});
   QCOMPARE(ReadBytes(copy + "/unsaved.txt"), QByteArray("edits"));
-  cause.replace("%1", bundle).replace("%2", copy).replace("%3", trash);
+  cause.replace("%1", bundle).replace("%2", copy).replace("%3", trash).replace("%4", env.root());
   QCOMPARE(env.messages.messages, QStringList{"Error in create new widget" + cause});
   QVERIFY(NoStagingLeft(env.sandbox()));
   QCOMPARE(env.opener.files, QStringList());
