@@ -173,7 +173,12 @@ void RemovePendingLeftovers() {
     struct stat st;
     if (::lstat(raw.constData(), &st) != 0) {
       // Gone; an error other than that leaves the entries for later.
-      if (errno == ENOENT) settled << forPath;
+      if (errno == ENOENT || errno == ENOTDIR) settled << forPath;
+      continue;
+    }
+    // A link is never what a line noted, and cannot be held.
+    if (S_ISLNK(st.st_mode)) {
+      settled << forPath;
       continue;
     }
     // A running operation, here or in another process, holds its own; and
