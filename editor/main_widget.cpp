@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "platform/moveaway.h"
 #include "platform/opener.h"
+#include "platform/pendinglist.h"
 #include "platform/stagingfolder.h"
 #include "platform/text.h"
 #include "platform/widgethost.h"
@@ -65,6 +66,7 @@ QString CopyProblem(const platform::FolderCopyResult& result, const QString& doi
   // or of the copy it was to go over, or took one away, while this one ran.
   if (result.changedMeanwhile)
     return QStringLiteral("it changed while it was being ") + doing + QStringLiteral(", so nothing was replaced.");
+  if (result.listError != 0) return platform::PendingListProblem(result.listError) + QStringLiteral(", so nothing was replaced.");
   if (result.refused) {
     const QString why = Prefs::RefusalText(result, QString());
     return (why.isEmpty() ? QStringLiteral("the copy was refused") : why) + u'.';

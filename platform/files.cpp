@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/pendinglist.h"
+#include "platform/steps.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -156,45 +158,11 @@ bool HoldCreatedTemporary(int fd, const QString& path) {
   return error != EWOULDBLOCK && error != ESTALE;
 }
 
-QString PendingFolder() {
-  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  return (state.startsWith(u'/') ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
-         QStringLiteral("/pellora");
-}
-
-QByteArray PendingLine(const QString& path) { return EncodePath(path).toPercentEncoding("/"); }
-
-// "trash <hidden path> <real path>": spaces are encoded in paths, so a
-// plain line never has one.
-QByteArray TrashMarkOf(const QByteArray& pendingLine) { return QByteArrayLiteral("trash ") + pendingLine + ' '; }
-
-int LockPendingList(QByteArrayList* lines, bool create) {
-  const QString folder = PendingFolder();
-  if (create) {
-    std::error_code ec;
-    fs::create_directories(ToPath(folder), ec);
-  }
-  const int lock = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (lock < 0) return -1;
-  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  QByteArray bytes;
-  ReadWholeFile(folder + QStringLiteral("/pending-folders"), &bytes);
-  *lines = bytes.split('\n');
-  lines->removeAll(QByteArray());
-  return lock;
-}
-
-bool MeantForTrash(const QString& path) {
-  QByteArrayList lines;
-  const int lock = LockPendingList(&lines, false);
-  if (lock < 0) return false;
-  ::close(lock);
-  const QByteArray mark = TrashMarkOf(PendingLine(path));
-  return std::any_of(lines.cbegin(), lines.cend(), [&](const QByteArray& line) { return line.startsWith(mark); });
-}
-
 void RemoveLeftovers(const QString& folder, int depth) {
+  // The list of folders under way, read once a temporary is met: most
+  // folders have none.
+  bool listRead = false;
+  QList<PendingEntry> entries;
   std::error_code ec;
   for (fs::directory_iterator it(ToPath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path path = it->path();
@@ -215,16 +183,35 @@ void RemoveLeftovers(const QString& folder, int depth) {
       // A folder under a copy's name is nobody's temporary.
       if (copyTemporary && S_ISDIR(st.st_mode)) continue;
       // Held while it is being written, by this process or another one.
-      const int held = HoldTemporary(FromPath(path));
+      const QString at = FromPath(path);
+      const int held = HoldTemporary(at);
       if (held < 0) continue;
-      // An old copy that a killed replace meant for the Trash goes there at
-      // the next start (RemovePendingLeftovers), never deleted here.
-      if (MeantForTrash(FromPath(path))) {
+      if (::fstat(held, &st) != 0) {
         ::close(held);
         continue;
       }
+      if (!listRead) {
+        entries = ReadPendingList();
+        listRead = true;
+      }
+      const auto noted = [&](PendingEntry::Kind kind) {
+        return std::any_of(entries.cbegin(), entries.cend(),
+                           [&](const PendingEntry& e) { return e.kind == kind && e.path == at && e.Names(st); });
+      };
       std::error_code removeError;
-      fs::remove_all(path, removeError);
+      if (noted(PendingEntry::Kind::Old)) {
+        // An old copy that a killed replace swapped out goes to the Trash
+        // under its real name at the next start (RemovePendingLeftovers),
+        // never deleted here.
+      } else if (!S_ISDIR(st.st_mode) || noted(PendingEntry::Kind::New)) {
+        // A file half-written under a temporary name, or a new copy that the
+        // list proves this program was building: nobody's work.
+        fs::remove_all(path, removeError);
+      } else if (::rmdir(path.c_str()) != 0) {
+        // A folder that nothing accounts for may hold anyone's files: the
+        // Trash takes it, under its own name, where it can be had back.
+        MoveToTrash(at);
+      }
       ::close(held);
     } else if (S_ISDIR(st.st_mode)) {
       RemoveLeftovers(FromPath(path), depth - 1);
@@ -329,24 +316,41 @@ int MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteAr
   for (int i = 1; i < 10000; ++i) {
     const QByteArray unique = i == 1 ? name : name + '.' + QByteArray::number(i);
     const QByteArray infoPath = trash + "/info/" + unique + ".trashinfo";
+    // Noted before it is written, and held (locked) until the item follows:
+    // a start after a kill removes the info file of a move that never
+    // finished, and only one this program wrote. A list that cannot note it
+    // keeps no move from the Trash.
+    const PendingEntry noted{PendingEntry::Kind::Info, 0, 0, DecodePath(infoPath), DecodePath(originalPath)};
+    const bool listed = AddPending(noted) == 0;
     const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return errno;
+      const int e = errno;
+      if (listed) DropPending(noted.path);
+      if (e == EEXIST) continue;
+      return e;
     }
+    // Locked through a descriptor of its own, which outlives the writing
+    // one: its close reports a late write error.
+    const int lock = ::open(infoPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
     const ssize_t n = ::write(fd, info.constData(), size_t(info.size()));
     int err = n == info.size() ? 0 : n < 0 ? errno : ENOSPC;
     // A full disk may show only when the file is closed.
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0) {
       const QByteArray target = trash + "/files/" + unique;
+      Reach(Step::TrashInfoNoted);
       if (RenameNoReplace(DecodePath(path), DecodePath(target))) {
+        if (lock >= 0) ::close(lock);
+        if (listed) DropPending(noted.path);
         *placed = target;
         return 0;
       }
       err = errno;
     }
     ::unlink(infoPath.constData());
+    if (lock >= 0) ::close(lock);
+    if (listed) DropPending(noted.path);
     if (err != EEXIST) return err;
   }
   return EEXIST;

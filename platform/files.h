@@ -52,27 +52,15 @@ int HoldTemporary(const QString& path);
 bool HoldCreatedTemporary(int fd, const QString& path);
 
 // Removes what killed operations left in folder, and with depth > 0 in the
-// folders below it down to that many levels (links not followed):
-// temporary files and links of both kinds and new-path temporary folders,
-// whole, unless a running operation holds them (HoldTemporary).
-// A folder that the list of hidden folders under way (see
-// platform/stagingfolder.h) notes as meant for the Trash is left for that
-// list's clean-up, which trashes it.
+// folders below it down to that many levels (links not followed), unless a
+// running operation holds it (HoldTemporary): temporary files and links of
+// both kinds, and a new-path temporary folder when the list of folders under
+// way (platform/pendinglist.h) proves it a new copy this program was
+// building. A folder that the list notes as an old copy is left for that
+// list's clean-up, which trashes it; one that nothing accounts for goes to
+// the Trash under its own name (removed only when empty), never deleted.
 inline constexpr int kWholeTree = 1 << 20;
 void RemoveLeftovers(const QString& folder, int depth = 0);
-
-// That list: the folder whose lock guards it, a path as a line of it
-// (percent-encoded, so that any byte of a name fits on a line), the start
-// of the line that notes path as meant for the Trash, and whether the list
-// has such a line.
-QString PendingFolder();
-QByteArray PendingLine(const QString& path);
-// Locks the list against every other process (its folder made first when
-// create says so) and reads its lines into lines; the lock to close when
-// done, or -1 when the folder cannot be had.
-int LockPendingList(QByteArrayList* lines, bool create);
-QByteArray TrashMarkOf(const QByteArray& pendingLine);
-bool MeantForTrash(const QString& path);
 
 // True when path is a regular file; a symbolic link counts only when it
 // leads to one.

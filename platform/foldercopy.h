@@ -49,8 +49,13 @@ struct FolderCopyResult {
   // A whole copy with OldCopy::Trash (CopyFolderWhole): no Trash took the
   // folder it replaced, which is back in its place; error is the Trash's.
   bool trashRefused = false;
+  // A whole copy over an older one could not note in the list of folders
+  // under way (platform/pendinglist.h) what it was doing, for the error
+  // given: without that a kill could not be told apart from a finished
+  // swap, so it replaced nothing.
+  int listError = 0;
 
-  bool Ok() const { return !refused && failures.isEmpty() && !cancelled && !changedMeanwhile; }
+  bool Ok() const { return !refused && failures.isEmpty() && !cancelled && !changedMeanwhile && listError == 0; }
   // The error of the first failure in writing the copy; 0 when none is known.
   int WriteError() const { return errorInSource ? 0 : error; }
 };

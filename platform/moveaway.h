@@ -18,7 +18,8 @@ class Mover {
   virtual bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs);
   virtual bool RenameNoReplace(const QString& from, const QString& to);
   // platform::SwapIntoPlace
-  virtual QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old);
+  virtual QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old,
+                                int* listError);
 };
 Mover& CurrentMover();
 

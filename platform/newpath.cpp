@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/foldercopy.h"
+#include "platform/pendinglist.h"
 #include "platform/stagingfolder.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +19,7 @@ namespace platform {
 namespace {
 
 NewPathResult Fail(int error) { return NewPathResult{error != 0 ? error : EIO}; }
+NewPathResult ListFailed(int error) { return NewPathResult{error != 0 ? error : EIO, true}; }
 
 // A hidden sibling of target with a short random name.
 fs::path TempBeside(const fs::path& target) { return target.parent_path() / ToPath(NewPathTemporaryName(true)); }
@@ -131,17 +133,26 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
     for (int attempt = 0;; ++attempt) {
       const fs::path path = TempBeside(dst);
       if (::mkdir(path.c_str(), 0777) == 0) {
-        tmp.path = path;
-        break;
+        // Held while it is built, so that no clean-up takes it away
+        // meanwhile; one beside it may take it before the hold: another name.
+        const int hold = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (hold >= 0 && HoldCreatedTemporary(hold, FromPath(path))) {
+          tmp.path = path;
+          tmp.hold = hold;
+          break;
+        }
+        if (hold >= 0) ::close(hold);
+        errno = EEXIST;
       }
       if (errno != EEXIST || attempt == 8) return Fail(errno);
     }
-    // Held while it is built, so that no clean-up takes it away meanwhile.
-    tmp.hold = HoldTemporary(FromPath(tmp.path));
     // Beside a destination outside the libraries no start-up clean-up
-    // looks: the list of folders under way tells it where a killed copy lies.
-    RememberPending(FromPath(tmp.path));
-    tmp.remembered = true;
+    // looks: the list of folders under way tells it where a killed copy
+    // lies. A copy goes on without it (a kill then leaves a hidden folder);
+    // a move, whose source goes afterwards, does not.
+    const int listError = RememberPending(FromPath(tmp.path));
+    tmp.remembered = listError == 0;
+    if (listError != 0 && kept) return ListFailed(listError);
     // Nobody sees the folder before its rename: its files need no
     // temporary names of their own.
     const FolderCopyResult copied =
@@ -189,7 +200,13 @@ bool CopyBackMissing(const fs::path& copy, const fs::path& original) {
 
 }  // namespace
 
-QString NewPathResult::Text() const { return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error)); }
+QString NewPathResult::Text() const {
+  if (error == 0) return QString();
+  if (!inList) return QString::fromLocal8Bit(std::strerror(error));
+  QString text = PendingListProblem(error) + QStringLiteral(", so nothing was moved.");
+  text[0] = text[0].toUpper();
+  return text;
+}
 
 NewPathResult RenameNoReplaceErr(const QString& from, const QString& to) {
   if (!RenameNoReplace(from, to)) return Fail(errno);
@@ -225,8 +242,18 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
   fs::path aside;
   for (int attempt = 0;; ++attempt) {
     aside = TempBeside(src);
+    // Noted, with its identity, before it leaves its name: a start after a
+    // kill puts what is left of it into the Trash under its own name. When
+    // the list cannot note it, the source keeps its name and the copy goes.
+    const int listError = RememberOldCopy(source, FromPath(aside));
+    if (listError != 0) {
+      if (hold >= 0) ::close(hold);
+      RemoveTree(dst);
+      return ListFailed(listError);
+    }
     if (RenameNoReplace(source, FromPath(aside))) break;
     const int e = errno;
+    ForgetPending(FromPath(aside));
     if (e != EEXIST || attempt == 8) {
       // The source keeps its name and stays whole: the copy goes again.
       if (hold >= 0) ::close(hold);
@@ -234,7 +261,6 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
       return Fail(e);
     }
   }
-  RememberPending(FromPath(aside));
   std::error_code ec;
   fs::remove_all(aside, ec);
   if (hold >= 0) ::close(hold);

@@ -10,8 +10,14 @@ struct CopyControl;
 
 struct NewPathResult {
   int error = 0;  // errno of the step that failed; 0 on success
+  // The failed step was the list of folders under way (platform/
+  // pendinglist.h): a move across file systems stops before it removes
+  // anything when the list cannot note its source on the way out.
+  bool inList = false;
   bool Ok() const { return error == 0; }
-  QString Text() const;  // the system's text for error
+  // The system's text for error; for the list, a sentence that names the
+  // state folder and the cause.
+  QString Text() const;
 };
 
 // Renames from to to in one step; fails with EEXIST when to is taken (also
@@ -37,7 +43,10 @@ NewPathResult CopyToNewPath(const QString& source, const QString& dest, CopyCont
 // killed half-way leaves a hidden leftover, never a half-removed entry
 // under its name); a source that could not be removed (a read-only folder in it) is
 // refused before anything is copied, so the move happens whole or not at
-// all. Refuses (EINVAL) a dest inside the source. A cancel through control
+// all. Refuses (EINVAL) a dest inside the source. Should the list of
+// folders under way be unable to note the source before it leaves its name
+// (a read-only or full state folder), the move fails with inList before it
+// copies anything, or takes its copy away again, and the source stays. A cancel through control
 // during the copy fails with ECANCELED; the source stays where it was.
 NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyControl* control = nullptr);
 

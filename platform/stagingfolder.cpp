@@ -4,6 +4,7 @@
 #include <QByteArrayList>
 #include <QDir>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,72 +18,13 @@
 #include "platform/files.h"
 #include "platform/filewriter.h"
 #include "platform/moveaway.h"
+#include "platform/pendinglist.h"
+#include "platform/steps.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-// The list of hidden folders under way lies in the user's state folder
-// (PendingFolder), where any process of the user finds them.
-// Runs change on the list's lines (each path percent-encoded, so that any
-// byte of a name fits on a line) with the list locked against every other
-// process (a lock on its folder, which stays), and writes the list back
-// when change says so; an empty list goes, so that nothing is left over
-// once no operation is under way.
-template <class Change>
-void UpdatePending(Change change) {
-  QByteArrayList lines;
-  const int lock = LockPendingList(&lines, true);
-  if (lock < 0) return;
-  if (change(lines)) {
-    // Only a clean-up reads it: a power cut that loses it leaves a hidden
-    // folder behind, never a widget, so it is not synced to the disk.
-    const QString list = PendingFolder() + QStringLiteral("/pending-folders");
-    if (lines.isEmpty()) ::unlink(EncodePath(list).constData());
-    else WriteFileWhole(list, lines.join('\n') + '\n', FileWriter::Options{0600, false});
-  }
-  ::close(lock);
-}
-
-// A hidden folder that holds an old copy meant for the Trash has a line of
-// its own (TrashMarkOf): a start after a kill trashes it under the real
-// path instead of deleting it. Every such line begins so:
-const QByteArray kTrashMark = QByteArrayLiteral("trash ");
-
-QByteArray TrashLine(const QString& path, const QString& recordAs) {
-  return TrashMarkOf(PendingLine(path)) + PendingLine(recordAs);
-}
-
-// The hidden and the real path of a trash line; false for a plain line.
-bool ReadTrashLine(const QByteArray& line, QString* path, QString* recordAs) {
-  if (!line.startsWith(kTrashMark)) return false;
-  const QByteArrayList parts = line.mid(kTrashMark.size()).split(' ');
-  if (parts.size() != 2) return false;
-  *path = DecodePath(QByteArray::fromPercentEncoding(parts[0]));
-  *recordAs = DecodePath(QByteArray::fromPercentEncoding(parts[1]));
-  return true;
-}
-
-bool IsTrashLineOf(const QByteArray& line, const QByteArray& encodedPath) {
-  return line.startsWith(TrashMarkOf(encodedPath));
-}
-
-void MarkForTrash(const QString& path, const QString& recordAs) {
-  const QByteArray line = TrashLine(path, recordAs);
-  UpdatePending([&](QByteArrayList& lines) {
-    if (lines.contains(line)) return false;
-    lines << line;
-    return true;
-  });
-}
-
-void UnmarkForTrash(const QString& path) {
-  const QByteArray encoded = PendingLine(path);
-  UpdatePending([&](QByteArrayList& lines) {
-    return lines.removeIf([&](const QByteArray& line) { return IsTrashLineOf(line, encoded); }) > 0;
-  });
-}
 
 // The staging folders this process is filling, each held (HoldTemporary) so
 // that the clean-up of another operation leaves it alone. A copy may run on
@@ -94,13 +36,16 @@ std::map<QString, int>& Held() {
 }
 
 // Holds path (already locked as hold) until Release, and notes it in the
-// list of folders under way.
-void Keep(const QString& path, int hold) {
+// list of folders under way as a new copy, the folder hold has open: 0, or
+// the error that kept the list from noting it (it is held all the same).
+int Keep(const QString& path, int hold) {
   {
     const std::lock_guard<std::mutex> lock(heldLock);
     Held()[path] = hold;
   }
-  RememberPending(path);
+  struct stat st;
+  if (::fstat(hold, &st) != 0) return errno;
+  return AddPending(PendingEntry{PendingEntry::Kind::New, st.st_dev, st.st_ino, path, QString()});
 }
 
 void Release(const QString& path) {
@@ -143,23 +88,64 @@ void ReleaseFinished() {
   for (const QString& path : finished) ForgetPending(path);
 }
 
+// The old copy at path (held as hold, or -1) is about to lie at hiddenAt:
+// noted so, for the Trash under path, before it moves. 0, or the error.
+int NoteOldCopy(const QString& path, int hold, const QString& hiddenAt) {
+  struct stat st;
+  if (hold >= 0 ? ::fstat(hold, &st) != 0 : ::lstat(EncodePath(path).constData(), &st) != 0) return errno;
+  return AddPending(PendingEntry{PendingEntry::Kind::Old, st.st_dev, st.st_ino, hiddenAt, path});
+}
+
+// The old copy noted for hiddenAt did not go there after all (or came back).
+void UnnoteOldCopy(const QString& hiddenAt) {
+  UpdatePendingList([&](QList<PendingEntry>& entries) {
+    return entries.removeIf([&](const PendingEntry& e) {
+             return e.kind == PendingEntry::Kind::Old && e.path == hiddenAt;
+           }) > 0;
+  });
+}
+
+// An info file that a move to the Trash noted and did not finish: removed
+// when it is the one this program wrote (it records the path noted, and no
+// item of its name is in the Trash) and no running move holds it. False
+// while one does.
+bool SettleInfo(const PendingEntry& e) {
+  const QByteArray info = EncodePath(e.path);
+  const int fd = ::open(info.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // ".../info/<name>.trashinfo" belongs to ".../files/<name>".
+  const qsizetype slash = info.lastIndexOf('/');
+  const qsizetype infoSlash = slash > 0 ? info.lastIndexOf('/', slash - 1) : -1;
+  const QByteArray suffix = ".trashinfo";
+  QByteArray bytes;
+  struct stat st, item;
+  const bool placed = infoSlash < 0 || !info.endsWith(suffix) ||
+                      ::lstat((info.left(infoSlash) + "/files/" +
+                               info.mid(slash + 1, info.size() - slash - 1 - suffix.size()))
+                                  .constData(),
+                              &item) == 0;
+  if (!placed && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadWholeFile(e.path, &bytes) &&
+      bytes.contains("\nPath=" + EncodePath(e.real).toPercentEncoding("/") + '\n'))
+    ::unlink(info.constData());
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
-void RememberPending(const QString& path) {
-  const QByteArray line = PendingLine(path);
-  UpdatePending([&](QByteArrayList& lines) {
-    if (lines.contains(line)) return false;
-    lines << line;
-    return true;
-  });
+int RememberPending(const QString& path) {
+  PendingEntry entry;
+  if (!NoteEntry(PendingEntry::Kind::New, path, QString(), &entry)) return errno;
+  return AddPending(entry);
 }
 
-void ForgetPending(const QString& path) {
-  const QByteArray line = PendingLine(path);
-  UpdatePending([&](QByteArrayList& lines) {
-    return lines.removeIf([&](const QByteArray& l) { return l == line || IsTrashLineOf(l, line); }) > 0;
-  });
-}
+void ForgetPending(const QString& path) { DropPending(path); }
+
+int RememberOldCopy(const QString& path, const QString& hiddenAt) { return NoteOldCopy(path, -1, hiddenAt); }
 
 void LetGo(const QString& path) {
   Release(path);
@@ -167,67 +153,82 @@ void LetGo(const QString& path) {
 }
 
 void RemovePendingLeftovers() {
-  UpdatePending([](QByteArrayList& lines) {
-    const qsizetype before = lines.size();
-    // Only a hidden folder of ours is ever taken, whatever the list says.
-    const auto ours = [](const QString& path) {
-      return path.startsWith(u'/') && IsNewPathTemporaryName(path.mid(path.lastIndexOf(u'/') + 1));
-    };
-    // Old copies meant for the Trash first; each one that stays (held by a
-    // running operation, or no Trash takes it) keeps its plain line too, so
-    // that it is never deleted in place of the Trash.
-    QSet<QByteArray> stay;
-    lines.removeIf([&](const QByteArray& line) {
-      QString path, recordAs;
-      if (!ReadTrashLine(line, &path, &recordAs)) return false;
-      if (!ours(path) || !recordAs.startsWith(u'/')) return true;
-      struct stat st;
-      if (::lstat(EncodePath(path).constData(), &st) != 0) {
-        if (errno == ENOENT) return true;
-      } else if (S_ISDIR(st.st_mode)) {
-        const int hold = HoldTemporary(path);
-        if (hold >= 0) {
-          const bool trashed = MoveToTrash(path, nullptr, recordAs);
-          ::close(hold);
-          if (trashed) return true;
-        }
-      } else {
-        return true;
-      }
-      stay.insert(PendingLine(path));
-      return false;
+  // Read, then settled entry by entry without the list's lock: the Trash
+  // notes its own info files in the list meanwhile. Two starts at once
+  // cannot both take one folder: each takes only what it holds.
+  const QList<PendingEntry> entries = ReadPendingList();
+  QList<PendingEntry> settled;
+  // Info files first, so that an old copy whose move to the Trash was
+  // killed takes its own name there again.
+  for (const PendingEntry& e : entries)
+    if (e.kind == PendingEntry::Kind::Info && SettleInfo(e)) settled << e;
+  QSet<QString> paths;
+  for (const PendingEntry& e : entries) {
+    if (e.kind == PendingEntry::Kind::Info || paths.contains(e.path)) continue;
+    paths.insert(e.path);
+    QList<PendingEntry> forPath;
+    for (const PendingEntry& other : entries)
+      if (other.kind != PendingEntry::Kind::Info && other.path == e.path) forPath << other;
+    const QByteArray raw = EncodePath(e.path);
+    struct stat st;
+    if (::lstat(raw.constData(), &st) != 0) {
+      // Gone; an error other than that leaves the entries for later.
+      if (errno == ENOENT || errno == ENOTDIR) settled << forPath;
+      continue;
+    }
+    // A link is never what a line noted, and cannot be held.
+    if (S_ISLNK(st.st_mode)) {
+      settled << forPath;
+      continue;
+    }
+    // A running operation, here or in another process, holds its own; and
+    // what is held here is the very entry that lies at the path now.
+    const int hold = HoldTemporary(e.path);
+    if (hold < 0 || ::fstat(hold, &st) != 0) {
+      if (hold >= 0) ::close(hold);
+      continue;
+    }
+    // The noted identity tells what lies there: the old copy (the swap took
+    // place, or it stepped aside) goes to the Trash under its real name; the
+    // new copy (a swap killed before it took place, or a copy never placed)
+    // goes; anything else is no folder of this program's and stays.
+    const auto old = std::find_if(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
+      return p.kind == PendingEntry::Kind::Old && p.Names(st);
     });
-    lines.removeIf([&](const QByteArray& line) {
-      if (line.startsWith(kTrashMark)) return false;
-      if (stay.contains(line)) return false;
-      const QString path = DecodePath(QByteArray::fromPercentEncoding(line));
-      if (!ours(path)) return true;
-      struct stat st;
-      if (::lstat(EncodePath(path).constData(), &st) != 0) return errno == ENOENT;
-      if (!S_ISDIR(st.st_mode)) return true;
-      // A running operation, here or in another process, holds its own.
-      const int hold = HoldTemporary(path);
-      if (hold < 0) return false;
+    const bool isNew = std::any_of(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
+      return p.kind == PendingEntry::Kind::New && p.Names(st) && S_ISDIR(st.st_mode);
+    });
+    bool done = true;
+    if (old != forPath.cend()) {
+      // One that no Trash takes stays where it is, never deleted.
+      done = MoveToTrash(e.path, nullptr, old->real);
+    } else if (isNew) {
       std::error_code ec;
-      fs::remove_all(ToPath(path), ec);
-      ::close(hold);
-      return !ec;
-    });
-    return lines.size() != before;
+      fs::remove_all(ToPath(e.path), ec);
+      done = !ec;
+    }
+    ::close(hold);
+    if (done) settled << forPath;
+  }
+  // Lines of an older form prove nothing: this write drops them too.
+  UpdatePendingList([&](QList<PendingEntry>& now) {
+    return now.removeIf([&](const PendingEntry& e) { return settled.contains(e); }) > 0;
   });
 }
 
-QString CreateStagingFolder(const QString& parent) {
+QString CreateStagingFolder(const QString& parent, int* listError) {
   ReleaseFinished();
   // What a killed run left here is no widget.
   RemoveLeftovers(parent);
+  if (listError) *listError = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString path = parent + u'/' + NewPathTemporaryName(false);
     // mkdir, not mkdtemp: the finished folder keeps the usual permissions.
     if (::mkdir(EncodePath(path).constData(), 0777) == 0) {
       const int hold = ::open(EncodePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
       if (hold >= 0 && HoldCreatedTemporary(hold, path)) {
-        Keep(path, hold);
+        const int error = Keep(path, hold);
+        if (listError) *listError = error;
         return path;
       }
       // A clean-up beside it took it before it was held: another name.
@@ -239,24 +240,37 @@ QString CreateStagingFolder(const QString& parent) {
   return QString();
 }
 
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old) {
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, [[maybe_unused]] OldCopy old,
+                      int* listError) {
   const QByteArray from = EncodePath(staging), to = EncodePath(dest);
   *swapped = false;
-  const bool forTrash = old == OldCopy::Trash;
+  if (listError) *listError = 0;
+  // The old copy is held from before it leaves its name (the lock goes with
+  // the folder) until it goes, so that no clean-up, here or after a kill,
+  // takes it meanwhile; and it is noted in the list, with its identity,
+  // before it leaves its name: a start after a kill tells by what lies at
+  // the hidden name whether the swap took place, and puts an old copy into
+  // the Trash, never deletes it. When the list cannot note it, nothing moves.
+  const auto noted = [&](int hold, const QString& hiddenAt) {
+    const int error = NoteOldCopy(dest, hold, hiddenAt);
+    if (error == 0) return true;
+    if (hold >= 0) ::close(hold);
+    if (listError) *listError = error;
+    errno = error;
+    return false;
+  };
 #ifdef RENAME_EXCHANGE
   {
-    // An old copy meant for the Trash is noted so before it takes the hidden
-    // name, and held from before the swap (the lock goes with the folder)
-    // until LetGo, so that no clean-up, here or after a kill, deletes it.
-    const int hold = forTrash ? HoldTemporary(dest) : -1;
-    if (forTrash) MarkForTrash(staging, dest);
+    const int hold = HoldTemporary(dest);
+    if (!noted(hold, staging)) return QString();
+    Reach(Step::BeforeExchange);
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
       *swapped = true;
       if (hold >= 0) HoldInstead(staging, hold);
       return staging;
     }
     const int e = errno;
-    if (forTrash) UnmarkForTrash(staging);
+    UnnoteOldCopy(staging);
     if (hold >= 0) ::close(hold);
     errno = e;
   }
@@ -267,11 +281,11 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
   // when the new one cannot take its place.
   const int hold = HoldTemporary(dest);
   const QString aside = dest.left(dest.lastIndexOf(u'/') + 1) + NewPathTemporaryName(false);
-  if (forTrash) MarkForTrash(aside, dest);
+  if (!noted(hold, aside)) return QString();
   if (!RenameNoReplace(dest, aside)) {
     const int e = errno;
     if (hold >= 0) ::close(hold);
-    if (forTrash) UnmarkForTrash(aside);
+    UnnoteOldCopy(aside);
     errno = e;
     return QString();
   }
@@ -279,10 +293,10 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
   const int e = errno;
   if (!placed) RenameNoReplace(aside, dest);
   if (hold >= 0) {
-    if (placed) Keep(aside, hold);
+    if (placed) HoldInstead(aside, hold);
     else ::close(hold);
   }
-  if (forTrash && !placed) UnmarkForTrash(aside);
+  if (!placed) UnnoteOldCopy(aside);
   errno = e;
   return placed ? aside : QString();
 }
@@ -293,7 +307,7 @@ bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt,
     // The new copy back at oldAt is no old copy for the Trash.
     const bool back = ::renameat2(AT_FDCWD, EncodePath(oldAt).constData(), AT_FDCWD, EncodePath(dest).constData(),
                                   RENAME_EXCHANGE) == 0;
-    if (back) UnmarkForTrash(oldAt);
+    if (back) UnnoteOldCopy(oldAt);
     return back;
 #endif
   }
@@ -334,7 +348,8 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
   fs::create_directories(ToPath(parent.isEmpty() ? QStringLiteral("/") : parent), ec);
   // A file in dest's place is never replaced by the folder.
   const bool fileInPlace = exists && !S_ISDIR(there.st_mode);
-  const QString staging = fileInPlace ? QString() : CreateStagingFolder(parent);
+  int listError = 0;
+  const QString staging = fileInPlace ? QString() : CreateStagingFolder(parent, &listError);
   if (staging.isEmpty()) {
     result.failures << source;
     result.error = fileInPlace ? ENOTDIR : errno != 0 ? errno : EIO;
@@ -346,6 +361,14 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     const QString& path;
     ~RemoveAtEnd() { RemoveFolderTree(path); }
   } removeAtEnd{staging};
+  // A copy that would swap out an older one stops before it begins when the
+  // list of folders under way cannot note what it does: after a kill, the
+  // older copy could not be told from the new one. A new copy goes on; a
+  // kill leaves only a hidden folder that a clean-up puts into the Trash.
+  if (exists && listError != 0) {
+    result.listError = listError;
+    return result;
+  }
   // The new entries first, into an empty folder; then whatever only the old
   // folder has, so that the result is the old folder with the new entries
   // copied over it.
@@ -392,8 +415,12 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     if (placed && exists) {
       bool swapped = false;
       Mover& mover = CurrentMover();
-      const QString oldAt = mover.SwapIntoPlace(staging, dest, &swapped, old);
+      const QString oldAt = mover.SwapIntoPlace(staging, dest, &swapped, old, &listError);
       placed = !oldAt.isEmpty();
+      if (listError != 0) {
+        result.listError = listError;
+        return result;
+      }
       // Another copy put in place just before this one took its place:
       // that one stays.
       if (placed && !StillThere(oldAt, there)) {
@@ -423,12 +450,15 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
 }
 
 bool RemoveFolderTree(const QString& path) {
-  Release(path);
   // remove_all removes links inside as links and the tree by its bytes.
+  // The folder stays noted (and held) until it is gone: a removal killed
+  // half-way leaves what the list proves for the next start.
   std::error_code ec;
   fs::remove_all(ToPath(path), ec);
   struct stat st;
-  return ::lstat(EncodePath(path).constData(), &st) != 0 && errno == ENOENT;
+  const bool gone = ::lstat(EncodePath(path).constData(), &st) != 0 && errno == ENOENT;
+  Release(path);
+  return gone;
 }
 
 }  // namespace platform

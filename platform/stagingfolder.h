@@ -10,8 +10,10 @@ namespace platform {
 // Makes a new, empty, hidden folder inside parent (mode as for any new
 // folder, umask applied) and returns its path; empty when it cannot be made.
 // It is held until it gets another name or goes, so that no clean-up takes
-// it meanwhile. Any thread may call this.
-QString CreateStagingFolder(const QString& parent);
+// it meanwhile, and noted in the list of folders under way as a new copy;
+// listError (when given) receives the error that kept the list from noting
+// it (0 when it did). Any thread may call this.
+QString CreateStagingFolder(const QString& parent, int* listError = nullptr);
 
 // What becomes of the folder that a finished copy replaced: deleted, or
 // put into the Trash under dest's own name (where a user may want it back).
@@ -28,7 +30,9 @@ enum class OldCopy { Remove, Trash };
 // and the copy fails with the Trash's error. When source or the old dest is
 // found to be another folder than at the start (another program put a new
 // copy there or took it away), nothing is placed and the result says
-// changedMeanwhile.
+// changedMeanwhile. When dest exists and the list of folders under way
+// cannot note the copies, nothing is copied or placed and the result says
+// listError.
 FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, CopyControl* control = nullptr,
                                  OldCopy old = OldCopy::Remove);
 
@@ -36,12 +40,16 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
 // one step. Returns where the old folder lies now (staging after a swap, a
 // hidden name beside dest on file systems that cannot swap), for the caller
 // to remove or trash; empty (errno set) when that could not happen, and
-// both are then as they were. *swapped tells which way it went. With
-// OldCopy::Trash the old folder's hidden name is noted, before it takes it,
-// as meant for the Trash under dest, and the folder is held there: a start
-// after a kill puts it into the Trash (RemovePendingLeftovers), and no
-// clean-up deletes it. LetGo once the Trash has it.
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old = OldCopy::Remove);
+// both are then as they were. *swapped tells which way it went. Before it
+// moves, the old folder is noted in the list of folders under way with its
+// identity and real path, and held there: a start after a kill tells by
+// what lies at the hidden name whether the swap took place, puts an old
+// copy into the Trash (RemovePendingLeftovers) and removes a new copy that
+// never took the name; no clean-up deletes the old copy. When the list
+// cannot note it, nothing moves and listError (when given) receives that
+// error. RemoveFolderTree or LetGo once it went.
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old = OldCopy::Remove,
+                      int* listError = nullptr);
 
 // Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
 // one back to staging. Best effort; true when the old one is back (and no
@@ -49,25 +57,31 @@ QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped
 bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt, bool swapped);
 
 // The hidden folders under way (staging folders, a moved widget on its way
-// out) are noted in a list in the user's state folder ($XDG_STATE_HOME/
-// pellora, by default ~/.local/state/pellora), locked while it changes, so
-// that a start after a kill finds them wherever they lie. Remember adds path
-// to it and Forget takes it off; CreateStagingFolder remembers its folder
-// and RemoveFolderTree forgets it.
-void RememberPending(const QString& path);
+// out) are noted in a list in the user's state folder (platform/
+// pendinglist.h), so that a start after a kill finds them wherever they lie.
+// RememberPending notes the folder at path as a new copy being built, and
+// RememberOldCopy notes the old copy at path as about to lie at hiddenAt and
+// to go to the Trash under path; each returns 0, or the error that kept the
+// list from noting it. ForgetPending takes path off the list.
+// CreateStagingFolder remembers its folder and RemoveFolderTree forgets it.
+int RememberPending(const QString& path);
+int RememberOldCopy(const QString& path, const QString& hiddenAt);
 void ForgetPending(const QString& path);
-// Removes the folders of that list that no running operation, in this
-// process or another one, holds (HoldTemporary), and takes them off the
-// list with those that are gone. An old copy that SwapIntoPlace noted as
-// meant for the Trash goes there instead, recorded under its real path;
-// one that no Trash takes stays where it is, never deleted.
+// Settles what the list notes, unless a running operation, in this process
+// or another one, holds it (HoldTemporary): a new copy that is the very
+// folder noted is removed, an old copy that is the very folder noted goes
+// into the Trash under its real path (one that no Trash takes stays where
+// it is, never deleted), and an info file of a move to the Trash that never
+// finished is removed. Whatever else lies at a noted path stays; its entry
+// goes, and so do entries of an older form, which note no identity.
 void RemovePendingLeftovers();
 // An old copy that SwapIntoPlace held for the Trash is in it (or has gone):
 // no longer held, and off the list.
 void LetGo(const QString& path);
 
 // Deletes a folder and everything in it; symbolic links inside are removed
-// as links, never followed. True when nothing is left at path.
+// as links, never followed; then the folder is off the list of folders under
+// way. True when nothing is left at path.
 bool RemoveFolderTree(const QString& path);
 
 }  // namespace platform

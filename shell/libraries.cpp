@@ -42,8 +42,9 @@ const WidgetLibraries& SettleWidgetLibraries() {
   found.examples = FirstOnVolumes({"Developer", "Examples", "Dashboard", "Sample Widgets"});
   // What killed saves, copies and wizard runs left goes before anything is
   // listed. First wherever a killed copy or move noted one of its hidden
-  // folders (a copy saved to the desktop, say): an old copy a killed
-  // replace meant for the Trash goes there from this list.
+  // folders (a copy saved to the desktop, say), as far as the list proves
+  // it: an old copy a killed replace swapped out goes to the Trash from
+  // this list, under its real name.
   platform::RemovePendingLeftovers();
   // Then at each library's top level, where bundles are built and copied,
   // and, in the two libraries the program writes bundles into, also inside

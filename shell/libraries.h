@@ -21,9 +21,11 @@ platform::FolderItem SystemWidgetLibrary();
 
 // Looks the folders up in the home folder and on the mounted volumes as they
 // are now, creating the sandbox (with its parents) when it is missing, and
-// removes what killed operations left in them (see RemoveLeftovers), and
-// the hidden folders they left elsewhere (RemovePendingLeftovers), unless a
-// running one still holds it. The result becomes the one
+// settles what killed operations left: first what the list of hidden folders
+// under way proves (RemovePendingLeftovers: new copies go, old copies to the
+// Trash), then what is left in the libraries (RemoveLeftovers: a hidden
+// folder nothing accounts for goes to the Trash), unless a running one
+// still holds it. The result becomes the one
 // CurrentWidgetLibraries() gives.
 const WidgetLibraries& SettleWidgetLibraries();
 

@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 #include "platform/moveaway.h"
 #include "platform/opener.h"
+#include "platform/pendinglist.h"
 #include "platform/stagingfolder.h"
 #include "platform/textfile.h"
 #include "kit/windows.h"
@@ -147,12 +148,18 @@ struct Placing {
   QString trashedAt;      // where the old copy lies in the Trash, once there
 };
 
-void Place(Placing& p) {
+// The cause told when the list of folders under way cannot note a copy
+// that would replace an old one: nothing was replaced.
+QString ListCause(int error) { return platform::PendingListProblem(error) + QStringLiteral(", so nothing was replaced"); }
+
+void Place(Placing& p, QString* cause) {
   platform::Mover& mover = platform::CurrentMover();
   if (p.replaceOld) {
     // Held and noted for the Trash from before the swap: a kill before it
     // is there leaves it for the next start to trash, not to delete.
-    p.oldAt = mover.SwapIntoPlace(p.staging, p.name, &p.swapped, platform::OldCopy::Trash);
+    int listError = 0;
+    p.oldAt = mover.SwapIntoPlace(p.staging, p.name, &p.swapped, platform::OldCopy::Trash, &listError);
+    if (listError != 0) *cause = ListCause(listError);
     if (p.oldAt.isEmpty()) throw platform::RuntimeError("cannot put the bundle in place");
   } else if (!mover.RenameNoReplace(p.staging, p.name)) {
     throw platform::RuntimeError("cannot name the bundle");
@@ -258,8 +265,16 @@ bool CreateNewWidget(WizardModel& m) {
     if (!widgets.CreateWithParents()) throw platform::RuntimeError("cannot make the widget folder");
     // Written under a hidden name first, so that a failure never leaves a
     // half-written bundle that looks like a finished one.
-    bundle.staging = platform::CreateStagingFolder(widgets.AbsolutePath());
+    // A Replace stops here when the list of folders under way cannot note
+    // its copies: after a kill the old copies could not be told from the
+    // new ones. A new widget replaces nothing, and goes on.
+    int listError = 0;
+    bundle.staging = platform::CreateStagingFolder(widgets.AbsolutePath(), &listError);
     if (bundle.staging.isEmpty()) throw platform::RuntimeError("cannot make the bundle folder");
+    if (replacing && listError != 0) {
+      cause = ListCause(listError);
+      throw platform::RuntimeError("cannot note the bundle folder");
+    }
     const FolderItem folder(bundle.staging);
 
     PropertyListFill(m);
@@ -296,8 +311,13 @@ bool CreateNewWidget(WizardModel& m) {
     // kept: the new bundle is copied beside it, exactly, so that the editor's
     // load finds there the very bundle it is handed.
     if (!cancelled && replacing && sandboxCopy.Exists()) {
-      sandboxPlace.staging = platform::CreateStagingFolder(sandboxCopy.Parent().AbsolutePath());
+      sandboxPlace.staging = platform::CreateStagingFolder(sandboxCopy.Parent().AbsolutePath(), &listError);
       if (sandboxPlace.staging.isEmpty()) throw platform::RuntimeError("cannot make the sandbox copy");
+      if (listError != 0) {
+        placings << &sandboxPlace;
+        cause = ListCause(listError);
+        throw platform::RuntimeError("cannot note the sandbox copy");
+      }
       placings << &sandboxPlace;
       platform::FolderCopyResult copied;
       platform::RunCopyWithProgress(QStringLiteral("Copying the widget into the sandbox…"), QString(),
@@ -310,7 +330,7 @@ bool CreateNewWidget(WizardModel& m) {
       else if (!copied.Ok()) throw platform::WriteError("cannot copy the bundle into the sandbox", copied.WriteError());
     }
     if (!cancelled) {
-      for (Placing* p : placings) Place(*p);
+      for (Placing* p : placings) Place(*p, &cause);
       for (Placing* p : placings) {
         if (p->oldAt.isEmpty()) continue;
         if (!platform::CurrentMover().MoveToTrash(p->oldAt, &p->trashedAt, p->name)) {

@@ -100,6 +100,8 @@ class TestWidgetOps : public QObject {
   }
 
  private slots:
+  void unwritableStateFolderReplacesNothing_data();
+  void unwritableStateFolderReplacesNothing();
   void copyFaultsAtLoadAndInstall_data();
   void copyFaultsAtLoadAndInstall();
   void loadRemovesLeftovers_data();
@@ -1168,6 +1170,60 @@ void TestWidgetOps::reloadWithoutWidgetReports() {
 // A copy into the sandbox or into the widget folder that does not complete
 // is never shown as the loaded widget or opened as the installed one, and
 // the message says which copy failed.
+// With the state folder unwritable (below a file, or a read-only disk), a
+// Load over a changed sandbox copy and a Save Widget over the installed
+// copy replace nothing, and the message names the state folder and why.
+void TestWidgetOps::unwritableStateFolderReplacesNothing_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("state");
+  for (const char* action : {"Load", "Save Widget"})
+    for (const char* state : {"below a file", "read-only disk"}) QTest::addRow("%s, %s", action, state) << action << state;
+}
+
+void TestWidgetOps::unwritableStateFolderReplacesNothing() {
+  QFETCH(QString, action);
+  QFETCH(QString, state);
+  TestEnvironment env;
+  const QString library = env.userWidgets() + "/Clock.wdgt";
+  env.writeFile(library + "/Clock.js", "var t;\n");
+  const QString copy = env.sandbox() + "/Clock.wdgt";
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(library));
+  QCOMPARE(m.Widget().AbsolutePath(), copy);
+  // A saved edit in the sandbox copy only.
+  env.writeFile(copy + "/Clock.js", "var t; // edited\n");
+  const QStringList sandboxBefore = FolderTree(env.sandbox()), libraryBefore = FolderTree(env.userWidgets());
+
+  std::unique_ptr<SmallDisk> disk;
+  QString folder;
+  if (state == "below a file") {
+    folder = env.writeFile(env.root() + "/afile", "a file") + "/state";
+  } else {
+    disk = std::make_unique<SmallDisk>(env.makeFolder(env.root() + "/state"), "64k");
+    if (!disk->valid()) QSKIP("a small disk cannot be mounted here");
+    QVERIFY(disk->setReadOnly(true));
+    folder = disk->path();
+  }
+  qputenv("XDG_STATE_HOME", QFile::encodeName(folder));
+  const QString cause = state == "below a file" ? "a file has the folder's name" : "the disk is read-only";
+  const QString why = "the state folder \"" + folder + "/pellora\" cannot be written (" + cause +
+                      "), so nothing was replaced.";
+  if (action == "Load") {
+    env.messages.answers << platform::DialogButton::Action;  // Replace
+    m.LoadWidget(FolderItem(library));
+    QCOMPARE(env.messages.messages,
+             QStringList{"The copy of the widget \"Clock.wdgt\" into the sandbox failed, so it was not loaded: " + why});
+  } else {
+    m.SaveWidget();
+    QCOMPARE(env.messages.messages,
+             QStringList{"The widget \"Clock.wdgt\" could not be saved whole into your widget folder: " + why});
+  }
+  QCOMPARE(FolderTree(env.sandbox()), sandboxBefore);
+  QCOMPARE(FolderTree(env.userWidgets()), libraryBefore);
+  QVERIFY(!QFileInfo::exists(env.home() + "/.local/share/Trash/files"));
+}
+
 void TestWidgetOps::copyFaultsAtLoadAndInstall_data() {
   QTest::addColumn<QString>("fault");
   QTest::newRow("load: sandbox copy is a link") << "load link";

@@ -21,6 +21,7 @@
 #include "platform/picturefiles.h"
 #include "platform/textfile.h"
 #include "platform/widgethost.h"
+#include "support/doubles/environment.h"
 #include "support/doubles/smalldisk.h"
 
 namespace {
@@ -181,9 +182,10 @@ void FileWriterTest::keepsTheModeAndReplacesALink() {
 void FileWriterTest::killedWritesAreHiddenAndCleaned() {
   // What a killed save, copy or move left is no part of a widget: it is not
   // listed, and the next copy into that folder takes it away, unless a
-  // running operation still holds it.
-  QTemporaryDir dir;
-  const QString src = dir.path() + "/src", dst = dir.path() + "/dst";
+  // running operation still holds it; a hidden folder that no list of
+  // folders under way accounts for goes to the Trash, unless it is empty.
+  TestEnvironment env;
+  const QString src = env.root() + "/src", dst = env.root() + "/dst";
   QVERIFY(QDir().mkpath(src));
   Write(src + "/a.txt", "a");
   QVERIFY(QDir().mkpath(dst + "/.pellora-new-0123456789abcdef.tmp/inner"));
@@ -201,6 +203,7 @@ void FileWriterTest::killedWritesAreHiddenAndCleaned() {
   QVERIFY(platform::CopyFolderContents(src, dst).Ok());
   ::close(held);
   QCOMPARE(Entries(dst), (QStringList{".pellora-new-1111111111111111", ".pellora-new-notmine.tmp", "a.txt"}));
+  QCOMPARE(Entries(env.home() + "/.local/share/Trash/files"), QStringList{".pellora-new-0123456789abcdef.tmp"});
 }
 
 QTEST_MAIN(FileWriterTest)

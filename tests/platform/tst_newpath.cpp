@@ -21,6 +21,8 @@
 #include "platform/foldercopy.h"
 #include "platform/newpath.h"
 #include "platform/override.h"
+#include "platform/stagingfolder.h"
+#include "support/doubles/environment.h"
 #include "support/doubles/foldertree.h"
 #include "support/doubles/smalldisk.h"
 
@@ -94,6 +96,8 @@ class TestNewPath : public QObject {
   void copyOntoAFullDiskSaysSo();
   void killedCopyIsCleanedByTheNext();
   void moveKilledWhileRemovingItsSource();
+  void unwritableListMovesNothingAcross_data();
+  void unwritableListMovesNothingAcross();
 };
 
 void TestNewPath::refusals_data() {
@@ -398,16 +402,23 @@ void TestNewPath::copyOntoAFullDiskSaysSo() {
 
 void TestNewPath::killedCopyIsCleanedByTheNext() {
   // A copy or move that was killed leaves its half-built tree beside the
-  // destination; it is never listed, and the next one there takes it away.
-  QTemporaryDir dir;
-  const QString root = dir.path();
+  // destination, listed as a new copy: the next one there takes it away. A
+  // hidden folder that no list accounts for goes to the Trash instead.
+  TestEnvironment env;
+  const QString root = env.root();
   MakeBundle(root + "/Clock.wdgt");
   Write(root + "/Lib/.pellora-new-00112233445566aa.tmp/Info.plist", "half");
-  Write(root + "/Lib/.pellora-new-00112233445566bb/Info.plist", "half");
+  Write(root + "/Lib/.pellora-new-00112233445566bb/Info.plist", "unlisted");
   Write(root + "/Lib/Keep.wdgt/Info.plist", "k");
+  QCOMPARE(platform::RememberPending(root + "/Lib/.pellora-new-00112233445566aa.tmp"), 0);
   QCOMPARE(platform::ListFolderNames(root + "/Lib"), QStringList{"Keep.wdgt"});
   QVERIFY(CopyToNewPath(root + "/Clock.wdgt", root + "/Lib/Copy.wdgt").Ok());
   QCOMPARE(Names(root + "/Lib"), (QStringList{"Copy.wdgt", "Keep.wdgt"}));
+  const QString trash = env.home() + "/.local/share/Trash/files";
+  QCOMPARE(Names(trash), QStringList{".pellora-new-00112233445566bb"});
+  QFile kept(trash + "/.pellora-new-00112233445566bb/Info.plist");
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), QByteArray("unlisted"));
 }
 
 // A move across file systems is killed just as its copy is complete, while
@@ -422,6 +433,18 @@ void TestNewPath::moveKilledWhileRemovingItsSource() {
   QVERIFY(::stat(QFile::encodeName(local.path()).constData(), &a) == 0);
   QVERIFY(::stat(QFile::encodeName(shm.path()).constData(), &b) == 0);
   if (a.st_dev == b.st_dev) QSKIP("/dev/shm is on the same file system here");
+  // The list of folders under way and the Trash of this test's own.
+  QTemporaryDir home;
+  const QByteArray oldState = qgetenv("XDG_STATE_HOME"), oldData = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+  struct Restore {
+    QByteArray state, data;
+    ~Restore() {
+      qputenv("XDG_STATE_HOME", state);
+      qputenv("XDG_DATA_HOME", data);
+    }
+  } restore{oldState, oldData};
   const QString source = local.path() + "/Huge.wdgt", dest = shm.path() + "/Huge.wdgt";
   MakeBundle(source);
   for (int i = 0; i < 3000; ++i) Write(source + QStringLiteral("/data/%1.dat").arg(i), "d");
@@ -440,9 +463,60 @@ void TestNewPath::moveKilledWhileRemovingItsSource() {
 
   QCOMPARE(Tree(dest), tree);
   if (QFileInfo::exists(source)) QCOMPARE(Tree(source), tree);
+  // A library's clean-up leaves what the list notes as the source on its way
+  // out; the start's puts what is left of it into the Trash under its name.
   platform::RemoveLeftovers(local.path());
+  platform::RemovePendingLeftovers();
   QVERIFY(Names(local.path()).isEmpty() || Names(local.path()) == QStringList{"Huge.wdgt"});
   if (QFileInfo::exists(source)) QCOMPARE(Tree(source), tree);
+  else QVERIFY(Names(home.path() + "/data/Trash/files").isEmpty() ||
+               Names(home.path() + "/data/Trash/files") == QStringList{"Huge.wdgt"});
+}
+
+// With the list of folders under way unwritable (its folder below a file),
+// a move to another file system, whose source must leave its name before it
+// goes, moves nothing and says why, naming the state folder; a copy, which
+// replaces nothing, goes on.
+void TestNewPath::unwritableListMovesNothingAcross_data() {
+  QTest::addColumn<bool>("move");
+  QTest::addColumn<QString>("source");
+  QTest::newRow("move of a bundle") << true << "Clock.wdgt";
+  QTest::newRow("move of a file") << true << "file";
+  QTest::newRow("copy of a bundle") << false << "Clock.wdgt";
+}
+
+void TestNewPath::unwritableListMovesNothingAcross() {
+  QFETCH(bool, move);
+  QFETCH(QString, source);
+  QTemporaryDir local;
+  QTemporaryDir shm(QStringLiteral("/dev/shm/pellora-test-XXXXXX"));
+  if (!shm.isValid()) QSKIP("no /dev/shm");
+  struct stat a, b;
+  QVERIFY(::stat(QFile::encodeName(local.path()).constData(), &a) == 0);
+  QVERIFY(::stat(QFile::encodeName(shm.path()).constData(), &b) == 0);
+  if (a.st_dev == b.st_dev) QSKIP("/dev/shm is on the same file system here");
+  MakeBundle(local.path() + "/Clock.wdgt");
+  Write(local.path() + "/file", "f");
+  Write(local.path() + "/afile", "a file");
+  const QByteArray oldState = qgetenv("XDG_STATE_HOME");
+  qputenv("XDG_STATE_HOME", QFile::encodeName(local.path() + "/afile/state"));
+  const QStringList before = Tree(local.path());
+  const QString from = local.path() + u'/' + source, to = shm.path() + u'/' + source;
+
+  const NewPathResult r = move ? MoveToNewPath(from, to) : CopyToNewPath(from, to);
+  const QString text = r.Text();
+  qputenv("XDG_STATE_HOME", oldState);
+  QCOMPARE(Tree(local.path()), before);
+  if (!move) {
+    QVERIFY(r.Ok());
+    QCOMPARE(Tree(to), Tree(from));
+    return;
+  }
+  QVERIFY(r.inList);
+  QCOMPARE(r.error, ENOTDIR);
+  QCOMPARE(text, "The state folder \"" + local.path() +
+                         "/afile/state/pellora\" cannot be written (a file has the folder's name), so nothing was moved.");
+  QCOMPARE(Names(shm.path()), QStringList());
 }
 
 QTEST_MAIN(TestNewPath)

@@ -20,9 +20,11 @@
 #include "platform/moveaway.h"
 #include "platform/override.h"
 #include "platform/stagingfolder.h"
+#include "platform/steps.h"
 #include "support/doubles/environment.h"
 #include "support/doubles/foldertree.h"
 #include "support/doubles/otherholder.h"
+#include "support/doubles/smalldisk.h"
 
 namespace {
 
@@ -77,8 +79,9 @@ class KillingMover : public platform::Mover {
  public:
   bool killAfterSwap = false;
   bool killAfterTrash = false;
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old) override {
-    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, old);
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old,
+                        int* listError) override {
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, old, listError);
     if (killAfterSwap) ::raise(SIGKILL);
     return oldAt;
   }
@@ -87,6 +90,20 @@ class KillingMover : public platform::Mover {
     if (killAfterTrash) ::raise(SIGKILL);
     return moved;
   }
+};
+
+// Kills the process by a real signal at a step of a run (see
+// platform/steps.h), when kill says so.
+class KillAt : public platform::StepObserver {
+ public:
+  KillAt(platform::Step step, bool kill) : step_(step), kill_(kill) {}
+  void At(platform::Step step) override {
+    if (kill_ && step == step_) ::raise(SIGKILL);
+  }
+
+ private:
+  platform::Step step_;
+  bool kill_;
 };
 
 }  // namespace
@@ -108,31 +125,41 @@ class TestStagingFolder : public QObject {
   void pendingFoldersOfTwoProcesses();
   void killedCopyOverAnOldCopy_data();
   void killedCopyOverAnOldCopy();
+  void killedWhileMovingToTheTrash_data();
+  void killedWhileMovingToTheTrash();
+  void unwritableListReplacesNothing_data();
+  void unwritableListReplacesNothing();
 };
 
-// One leftover in a library-like tree, cleaned to a given depth.
+// One leftover in a library-like tree, cleaned to a given depth: what is
+// proven this program's half-written work goes, a hidden folder that
+// nothing accounts for goes to the Trash (removed only when empty), and
+// what someone holds stays.
 void TestStagingFolder::leftovers_data() {
   QTest::addColumn<QString>("where");  // folder below the root
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("holder");  // nobody, this process, another process
   QTest::addColumn<int>("depth");
-  QTest::addColumn<bool>("removed");
+  QTest::addColumn<QString>("fate");  // "stays", "removed" or "trashed"
   const int whole = platform::kWholeTree;
-  QTest::newRow("temporary file, unheld") << "" << "file" << "nobody" << 0 << true;
-  QTest::newRow("temporary file, held here") << "" << "file" << "here" << 0 << false;
-  QTest::newRow("temporary file, held by another process") << "" << "file" << "other" << 0 << false;
-  QTest::newRow("temporary link") << "" << "link" << "nobody" << 0 << true;
-  QTest::newRow("staging folder, unheld") << "" << "staging" << "nobody" << 0 << true;
-  QTest::newRow("staging folder, held by another process") << "" << "staging" << "other" << 0 << false;
-  QTest::newRow("new-path copy, unheld") << "" << "newpath" << "nobody" << 0 << true;
-  QTest::newRow("new-path copy, held here") << "" << "newpath" << "here" << 0 << false;
-  QTest::newRow("in a bundle, within reach") << "/A.wdgt/Images" << "file" << "nobody" << 2 << true;
-  QTest::newRow("in a bundle, held by another process") << "/A.wdgt/Images" << "file" << "other" << 2 << false;
-  QTest::newRow("staging folder in a bundle") << "/A.wdgt" << "staging" << "nobody" << 2 << true;
-  QTest::newRow("in a bundle, below the reach") << "/A.wdgt/Images/deep" << "file" << "nobody" << 2 << false;
-  QTest::newRow("a bundle's whole tree") << "/A.wdgt/Images/deep" << "file" << "nobody" << whole << true;
-  QTest::newRow("a user's file of a like name") << "" << "alike" << "nobody" << whole << false;
-  QTest::newRow("a user's folder of a copy's name") << "" << "folder" << "nobody" << whole << false;
+  QTest::newRow("temporary file, unheld") << "" << "file" << "nobody" << 0 << "removed";
+  QTest::newRow("temporary file, held here") << "" << "file" << "here" << 0 << "stays";
+  QTest::newRow("temporary file, held by another process") << "" << "file" << "other" << 0 << "stays";
+  QTest::newRow("temporary link") << "" << "link" << "nobody" << 0 << "removed";
+  QTest::newRow("staging folder, unheld, on no list") << "" << "staging" << "nobody" << 0 << "trashed";
+  QTest::newRow("staging folder, unheld, listed as a new copy") << "" << "listed staging" << "nobody" << 0
+                                                                 << "removed";
+  QTest::newRow("empty staging folder, on no list") << "" << "empty staging" << "nobody" << 0 << "removed";
+  QTest::newRow("staging folder, held by another process") << "" << "staging" << "other" << 0 << "stays";
+  QTest::newRow("new-path copy, unheld, on no list") << "" << "newpath" << "nobody" << 0 << "trashed";
+  QTest::newRow("new-path copy, held here") << "" << "newpath" << "here" << 0 << "stays";
+  QTest::newRow("in a bundle, within reach") << "/A.wdgt/Images" << "file" << "nobody" << 2 << "removed";
+  QTest::newRow("in a bundle, held by another process") << "/A.wdgt/Images" << "file" << "other" << 2 << "stays";
+  QTest::newRow("staging folder in a bundle, on no list") << "/A.wdgt" << "staging" << "nobody" << 2 << "trashed";
+  QTest::newRow("in a bundle, below the reach") << "/A.wdgt/Images/deep" << "file" << "nobody" << 2 << "stays";
+  QTest::newRow("a bundle's whole tree") << "/A.wdgt/Images/deep" << "file" << "nobody" << whole << "removed";
+  QTest::newRow("a user's file of a like name") << "" << "alike" << "nobody" << whole << "stays";
+  QTest::newRow("a user's folder of a copy's name") << "" << "folder" << "nobody" << whole << "stays";
 }
 
 void TestStagingFolder::leftovers() {
@@ -140,7 +167,7 @@ void TestStagingFolder::leftovers() {
   QFETCH(QString, kind);
   QFETCH(QString, holder);
   QFETCH(int, depth);
-  QFETCH(bool, removed);
+  QFETCH(QString, fate);
   TestEnvironment env;
   const QString root = env.makeFolder(env.root() + "/Library/Widgets");
   env.writeFile(root + "/A.wdgt/Images/deep/keep.png", "png");
@@ -152,9 +179,11 @@ void TestStagingFolder::leftovers() {
   } else if (kind == "link") {
     path = folder + "/.pellora-00000000000000aa.tmp";
     QVERIFY(QFile::link("index.html", path));
-  } else if (kind == "staging") {
+  } else if (kind.endsWith("staging")) {
     path = folder + "/.pellora-new-00112233445566aa";
-    env.writeFile(path + "/Images/half.png", "half");
+    if (kind == "empty staging") env.makeFolder(path);
+    else env.writeFile(path + "/Images/half.png", "half");
+    if (kind == "listed staging") QCOMPARE(platform::RememberPending(path), 0);
   } else if (kind == "newpath") {
     path = folder + "/.pellora-new-00112233445566bb.tmp";
     env.writeFile(path + "/Info.plist", "half");
@@ -164,6 +193,7 @@ void TestStagingFolder::leftovers() {
     path = env.makeFolder(folder + "/.pellora-0123456789abcdef.tmp");
   }
   const QStringList before = FolderTree(root);
+  const QStringList leftover = FolderTree(path);
 
   int held = -1;
   std::unique_ptr<OtherProcessHold> other;
@@ -176,16 +206,20 @@ void TestStagingFolder::leftovers() {
   if (held >= 0) ::close(held);
   other.reset();
 
-  QCOMPARE(Exists(path), !removed);
+  QCOMPARE(Exists(path), fate == "stays");
   // Nothing else changed.
   QStringList expected = before;
-  if (removed) {
+  if (fate != "stays") {
     const QString rel = path.mid(root.size());
     expected.erase(std::remove_if(expected.begin(), expected.end(),
                                   [&](const QString& line) { return line.startsWith(rel); }),
                    expected.end());
   }
   QCOMPARE(FolderTree(root), expected);
+  const QString trash = env.home() + "/.local/share/Trash/files";
+  const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+  QCOMPARE(Entries(trash), fate == "trashed" ? QStringList{name} : QStringList());
+  if (fate == "trashed") QCOMPARE(FolderTree(trash + u'/' + name), leftover);
 }
 
 // A save in a second process is under way while this one cleans the
@@ -428,20 +462,28 @@ void TestStagingFolder::pendingFoldersOfTwoProcesses() {
 }
 
 // A copy over an older one killed between its steps: the name holds one
-// whole copy, and an old copy meant for the Trash reaches it at the next
-// start (recorded under its real name), whatever clean-up runs first; one
-// meant to go is deleted.
+// whole copy, and the old copy reaches the Trash at the next start
+// (recorded under its real name), whatever clean-up runs first, once it was
+// swapped out; killed before that, the new copy that never took the name
+// goes, and the Trash gets nothing.
 void TestStagingFolder::killedCopyOverAnOldCopy_data() {
   QTest::addColumn<bool>("toTrash");
-  QTest::addColumn<QString>("killAfter");  // "swap" or "trash"
-  QTest::newRow("for the Trash, killed after the swap") << true << "swap";
-  QTest::newRow("for the Trash, killed after the Trash took it") << true << "trash";
-  QTest::newRow("to go, killed after the swap") << false << "swap";
+  QTest::addColumn<QString>("killAt");  // "exchange", "swap", "trash info" or "trash"
+  QTest::addColumn<QString>("named");   // what the real name holds after the next start
+  QTest::addColumn<bool>("trashed");    // the old copy is in the Trash
+  QTest::newRow("for the Trash, killed at the exchange") << true << "exchange" << "old" << false;
+  QTest::newRow("for the Trash, killed after the swap") << true << "swap" << "new" << true;
+  QTest::newRow("for the Trash, killed while the Trash takes it") << true << "trash info" << "new" << true;
+  QTest::newRow("for the Trash, killed after the Trash took it") << true << "trash" << "new" << true;
+  QTest::newRow("to go, killed at the exchange") << false << "exchange" << "old" << false;
+  QTest::newRow("to go, killed after the swap") << false << "swap" << "new" << true;
 }
 
 void TestStagingFolder::killedCopyOverAnOldCopy() {
   QFETCH(bool, toTrash);
-  QFETCH(QString, killAfter);
+  QFETCH(QString, killAt);
+  QFETCH(QString, named);
+  QFETCH(bool, trashed);
   TestEnvironment env;
   const QString source = env.root() + "/Widgets/Clock.wdgt";
   env.writeFile(source + "/index.html", "new page");
@@ -450,16 +492,19 @@ void TestStagingFolder::killedCopyOverAnOldCopy() {
   env.writeFile(dest + "/index.html", "old page");
   env.writeFile(dest + "/mine.js", "edited in the sandbox");
   const QStringList old = FolderTree(dest);
-  const QString trash = env.home() + "/.local/share/Trash/files";
+  const QString trash = env.home() + "/.local/share/Trash";
 
   const pid_t pid = ::fork();
   if (pid == 0) {
     const struct rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     KillingMover mover;
-    mover.killAfterSwap = killAfter == "swap";
-    mover.killAfterTrash = killAfter == "trash";
+    mover.killAfterSwap = killAt == "swap";
+    mover.killAfterTrash = killAt == "trash";
     const platform::Override<platform::Mover> moverInEffect(&mover);
+    KillAt step(killAt == "exchange" ? platform::Step::BeforeExchange : platform::Step::TrashInfoNoted,
+                killAt == "exchange" || killAt == "trash info");
+    const platform::Override<platform::StepObserver> stepInEffect(&step);
     ::_exit(platform::CopyFolderWhole(source, dest, nullptr, toTrash ? platform::OldCopy::Trash
                                                                      : platform::OldCopy::Remove)
                 .Ok()
@@ -469,22 +514,133 @@ void TestStagingFolder::killedCopyOverAnOldCopy() {
   int status = 0;
   QVERIFY(pid > 0 && ::waitpid(pid, &status, 0) == pid);
   QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the copy was not killed where the row says");
-  QCOMPARE(Read(dest + "/index.html"), QByteArray("new page"));
 
   // The clean-up beside a new staging folder runs first; then the start's.
   platform::RemoveLeftovers(sandbox);
   platform::RemovePendingLeftovers();
+  platform::RemoveLeftovers(sandbox);
   QCOMPARE(Entries(sandbox), QStringList{"Clock.wdgt"});
-  QCOMPARE(Read(dest + "/index.html"), QByteArray("new page"));
-  const QStringList trashed = Entries(trash);
-  if (!toTrash) {
-    QCOMPARE(trashed, QStringList());
-    return;
+  // The new copy keeps what only the old one had.
+  QStringList merged = FolderTree(source) << "/mine.js = edited in the sandbox";
+  merged.sort();
+  QCOMPARE(FolderTree(dest), named == "old" ? old : merged);
+  // The Trash holds the old copy, with one info file that records its real
+  // name, or nothing at all.
+  if (!trashed) {
+    QCOMPARE(Entries(trash + "/files"), QStringList());
+    QCOMPARE(Entries(trash + "/info"), QStringList());
+  } else {
+    QCOMPARE(Entries(trash + "/files"), QStringList{"Clock.wdgt"});
+    QCOMPARE(FolderTree(trash + "/files/Clock.wdgt"), old);
+    QCOMPARE(Entries(trash + "/info"), QStringList{"Clock.wdgt.trashinfo"});
+    QVERIFY(Read(trash + "/info/Clock.wdgt.trashinfo").contains("Path=" + QFile::encodeName(dest).toPercentEncoding("/") + "\n"));
   }
-  QCOMPARE(trashed, QStringList{"Clock.wdgt"});
-  QCOMPARE(FolderTree(trash + "/Clock.wdgt"), old);
   // Nothing is left on the list of folders under way.
   QVERIFY(!Exists(env.home() + "/.local/state/pellora/pending-folders"));
+}
+
+// A move to the Trash killed between its info file and the move itself: the
+// next start removes that info file, and the item stays where it was. An
+// info file that another program left without its file stays.
+void TestStagingFolder::killedWhileMovingToTheTrash_data() {
+  QTest::addColumn<bool>("ours");
+  QTest::newRow("this program's move, killed") << true;
+  QTest::newRow("another program's info file without its file") << false;
+}
+
+void TestStagingFolder::killedWhileMovingToTheTrash() {
+  QFETCH(bool, ours);
+  TestEnvironment env;
+  const QString folder = env.writeFile(env.root() + "/Widgets/Old.wdgt/index.html", "page");
+  const QString item = env.root() + "/Widgets/Old.wdgt";
+  const QString info = env.home() + "/.local/share/Trash/info/Old.wdgt.trashinfo";
+  if (ours) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const struct rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      KillAt step(platform::Step::TrashInfoNoted, true);
+      const platform::Override<platform::StepObserver> stepInEffect(&step);
+      ::_exit(platform::MoveToTrash(item) ? 0 : 1);
+    }
+    int status = 0;
+    QVERIFY(pid > 0 && ::waitpid(pid, &status, 0) == pid);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the move was not killed where the row says");
+  } else {
+    env.writeFile(info, "[Trash Info]\nPath=" + QFile::encodeName(item) + "\nDeletionDate=2026-01-01T00:00:00\n");
+  }
+  QVERIFY(Exists(info));
+  platform::RemovePendingLeftovers();
+  QCOMPARE(Exists(info), !ours);
+  QCOMPARE(Read(folder), QByteArray("page"));
+  QCOMPARE(Entries(env.home() + "/.local/share/Trash/files"), QStringList());
+}
+
+// With the list of folders under way unwritable (its folder below a file,
+// on a read-only disk, on a full disk), a copy that would swap out an older
+// copy stops before it touches anything, even when it would be killed right
+// after the swap: the next start finds the older copy as it was. A copy to
+// a name that nothing holds yet goes on.
+void TestStagingFolder::unwritableListReplacesNothing_data() {
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<QString>("copy");  // "for the Trash", "to go" or "new"
+  for (const char* state : {"below a file", "read-only disk", "full disk"}) {
+    QTest::addRow("%s, old copy for the Trash", state) << state << "for the Trash";
+    QTest::addRow("%s, old copy to go", state) << state << "to go";
+    QTest::addRow("%s, new copy", state) << state << "new";
+  }
+}
+
+void TestStagingFolder::unwritableListReplacesNothing() {
+  QFETCH(QString, state);
+  QFETCH(QString, copy);
+  TestEnvironment env;
+  const QString source = env.root() + "/Widgets/Clock.wdgt";
+  env.writeFile(source + "/index.html", "new page");
+  const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
+  const QString dest = sandbox + "/Clock.wdgt";
+  if (copy != "new") {
+    env.writeFile(dest + "/index.html", "old page");
+    env.writeFile(dest + "/mine.js", "edited in the sandbox");
+  }
+  const QStringList before = FolderTree(dest);
+  std::unique_ptr<SmallDisk> disk;
+  if (state == "below a file") {
+    qputenv("XDG_STATE_HOME", QFile::encodeName(env.writeFile(env.root() + "/afile", "a file") + "/state"));
+  } else {
+    disk = std::make_unique<SmallDisk>(env.makeFolder(env.root() + "/state"), "64k");
+    if (!disk->valid()) QSKIP("a small disk cannot be mounted here");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(disk->path()));
+    if (state == "full disk") {
+      env.makeFolder(disk->path() + "/pellora");
+      disk->fill();
+    } else {
+      QVERIFY(disk->setReadOnly(true));
+    }
+  }
+  const Ending ending = [&] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const struct rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      KillingMover mover;
+      mover.killAfterSwap = true;
+      const platform::Override<platform::Mover> moverInEffect(&mover);
+      const platform::FolderCopyResult result = platform::CopyFolderWhole(
+          source, dest, nullptr, copy == "for the Trash" ? platform::OldCopy::Trash : platform::OldCopy::Remove);
+      ::_exit(result.Ok() ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return Ending::Failed;
+    if (WIFSIGNALED(status)) return Ending::Killed;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ending::Finished : Ending::Failed;
+  }();
+  QCOMPARE(ending, copy == "new" ? Ending::Finished : Ending::Failed);
+  platform::RemovePendingLeftovers();
+  platform::RemoveLeftovers(sandbox);
+  QCOMPARE(FolderTree(dest), copy == "new" ? FolderTree(source) : before);
+  QCOMPARE(Entries(sandbox), QStringList{"Clock.wdgt"});
+  QCOMPARE(Entries(env.home() + "/.local/share/Trash/files"), QStringList());
 }
 
 QTEST_MAIN(TestStagingFolder)

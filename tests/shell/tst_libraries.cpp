@@ -26,8 +26,12 @@ class TestLibraries : public QObject {
   void startUpRemovesLeftovers();
   void startUpRemovesKilledCopiesElsewhere_data();
   void startUpRemovesKilledCopiesElsewhere();
+  void startUpTakesOnlyWhatALineProves_data();
+  void startUpTakesOnlyWhatALineProves();
 };
 
+// Hidden folders that no list of folders under way accounts for go to the
+// Trash rather than away.
 void TestLibraries::startUpRemovesLeftovers_data() {
   QTest::addColumn<QString>("path");  // relative to the test's root
   QTest::addColumn<bool>("removed");
@@ -74,6 +78,11 @@ void TestLibraries::startUpRemovesLeftovers() {
 
   SettleWidgetLibraries();
   QCOMPARE(QFileInfo::exists(leftover), !removed);
+  // A hidden folder that no list accounts for may hold anyone's files: it
+  // is in the Trash, not deleted.
+  const QString name = QFileInfo(leftover).fileName();
+  if (removed && name.startsWith(".pellora-new-"))
+    QVERIFY(QFileInfo::exists(env.home() + "/.local/share/Trash/files/" + name + path.mid(leftover.size())));
   // The rest of each library is as it was.
   QVERIFY(QFileInfo(env.sandbox() + "/A.wdgt/Images/deep/a.png").isFile());
   QVERIFY(QFileInfo(env.userWidgets() + "/A.wdgt/Images/a.png").isFile());
@@ -81,6 +90,11 @@ void TestLibraries::startUpRemovesLeftovers() {
 }
 
 namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
 
 QStringList Hidden(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".pellora-");
@@ -146,6 +160,74 @@ void TestLibraries::startUpRemovesKilledCopiesElsewhere() {
   QVERIFY(!QFileInfo::exists(desktop + "/Big.wdgt"));
   QVERIFY(QFileInfo(older).isFile());
   QVERIFY(QFileInfo(source).isFile());
+}
+
+namespace {
+
+// A line of the list of folders under way as the program writes it, with a
+// path's bytes percent-encoded.
+QByteArray Encoded(const QString& path) { return QFile::encodeName(path).toPercentEncoding("/"); }
+
+QByteArray Identity(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "0 0";
+  return QByteArray::number(qulonglong(st.st_dev)) + ' ' + QByteArray::number(qulonglong(st.st_ino));
+}
+
+}  // namespace
+
+// What a line of the list of folders under way names is taken only when the
+// line proves it: a new copy is removed, an old copy goes to the Trash
+// under its real name, each only when the folder is the very one the line
+// noted; a line without that proof (of the older form, or naming another
+// folder) leaves the folder where it is, with its files. A hidden folder in
+// a library that no line accounts for goes to the Trash, never deleted.
+void TestLibraries::startUpTakesOnlyWhatALineProves_data() {
+  QTest::addColumn<QString>("where");  // "documents" or "library"
+  QTest::addColumn<QString>("line");   // how the list names the folder
+  QTest::addColumn<QString>("fate");   // "stays", "removed" or "trashed"
+  QTest::newRow("a line of the older form, a user's folder") << "documents" << "plain" << "stays";
+  QTest::newRow("a trash line of the older form, a user's folder") << "documents" << "old trash" << "stays";
+  QTest::newRow("a new copy's line, another folder") << "documents" << "new, another" << "stays";
+  QTest::newRow("an old copy's line, another folder") << "documents" << "old, another" << "stays";
+  QTest::newRow("a new copy's line, its folder") << "documents" << "new, its own" << "removed";
+  QTest::newRow("an old copy's line, its folder") << "documents" << "old, its own" << "trashed";
+  QTest::newRow("in a library, no line") << "library" << "none" << "trashed";
+  QTest::newRow("in a library, a line of the older form") << "library" << "plain" << "trashed";
+  QTest::newRow("in a library, a new copy's line, another folder") << "library" << "new, another" << "trashed";
+  QTest::newRow("in a library, a new copy's line, its folder") << "library" << "new, its own" << "removed";
+}
+
+void TestLibraries::startUpTakesOnlyWhatALineProves() {
+  QFETCH(QString, where);
+  QFETCH(QString, line);
+  QFETCH(QString, fate);
+  TestEnvironment env;
+  const QString folder = (where == "documents" ? env.makeFolder(env.home() + "/Documents") : env.userWidgets()) +
+                         "/.pellora-new-0123456789abcdef";
+  env.writeFile(folder + "/a.txt", "the user's");
+  const QString real = QFileInfo(folder).path() + "/Mine.wdgt";
+  const QString state = env.makeFolder(env.home() + "/.local/state/pellora");
+  QByteArray text;
+  if (line == "plain") text = Encoded(folder);
+  else if (line == "old trash") text = "trash " + Encoded(folder) + ' ' + Encoded(real);
+  else if (line == "new, another") text = "new 1 2 " + Encoded(folder);
+  else if (line == "old, another") text = "old 1 2 " + Encoded(folder) + ' ' + Encoded(real);
+  else if (line == "new, its own") text = "new " + Identity(folder) + ' ' + Encoded(folder);
+  else if (line == "old, its own") text = "old " + Identity(folder) + ' ' + Encoded(folder) + ' ' + Encoded(real);
+  if (!text.isEmpty()) env.writeFile(state + "/pending-folders", text + '\n');
+
+  SettleWidgetLibraries();
+  const QString trash = env.home() + "/.local/share/Trash";
+  const QStringList trashed = QDir(trash + "/files").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  QCOMPARE(QFileInfo::exists(folder + "/a.txt"), fate == "stays");
+  QCOMPARE(trashed.size(), fate == "trashed" ? 1 : 0);
+  if (fate == "trashed") QCOMPARE(ReadAll(trash + "/files/" + trashed.first() + "/a.txt"), QByteArray("the user's"));
+  // An old copy is recorded under its real name; a folder no line accounts for, under its own.
+  if (fate == "trashed")
+    QCOMPARE(trashed.first(), line.startsWith("old") ? QString("Mine.wdgt") : QString(".pellora-new-0123456789abcdef"));
+  QVERIFY(!QFileInfo::exists(state + "/pending-folders"));
+  QVERIFY(!QFileInfo::exists(real));
 }
 
 QTEST_MAIN(TestLibraries)

@@ -17,6 +17,7 @@
 #include "platform/folderitem.h"
 #include "platform/moveaway.h"
 #include "platform/override.h"
+#include "platform/steps.h"
 #include "support/fixture.h"
 #include "wizard/bundlewriter.h"
 #include "wizard/sections.h"
@@ -83,8 +84,9 @@ class FailingMover : public platform::Mover {
     errno = EIO;
     return false;
   }
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old) override {
-    if (dest != failSwapOf) return Mover::SwapIntoPlace(staging, dest, swapped, old);
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old,
+                        int* listError) override {
+    if (dest != failSwapOf) return Mover::SwapIntoPlace(staging, dest, swapped, old, listError);
     errno = EIO;
     return QString();
   }
@@ -116,8 +118,9 @@ class KillingMover : public platform::Mover {
   int killAfterTrash = 0;
   int swaps = 0;
   int trashed = 0;
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old) override {
-    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, old);
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old,
+                        int* listError) override {
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, old, listError);
     if (++swaps == killAfterSwap) ::raise(SIGKILL);
     return oldAt;
   }
@@ -125,6 +128,17 @@ class KillingMover : public platform::Mover {
     const bool moved = Mover::MoveToTrash(path, trashedAt, recordAs);
     if (++trashed == killAfterTrash) ::raise(SIGKILL);
     return moved;
+  }
+};
+
+// Kills the process by a real signal as the Nth new copy is about to take
+// its name, the old copy already noted for the Trash.
+class KillAtExchange : public platform::StepObserver {
+ public:
+  int killAt = 0;
+  int exchanges = 0;
+  void At(platform::Step step) override {
+    if (step == platform::Step::BeforeExchange && ++exchanges == killAt) ::raise(SIGKILL);
   }
 };
 
@@ -633,7 +647,8 @@ void TestBundleWriter::failedRunLeavesNothing() {
 // message says where the old one is.
 void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
   QTest::addColumn<QString>("step");
-  QTest::addColumn<QString>("cause");  // %1 the installed bundle, %2 the sandbox copy, %3 the Trash
+  // %1 the installed bundle, %2 the sandbox copy, %3 the Trash, %4 the test's root
+  QTest::addColumn<QString>("cause");
   const QString locked = ::geteuid() == 0 ? "it is locked" : "it is read-only";
   QTest::newRow("sandbox copy cannot go")
       << "lock sandbox" << ": the old widget \"%2\" cannot be moved to the Trash (" + locked + ")";
@@ -651,6 +666,10 @@ void TestBundleWriter::failedReplaceKeepsOldCopies_data() {
   QTest::newRow("hidden name taken before the put-back")
       << "name taken"
       << ": the old widget \"%1\" could not be put back and is in the Trash as \"%3/files/My Widget.wdgt\"";
+  QTest::newRow("state folder below a file")
+      << "state below a file"
+      << ": the state folder \"%4/afile/state/pellora\" cannot be written (a file has the folder's name), so nothing "
+         "was replaced";
 }
 
 void TestBundleWriter::failedReplaceKeepsOldCopies() {
@@ -683,6 +702,8 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
   } else if (step == "name taken") {
     mover.failTrashOf = copy;
     mover.takeLeftName = true;
+  } else if (step == "state below a file") {
+    qputenv("XDG_STATE_HOME", QFile::encodeName(env.writeFile(env.root() + "/afile", "a file") + "/state"));
   }
   env.messages.answers << platform::DialogButton::Action;
   WizardModel m = Started();
@@ -690,7 +711,7 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
   QCOMPARE(CreateNewWidget(m), false);
   QCOMPARE(Entries(copy), QStringList{"unsaved.txt"});
   QCOMPARE(ReadBytes(copy + "/unsaved.txt"), QByteArray("edits"));
-  cause.replace("%1", bundle).replace("%2", copy).replace("%3", trash);
+  cause.replace("%1", bundle).replace("%2", copy).replace("%3", trash).replace("%4", env.root());
   QCOMPARE(env.messages.messages, QStringList{"Error in create new widget" + cause});
   QVERIFY(NoStagingLeft(env.sandbox()));
   QCOMPARE(env.opener.files, QStringList());
@@ -716,24 +737,31 @@ void TestBundleWriter::failedReplaceKeepsOldCopies() {
 // the installed name and under the sandbox name; the next start removes only
 // hidden leftovers, and an old copy is either in its place or in the Trash.
 void TestBundleWriter::killedReplaceLeavesWholeWidgets_data() {
+  QTest::addColumn<int>("killAtExchange");
   QTest::addColumn<int>("killAfterSwap");
   QTest::addColumn<int>("killAfterTrash");
   QTest::addColumn<QString>("installedAfter");
   QTest::addColumn<QString>("sandboxAfter");
   QTest::addColumn<QStringList>("inTheTrash");  // the entries of the trashed copies
+  // Killed as a new copy was about to take its name: that copy never stood
+  // there, so it goes, and the Trash gets nothing of it.
+  QTest::newRow("killed at the installed name's exchange") << 1 << 0 << 0 << "old" << "old" << QStringList{};
+  QTest::newRow("killed at the sandbox name's exchange") << 2 << 0 << 0 << "new" << "old"
+                                                         << QStringList{"MyWidget.html", "old.txt"};
   // An old copy swapped out but not yet in the Trash goes there at the next
   // start, never deleted.
-  QTest::newRow("the installed name swapped") << 1 << 0 << "new" << "old"
+  QTest::newRow("the installed name swapped") << 0 << 1 << 0 << "new" << "old"
                                                << QStringList{"MyWidget.html", "old.txt"};
-  QTest::newRow("both names swapped") << 2 << 0 << "new" << "new"
+  QTest::newRow("both names swapped") << 0 << 2 << 0 << "new" << "new"
                                       << QStringList{"MyWidget.html", "old.txt", "unsaved.txt"};
-  QTest::newRow("the old installed copy trashed") << 0 << 1 << "new" << "new"
+  QTest::newRow("the old installed copy trashed") << 0 << 0 << 1 << "new" << "new"
                                                   << QStringList{"MyWidget.html", "old.txt", "unsaved.txt"};
-  QTest::newRow("both old copies trashed") << 0 << 2 << "new" << "new"
+  QTest::newRow("both old copies trashed") << 0 << 0 << 2 << "new" << "new"
                                            << QStringList{"MyWidget.html", "old.txt", "unsaved.txt"};
 }
 
 void TestBundleWriter::killedReplaceLeavesWholeWidgets() {
+  QFETCH(int, killAtExchange);
   QFETCH(int, killAfterSwap);
   QFETCH(int, killAfterTrash);
   QFETCH(QString, installedAfter);
@@ -757,6 +785,9 @@ void TestBundleWriter::killedReplaceLeavesWholeWidgets() {
     mover.killAfterSwap = killAfterSwap;
     mover.killAfterTrash = killAfterTrash;
     const platform::Override<platform::Mover> moverInEffect(&mover);
+    KillAtExchange exchange;
+    exchange.killAt = killAtExchange;
+    const platform::Override<platform::StepObserver> exchangeInEffect(&exchange);
     env.messages.answers << platform::DialogButton::Action;
     WizardModel m = Started();
     ::_exit(CreateNewWidget(m) ? 0 : 1);
