@@ -195,7 +195,10 @@ void RemovePendingLeftovers() {
     const auto old = std::find_if(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
       return p.kind == PendingEntry::Kind::Old && p.Names(st);
     });
-    const bool isNew = std::any_of(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
+    // Only a folder under one of this program's hidden names is ever
+    // deleted, whatever identity a line claims.
+    const bool hiddenName = IsNewPathTemporaryName(e.path.mid(e.path.lastIndexOf(u'/') + 1));
+    const bool isNew = hiddenName && std::any_of(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
       return p.kind == PendingEntry::Kind::New && p.Names(st) && S_ISDIR(st.st_mode);
     });
     bool done = true;

@@ -183,7 +183,7 @@ QByteArray Identity(const QString& path) {
 // folder) leaves the folder where it is, with its files. A hidden folder in
 // a library that no line accounts for goes to the Trash, never deleted.
 void TestLibraries::startUpTakesOnlyWhatALineProves_data() {
-  QTest::addColumn<QString>("where");  // "documents" or "library"
+  QTest::addColumn<QString>("where");  // "documents", "documents, own name" or "library"
   QTest::addColumn<QString>("line");   // how the list names the folder
   QTest::addColumn<QString>("fate");   // "stays", "removed" or "trashed"
   QTest::newRow("a line of the older form, a user's folder") << "documents" << "plain" << "stays";
@@ -192,6 +192,8 @@ void TestLibraries::startUpTakesOnlyWhatALineProves_data() {
   QTest::newRow("an old copy's line, another folder") << "documents" << "old, another" << "stays";
   QTest::newRow("a new copy's line, its folder") << "documents" << "new, its own" << "removed";
   QTest::newRow("an old copy's line, its folder") << "documents" << "old, its own" << "trashed";
+  QTest::newRow("a new copy's line, its folder, not a hidden name") << "documents, own name" << "new, its own"
+                                                                    << "stays";
   QTest::newRow("in a library, no line") << "library" << "none" << "trashed";
   QTest::newRow("in a library, a line of the older form") << "library" << "plain" << "trashed";
   QTest::newRow("in a library, a new copy's line, another folder") << "library" << "new, another" << "trashed";
@@ -203,8 +205,8 @@ void TestLibraries::startUpTakesOnlyWhatALineProves() {
   QFETCH(QString, line);
   QFETCH(QString, fate);
   TestEnvironment env;
-  const QString folder = (where == "documents" ? env.makeFolder(env.home() + "/Documents") : env.userWidgets()) +
-                         "/.pellora-new-0123456789abcdef";
+  const QString folder = (where.startsWith("documents") ? env.makeFolder(env.home() + "/Documents") : env.userWidgets()) +
+                         (where.endsWith("own name") ? "/Letters" : "/.pellora-new-0123456789abcdef");
   env.writeFile(folder + "/a.txt", "the user's");
   const QString real = QFileInfo(folder).path() + "/Mine.wdgt";
   const QString state = env.makeFolder(env.home() + "/.local/state/pellora");
