@@ -206,17 +206,22 @@ class SqliteStorage final : public Storage {
   // the file at once (opening anew waits for the next batch, which cannot
   // empty the log either while the reader holds it). True once the rows are
   // in the file or the log is back.
+  // Says once that the file or its log went, whichever path notices it.
+  void Notice() {
+    if (!noticed_)
+      std::fprintf(stderr,
+                   "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
+                   "opening the file now at that path\n",
+                   path_.c_str());
+    noticed_ = true;
+  }
+
   bool Watch() {
     deadline_ = Clock::now() + std::chrono::milliseconds(200);
     try {
       if (!AtPath()) {
         if (logPutBack_ || !FileAtPath() || IdOf(walPath_) == walId_) return true;
-        if (!noticed_)
-          std::fprintf(stderr,
-                       "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
-                       "opening the file now at that path\n",
-                       path_.c_str());
-        noticed_ = true;
+        Notice();
         PutLogBack();
         return true;
       }
@@ -388,12 +393,7 @@ class SqliteStorage final : public Storage {
   // out (`last`) it is closed anyway, and a -wal of ours beside another
   // file is taken away.
   void LetGo(bool last = false) {
-    if (!noticed_)
-      std::fprintf(stderr,
-                   "pellora-service: the SQLite database %s or its -wal or -shm was deleted or replaced; "
-                   "opening the file now at that path\n",
-                   path_.c_str());
-    noticed_ = true;
+    Notice();
     const bool sameFile = FileAtPath();
     // The file is still at the path but its -wal is not: the commits in
     // the open, unlinked -wal would be lost with this process, and a crash
