@@ -127,17 +127,12 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
         }
         throw platform::ReadError("the file cannot be read", content.error);
       };
-      // The highlight stays on the row of the file the editor holds (none
-      // when that file is not listed here): a file that was not opened
-      // leaves the editor with its text, and a Save asked for on the way
-      // lists the folder anew. The list never names another file.
-      // Handled here, so the click does not select its row afterwards.
+      // The highlight stays on the row of the file the editor holds: a file
+      // that was not opened leaves the editor with its text, and a Save
+      // asked for on the way lists the folder anew. Handled here, so the
+      // click does not select its own row afterwards.
       const auto highlightOpenFile = [&] {
-        if (PagePanel1->Value() != 0) return false;
-        int open = -1;
-        for (int i = 0; i < FileBox->ListCount() && open < 0; ++i)
-          if (session_.DiskStampOf(FileBox->Cell(i, 1))) open = i;
-        FileBox->SetListIndex(open);
+        HighlightOpenFile();
         return true;
       };
       platform::TextFileContent content = read();
@@ -171,6 +166,15 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
     RememberText->setVisible(SyncUnsaved());
     return false;
   });
+}
+
+void Main::HighlightOpenFile() {
+  // A picture or the welcome page shows no file of the list's to follow.
+  if (PagePanel1->Value() != 0) return;
+  int open = -1;
+  for (int i = 0; i < FileBox->ListCount() && open < 0; ++i)
+    if (session_.DiskStampOf(FileBox->Cell(i, 1))) open = i;
+  FileBox->SetListIndex(open);
 }
 
 void Main::UpBevel_Action() {

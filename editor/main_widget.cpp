@@ -174,6 +174,8 @@ void Main::reloadFilePop() {
     }
     // The same position as before, even when it now holds another name.
     FilePop->SetListIndex(remembered);
+    // The list keeps following the file the editor shows.
+    HighlightOpenFile();
   });
 }
 

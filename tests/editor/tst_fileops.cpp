@@ -823,11 +823,11 @@ void TestFileOps::saveOverAnotherFileAsks() {
   }
 }
 
-// The list highlights the file the editor shows: opening another file with
-// unsaved text and answering Cancel (or a file the editor refuses) leaves
-// the highlight on the open file's row, and on none when that file is not
-// listed; a file that opens is highlighted, also after the question's Save
-// listed the folder anew.
+// The list highlights the file the editor shows, also after the folder is
+// listed anew: opening another file with unsaved text and answering Cancel
+// (or a file the editor refuses) leaves the highlight on the open file's
+// row, and on none when that file is not listed; a file that opens is
+// highlighted, also after the question's Save listed the folder anew.
 void TestFileOps::theListFollowsTheOpenFile_data() {
   QTest::addColumn<QString>("folder");  // the folder listed when the other file is opened
   QTest::addColumn<QString>("other");
@@ -854,9 +854,13 @@ void TestFileOps::theListFollowsTheOpenFile() {
   Main& m = *s.m;
   s.open("main.js");
   QCOMPARE(FileBox(m)->ListIndex(), s.row("main.js"));
+  // Save lists the folder anew, and so does choosing it in the pop-up.
+  s.typeInEditor("x");
+  s.save();
+  QCOMPARE(FileBox(m)->ListIndex(), s.row("main.js"));
   s.typeInEditor("/*EDIT*/");
   s.chooseFolder(folder);
-  if (folder == "Root Folder") QCOMPARE(FileBox(m)->ListIndex(), -1);  // the pop-up lists the folder anew
+  QCOMPARE(FileBox(m)->ListIndex(), folder == "Root Folder" ? s.row("main.js") : -1);
   env.messages.answers << answer;
   s.open(other);
 
