@@ -2,11 +2,16 @@
 // a question whose action keeps nothing of what it replaces is cancelled by
 // either key, so Return pressed in passing never destroys.
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 using platform::DialogButton;
@@ -49,6 +54,8 @@ class TestMessages : public QObject {
  private slots:
   void keysInTheRealDialog_data();
   void keysInTheRealDialog();
+  void saveDialogKeepsAnExistingFileOnReturn_data();
+  void saveDialogKeepsAnExistingFileOnReturn();
 };
 
 void TestMessages::keysInTheRealDialog_data() {
@@ -97,6 +104,65 @@ void TestMessages::keysInTheRealDialog() {
   // Return presses the button that has the focus: it is the default one.
   QCOMPARE(pressed.focused, byDefault);
   QCOMPARE(got, answer);
+}
+
+// The save dialog (the picture export, the manager's Save As) asks itself
+// before it returns the name of an existing file; Return and Escape in
+// that question keep the file, and the dialog stays open for another name.
+void TestMessages::saveDialogKeepsAnExistingFileOnReturn_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("prompt");
+  QTest::newRow("Return") << int(Qt::Key_Return) << QString();
+  QTest::newRow("Escape") << int(Qt::Key_Escape) << QString();
+  QTest::newRow("Return, with a prompt") << int(Qt::Key_Return) << QStringLiteral("Enter your new widget Name");
+}
+
+void TestMessages::saveDialogKeepsAnExistingFileOnReturn() {
+  QFETCH(int, key);
+  QFETCH(QString, prompt);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString existing = dir.filePath(QStringLiteral("Image.png"));
+  {
+    QFile f(existing);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old picture");
+  }
+  QStringList asked;
+  bool stayedOpen = false;
+  // The dialog comes up; Return in its name field, which holds the existing name.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    // Its question comes up inside the press.
+    QTimer::singleShot(0, [&, dialog] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box) {
+        asked << box->text();
+        if (box->defaultButton()) asked << box->defaultButton()->text();
+        QWidget* focus = box->focusWidget();
+        QTest::keyClick(focus ? focus : box, Qt::Key(key));
+        if (box->isVisible()) box->done(0);
+      }
+      QTimer::singleShot(0, [&, dialog] {
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+      });
+    });
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name) QTest::keyClick(name, Qt::Key_Return);
+    else QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const platform::FolderItem chosen = platform::ShowSaveDialog(
+      platform::SaveDialogOptions{QStringLiteral("Export"), prompt, dir.path(), QStringLiteral("Image.png")});
+  QCOMPARE(asked.size(), 2);
+  QVERIFY2(asked[0].startsWith(QStringLiteral("Image.png already exists.")), qPrintable(asked[0]));
+  QVERIFY2(asked[1].contains(QStringLiteral("No")), qPrintable(asked[1]));
+  QVERIFY(stayedOpen);
+  QVERIFY(chosen.IsNil());
+  QFile f(existing);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll(), QByteArray("old picture"));
 }
 
 QTEST_MAIN(TestMessages)
