@@ -160,7 +160,12 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
       session_.NoteDiskFile(item.AbsolutePath(), content.stamp);
       Editfield1->update();
       RememberText->setVisible(SyncUnsaved());
-      return highlightOpenFile();
+      HighlightOpenFile();
+      // A file reached through a link out of the widget is noted nowhere,
+      // yet it is the one shown.
+      for (int i = 0; FileBox->ListIndex() < 0 && i < FileBox->ListCount(); ++i)
+        if (FileBox->Cell(i, 1) == item.AbsolutePath()) FileBox->SetListIndex(i);
+      return true;
     }
     // The notice follows the text, which a folder or a picture leaves as it is.
     RememberText->setVisible(SyncUnsaved());

@@ -840,6 +840,9 @@ void TestFileOps::theListFollowsTheOpenFile_data() {
                               << "index.html";
   QTest::newRow("not text") << "Root Folder" << "blob.bin" << DialogButton::Cancel << "main.js" << "main.js";
   QTest::newRow("cancel in another folder") << "Images" << "notes.txt" << DialogButton::Cancel << "main.js" << "";
+  // A folder linked from outside the widget: its files are shown, never noted.
+  QTest::newRow("don't save, a linked folder") << "Linked" << "ext.js" << DialogButton::AlternateAction << "ext.js"
+                                               << "ext.js";
 }
 
 void TestFileOps::theListFollowsTheOpenFile() {
@@ -850,6 +853,8 @@ void TestFileOps::theListFollowsTheOpenFile() {
   QFETCH(QString, highlighted);
   TestEnvironment env;
   env.writeFile(env.sandbox() + "/Demo.wdgt/blob.bin", QByteArray("\x00\x01\x02\xff", 4));
+  env.writeFile(env.root() + "/outside/ext.js", "var ext;\n");
+  QVERIFY(QFile::link(env.root() + "/outside", env.sandbox() + "/Demo.wdgt/Linked"));
   Session s(env);
   Main& m = *s.m;
   s.open("main.js");
