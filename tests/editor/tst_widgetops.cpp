@@ -133,6 +133,8 @@ class TestWidgetOps : public QObject {
   void saveAsWhenInstallFails();
   void saveAsOverAnotherWidget_data();
   void saveAsOverAnotherWidget();
+  void saveAsOverAChangedCopyWithoutATrash_data();
+  void saveAsOverAChangedCopyWithoutATrash();
   void saveAsDismissed_data();
   void saveAsDismissed();
   void installOverAnInstallIsWholeOrNothing_data();
@@ -912,6 +914,44 @@ void TestWidgetOps::saveAsOverAnotherWidget() {
     QCOMPARE(Read(trashed.value(from) + "/style.css"), ownStyle.toUtf8());
     QCOMPARE(Read(trashed.value(from) + "/own.js"), QByteArray("other's own file"));
   }
+}
+
+// No Trash can take the copy that Save Widget As would replace (a file
+// holds the Trash's name): that copy stays whole under its name, the
+// failure is said once, and the editor keeps its widget.
+void TestWidgetOps::saveAsOverAChangedCopyWithoutATrash_data() {
+  QTest::addColumn<bool>("installedChanged");
+  QTest::newRow("installed and sandbox copy changed") << true;
+  QTest::newRow("only the sandbox copy changed") << false;
+}
+
+void TestWidgetOps::saveAsOverAChangedCopyWithoutATrash() {
+  QFETCH(bool, installedChanged);
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
+  const QString otherCopy = env.sandbox() + "/Other.wdgt";
+  const QString otherInstalled = env.userWidgets() + "/Other.wdgt";
+  env.writeFile(otherCopy + "/style.css", "saved in the sandbox");
+  env.writeFile(otherInstalled + "/style.css", installedChanged ? "installed" : "body {}");
+  env.writeFile(env.home() + "/.local/share/Trash", "a file where the Trash belongs");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  env.messages.answers = {platform::DialogButton::Action};
+  PromptAnswer seen;
+  AnswerPrompt(&seen, QStringLiteral("Other.wdgt"));
+  m.SaveWidgetAs();
+
+  QCOMPARE(env.messages.dialogs.size(), 1);
+  QCOMPARE(env.messages.messages.size(), 1);
+  QVERIFY2(env.messages.messages.first().startsWith("The widget could not be saved whole as \"Other.wdgt\": "),
+           qPrintable(env.messages.messages.first()));
+  QCOMPARE(Read(otherCopy + "/style.css"), QByteArray("saved in the sandbox"));
+  QCOMPARE(Read(otherInstalled + "/style.css"), installedChanged ? QByteArray("installed") : QByteArray("body {}"));
+  QCOMPARE(Entries(env.sandbox()), (QStringList{"Orig.wdgt", "Other.wdgt"}));
+  QCOMPARE(Entries(env.userWidgets()), QStringList{"Other.wdgt"});
+  QCOMPARE(m.Widget().AbsolutePath(), bundle);
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Orig.wdgt"));
 }
 
 void TestWidgetOps::saveAsDismissed_data() {
