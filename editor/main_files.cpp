@@ -128,16 +128,24 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
         }
         throw platform::ReadError("the file cannot be read", content.error);
       };
+      // The highlight stays on the row of the file the editor holds: a file
+      // that was not opened leaves the editor with its text, and a Save
+      // asked for on the way lists the folder anew. Handled here, so the
+      // click does not select its own row afterwards.
+      const auto highlightOpenFile = [&] {
+        HighlightOpenFile();
+        return true;
+      };
       platform::TextFileContent content = read();
-      if (!opens(content)) return false;
+      if (!opens(content)) return highlightOpenFile();
       // The text it replaces may hold changes not yet saved. Saving them may
       // write this very file: it is then read again, so that the editor
       // shows what was saved and the next Save compares with that.
       const bool unsaved = SyncUnsaved();
-      if (!AskToSaveChanges()) return false;
+      if (!AskToSaveChanges()) return highlightOpenFile();
       if (unsaved && !SyncUnsaved()) {
         content = read();
-        if (!opens(content)) return false;
+        if (!opens(content)) return highlightOpenFile();
       }
       const platform::BusyCursor busy;
       PagePanel1->SetValue(0);
@@ -152,11 +160,27 @@ bool Main::FileBox_CellClick(int row, int, int, int) {
                           content.encodesBack && Editfield1->Len() == content.text.size());
       session_.NoteDiskFile(item.AbsolutePath(), content.stamp);
       Editfield1->update();
+      RememberText->setVisible(SyncUnsaved());
+      HighlightOpenFile();
+      // A file reached through a link out of the widget is noted nowhere,
+      // yet it is the one shown.
+      for (int i = 0; FileBox->ListIndex() < 0 && i < FileBox->ListCount(); ++i)
+        if (FileBox->Cell(i, 1) == item.AbsolutePath()) FileBox->SetListIndex(i);
+      return true;
     }
     // The notice follows the text, which a folder or a picture leaves as it is.
     RememberText->setVisible(SyncUnsaved());
     return false;
   });
+}
+
+void Main::HighlightOpenFile() {
+  // A picture or the welcome page shows no file of the list's to follow.
+  if (PagePanel1->Value() != 0) return;
+  int open = -1;
+  for (int i = 0; i < FileBox->ListCount() && open < 0; ++i)
+    if (session_.DiskStampOf(FileBox->Cell(i, 1))) open = i;
+  FileBox->SetListIndex(open);
 }
 
 void Main::UpBevel_Action() {
@@ -340,7 +364,9 @@ void Main::DeleteButton_Action() {
     if (!platform::Confirm(QStringLiteral("Are you sure that you want to delete this ") +
                                (item.Directory() ? QStringLiteral("folder") : QStringLiteral("file")) +
                                QStringLiteral(" ?"),
-                           QStringLiteral("If you are not sure then hit cancel."), QStringLiteral("Delete")))
+                           QStringLiteral("If you are not sure then hit cancel."), QStringLiteral("Delete"),
+                           // It goes to the Trash, where it can be taken back.
+                           platform::DialogButton::Action))
       return;
     if (!item.MoveFileTo(platform::TrashFolder())) {
       // Nothing has moved: the item is still where it was. A full disk, a

@@ -39,7 +39,9 @@ bool IsImageName(const QString& name) {
          TextEquals(ext, QStringLiteral("jpg")) || TextEquals(ext, QStringLiteral("gif"));
 }
 
-// Asks before the files of another widget are overwritten by this one's.
+// Asks before the files of another widget are merged over by this one's.
+// Only asked when none of them would change (else see
+// ConfirmReplaceChangedWidget); the old copy is not kept, so Return cancels.
 bool ConfirmReplaceWidget(const QString& name) {
   return platform::Confirm(
       QStringLiteral("A widget named \"") + name + QStringLiteral("\" already exists. Do you want to replace its files?"),
@@ -50,12 +52,36 @@ bool ConfirmReplaceWidget(const QString& name) {
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
 // Asks before a load replaces a sandbox copy that holds changes of its own.
+// The copy goes to the Trash, so Replace may stay the default.
 bool ConfirmReplaceSandboxCopy(const QString& name) {
   return platform::Confirm(QStringLiteral("The sandbox copy of ") + Quoted(name) +
                                QStringLiteral(" holds changes that the widget being loaded does not have. "
                                               "Do you want to replace it?"),
                            QStringLiteral("The sandbox copy you replace will be moved to the Trash."),
-                           QStringLiteral("Replace"));
+                           QStringLiteral("Replace"), platform::DialogButton::Action);
+}
+
+// Asks before Save Widget As overwrites the installed copy or the sandbox
+// copy of another widget where it holds content of its own. What it names
+// goes to the Trash whole, so Replace may stay the default.
+bool ConfirmReplaceChangedWidget(const QString& name, bool installed, bool inSandbox) {
+  QString message, explanation;
+  if (installed && inSandbox) {
+    message = QStringLiteral("The widget ") + Quoted(name) +
+              QStringLiteral(" in your widget folder and its sandbox copy hold changes that the widget being saved "
+                             "does not have. Do you want to replace them?");
+    explanation = QStringLiteral("The copies you replace will be moved to the Trash.");
+  } else if (installed) {
+    message = QStringLiteral("The widget ") + Quoted(name) +
+              QStringLiteral(" in your widget folder holds changes that the widget being saved does not have. "
+                             "Do you want to replace it?");
+    explanation = QStringLiteral("The widget you replace will be moved to the Trash.");
+  } else {
+    message = QStringLiteral("The sandbox copy of ") + Quoted(name) +
+              QStringLiteral(" holds changes that the widget being saved does not have. Do you want to replace it?");
+    explanation = QStringLiteral("The sandbox copy you replace will be moved to the Trash.");
+  }
+  return platform::Confirm(message, explanation, QStringLiteral("Replace"), platform::DialogButton::Action);
 }
 
 // What went wrong in a copy, for the end of a message: the first entry
@@ -87,10 +113,11 @@ QString CopyProblem(const platform::FolderCopyResult& result, const QString& doi
 
 // Copies a widget whole (Prefs::CopyEntireFolderQuietly) off the window's
 // thread: a big widget shows the busy cursor, then progress with Cancel.
-platform::FolderCopyResult CopyWhole(const QString& label, const FolderItem& source, const FolderItem& dest) {
+platform::FolderCopyResult CopyWhole(const QString& label, const FolderItem& source, const FolderItem& dest,
+                                     platform::OldCopy old = platform::OldCopy::Remove) {
   platform::FolderCopyResult copied;
   platform::RunCopyWithProgress(label, source.AbsolutePath(), [&](platform::CopyControl& control) {
-    copied = Prefs::CopyEntireFolderQuietly(source, dest, &control);
+    copied = Prefs::CopyEntireFolderQuietly(source, dest, &control, old);
   });
   return copied;
 }
@@ -155,6 +182,8 @@ void Main::reloadFilePop() {
     }
     // The same position as before, even when it now holds another name.
     FilePop->SetListIndex(remembered);
+    // The list keeps following the file the editor shows.
+    HighlightOpenFile();
   });
 }
 
@@ -278,17 +307,37 @@ void Main::SaveWidgetAs() {
     const EditSession::SaveAsPlan plan = session_.PlanSaveAs(name);
     const FolderItem &installed = plan.installed, &copy = plan.copy;
     const FolderItem source = Widget();
-    if (plan.asksToReplace && !ConfirmReplaceWidget(name)) return;
+    // The name may belong to another widget, installed or with a sandbox
+    // copy that holds work saved there and never installed. The copies
+    // merge into those folders; a copy whose content the merge would
+    // overwrite goes to the Trash whole, one that would lose nothing goes
+    // without filling the Trash.
+    platform::OldCopy installedOld = platform::OldCopy::Remove, copyOld = platform::OldCopy::Remove;
+    if (plan.asksToReplace) {
+      bool installedChanged = false, copyChanged = false;
+      {
+        const platform::BusyCursor busy;
+        installedChanged = platform::CopyWouldOverwrite(source.AbsolutePath(), installed.AbsolutePath());
+        copyChanged = plan.copiesInSandbox && platform::CopyWouldOverwrite(source.AbsolutePath(), copy.AbsolutePath());
+      }
+      if (installedChanged || copyChanged) {
+        if (!ConfirmReplaceChangedWidget(name, installedChanged, copyChanged)) return;
+        if (installedChanged) installedOld = platform::OldCopy::Trash;
+        if (copyChanged) copyOld = platform::OldCopy::Trash;
+      } else if (!ConfirmReplaceWidget(name)) {
+        return;
+      }
+    }
     // Nothing installed whole: the editor keeps its widget, so a failed
     // install never looks like a new name.
     // Each copy is built whole and takes its name in one step, so that a
     // failed or killed one never leaves part of a widget under that name.
     const QString label = QStringLiteral("Saving the widget as ") + Quoted(name) + QStringLiteral("…");
-    platform::FolderCopyResult copied = CopyWhole(label, source, installed);
+    platform::FolderCopyResult copied = CopyWhole(label, source, installed, installedOld);
     if (copied.Ok() && plan.copiesInSandbox) {
       // The editor goes on with a sandbox copy under the new name, so that
       // every later operation finds an existing bundle.
-      copied = CopyWhole(label, source, copy);
+      copied = CopyWhole(label, source, copy, copyOld);
     }
     if (copied.cancelled) return;
     if (!copied.Ok()) {

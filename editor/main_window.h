@@ -155,6 +155,9 @@ class Main : public platform::Window<QMainWindow> {
   // Lists the folders of widget anew; the folder that was current (by its
   // name) stays current, so the list and Save go on working on it.
   void ReloadFoldersKeepingCurrent(const platform::FolderItem& widget);
+  // While the editor page is shown, highlights the row of the file the text
+  // was read from or saved to (none when that file is not listed).
+  void HighlightOpenFile();
   // Tells the session whether the text holds unsaved changes; returns that.
   bool SyncUnsaved();
 

@@ -31,8 +31,14 @@ class DialogSink : public MessageSink {
     QPushButton* alternate = options.alternateActionButtonVisible
                                  ? box.addButton(options.alternateActionButtonCaption, QMessageBox::DestructiveRole)
                                  : nullptr;
-    if (options.cancelButtonVisible) box.addButton(options.cancelButtonCaption, QMessageBox::RejectRole);
-    box.setDefaultButton(action);
+    QPushButton* cancel = options.cancelButtonVisible
+                              ? box.addButton(options.cancelButtonCaption, QMessageBox::RejectRole)
+                              : nullptr;
+    QPushButton* preferred = action;
+    if (options.defaultButton == DialogButton::Cancel && cancel) preferred = cancel;
+    if (options.defaultButton == DialogButton::AlternateAction && alternate) preferred = alternate;
+    box.setDefaultButton(preferred);
+    if (cancel) box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == action) return DialogButton::Action;
     if (alternate && box.clickedButton() == alternate) return DialogButton::AlternateAction;
@@ -66,8 +72,10 @@ MessageSink& CurrentMessageSink() {
   return useStderr ? static_cast<MessageSink&>(toStderr) : real;
 }
 
-bool Confirm(const QString& message, const QString& explanation, const QString& actionCaption) {
+bool Confirm(const QString& message, const QString& explanation, const QString& actionCaption,
+             DialogButton defaultButton) {
   MessageDialogOptions ask;
+  ask.defaultButton = defaultButton;
   ask.icon = 1;
   ask.actionButtonCaption = actionCaption;
   ask.cancelButtonVisible = true;
@@ -82,6 +90,8 @@ DialogButton AskSaveChanges(const QString& message, const QString& explanation) 
   ask.actionButtonCaption = QStringLiteral("Save");
   ask.alternateActionButtonVisible = true;
   ask.alternateActionButtonCaption = QStringLiteral("Don't Save");
+  // Save loses nothing, so Return may take it; Escape cancels.
+  ask.defaultButton = DialogButton::Action;
   ask.cancelButtonVisible = true;
   ask.message = message;
   ask.explanation = explanation;

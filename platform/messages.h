@@ -7,6 +7,8 @@
 
 namespace platform {
 
+enum class DialogButton { Action, Cancel, AlternateAction };
+
 struct MessageDialogOptions {
   int icon = 0;  // 0 note, 1 caution, 2 stop
   QString actionButtonCaption = QStringLiteral("OK");
@@ -17,9 +19,9 @@ struct MessageDialogOptions {
   QString alternateActionButtonCaption;
   QString message;
   QString explanation;
+  // The button that Return presses. Escape always presses Cancel.
+  DialogButton defaultButton = DialogButton::Action;
 };
-
-enum class DialogButton { Action, Cancel, AlternateAction };
 
 class MessageSink {
  public:
@@ -36,8 +38,11 @@ MessageSink& CurrentMessageSink();
 void MsgBox(const QString& text);
 DialogButton ShowMessageDialog(const MessageDialogOptions& options);
 // A caution dialog with the action button and Cancel; true when the action
-// was chosen.
-bool Confirm(const QString& message, const QString& explanation, const QString& actionCaption);
+// was chosen. Cancel is the default button unless the caller says the
+// action keeps what it replaces (in the Trash): an action that overwrites
+// or deletes for good is never taken by a Return pressed in passing.
+bool Confirm(const QString& message, const QString& explanation, const QString& actionCaption,
+             DialogButton defaultButton = DialogButton::Cancel);
 void Beep();
 
 // The question before work not yet saved would be lost: "Save", "Don't Save"

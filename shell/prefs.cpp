@@ -67,14 +67,14 @@ QString RefusalText(const platform::FolderCopyResult& result, const QString& sou
 
 platform::FolderCopyResult CopyEntireFolderQuietly(const platform::FolderItem& source,
                                                    const platform::FolderItem& dest,
-                                                   platform::CopyControl* control) {
+                                                   platform::CopyControl* control, platform::OldCopy old) {
   if (source.IsNil() || !source.Exists() || dest.IsNil()) {
     platform::FolderCopyResult refused;
     refused.refused = true;
     refused.refusal = platform::Refusal::NotAFolder;
     return refused;
   }
-  return platform::CopyFolderWhole(source.AbsolutePath(), dest.AbsolutePath(), control);
+  return platform::CopyFolderWhole(source.AbsolutePath(), dest.AbsolutePath(), control, old);
 }
 
 }  // namespace Prefs

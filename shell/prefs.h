@@ -2,6 +2,7 @@
 // Module-level helpers shared by the windows.
 #include "platform/foldercopy.h"
 #include "platform/folderitem.h"
+#include "platform/stagingfolder.h"
 
 namespace Prefs {
 
@@ -30,9 +31,11 @@ QString RefusalText(const platform::FolderCopyResult& result, const QString& sou
 // under a hidden name beside dest and takes dest's place in one step, so
 // that a copy that fails, is killed or finds its source changed meanwhile
 // leaves dest as it was. Entries that only dest has are kept as well. A nil
-// or missing source or a nil dest gives a refused result.
+// or missing source or a nil dest gives a refused result. With
+// OldCopy::Trash the dest it replaced goes to the Trash whole.
 platform::FolderCopyResult CopyEntireFolderQuietly(const platform::FolderItem& source,
                                                    const platform::FolderItem& dest,
-                                                   platform::CopyControl* control = nullptr);
+                                                   platform::CopyControl* control = nullptr,
+                                                   platform::OldCopy old = platform::OldCopy::Remove);
 
 }  // namespace Prefs

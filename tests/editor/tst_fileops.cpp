@@ -182,6 +182,8 @@ class TestFileOps : public QObject {
   void reopeningTheOpenFileShowsWhatWasSaved();
   void saveOverAnotherFileAsks_data();
   void saveOverAnotherFileAsks();
+  void theListFollowsTheOpenFile_data();
+  void theListFollowsTheOpenFile();
   void saveLeavesTheFocusInTheText();
   void pleaseSaveFollowsTheText_data();
   void pleaseSaveFollowsTheText();
@@ -662,6 +664,8 @@ void TestFileOps::outsideChangeIsAskedAbout() {
     QCOMPARE(q.actionButtonCaption, QStringLiteral("Save"));
     QVERIFY(q.cancelButtonVisible);
     QVERIFY(!q.alternateActionButtonVisible);
+    // The other program's work is not kept anywhere: Return keeps it.
+    QCOMPARE(q.defaultButton, DialogButton::Cancel);
   }
   QCOMPARE(env.messages.messages, QStringList());
   const bool kept = asked && answer == DialogButton::Cancel;
@@ -802,6 +806,8 @@ void TestFileOps::saveOverAnotherFileAsks() {
     QCOMPARE(q.message, "A file named \"" + name + "\" already exists in this folder. Do you want to replace it?");
     QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
     QVERIFY(q.cancelButtonVisible);
+    // Nothing of the old file is kept: Return keeps it.
+    QCOMPARE(q.defaultButton, DialogButton::Cancel);
     QVERIFY(!q.alternateActionButtonVisible);
   }
   QCOMPARE(env.messages.messages, QStringList());
@@ -817,6 +823,61 @@ void TestFileOps::saveOverAnotherFileAsks() {
     QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
     QCOMPARE(Read(target), "p { } a " + original);
   }
+}
+
+// The list highlights the file the editor shows, also after the folder is
+// listed anew: opening another file with unsaved text and answering Cancel
+// (or a file the editor refuses) leaves the highlight on the open file's
+// row, and on none when that file is not listed; a file that opens is
+// highlighted, also after the question's Save listed the folder anew.
+void TestFileOps::theListFollowsTheOpenFile_data() {
+  QTest::addColumn<QString>("folder");  // the folder listed when the other file is opened
+  QTest::addColumn<QString>("other");
+  QTest::addColumn<DialogButton>("answer");
+  QTest::addColumn<QString>("shown");        // the file the editor shows afterwards
+  QTest::addColumn<QString>("highlighted");  // the row highlighted then ("" for none)
+  QTest::newRow("cancel") << "Root Folder" << "index.html" << DialogButton::Cancel << "main.js" << "main.js";
+  QTest::newRow("save") << "Root Folder" << "index.html" << DialogButton::Action << "index.html" << "index.html";
+  QTest::newRow("don't save") << "Root Folder" << "index.html" << DialogButton::AlternateAction << "index.html"
+                              << "index.html";
+  QTest::newRow("not text") << "Root Folder" << "blob.bin" << DialogButton::Cancel << "main.js" << "main.js";
+  QTest::newRow("cancel in another folder") << "Images" << "notes.txt" << DialogButton::Cancel << "main.js" << "";
+  // A folder linked from outside the widget: its files are shown, never noted.
+  QTest::newRow("don't save, a linked folder") << "Linked" << "ext.js" << DialogButton::AlternateAction << "ext.js"
+                                               << "ext.js";
+}
+
+void TestFileOps::theListFollowsTheOpenFile() {
+  QFETCH(QString, folder);
+  QFETCH(QString, other);
+  QFETCH(DialogButton, answer);
+  QFETCH(QString, shown);
+  QFETCH(QString, highlighted);
+  TestEnvironment env;
+  env.writeFile(env.sandbox() + "/Demo.wdgt/blob.bin", QByteArray("\x00\x01\x02\xff", 4));
+  env.writeFile(env.root() + "/outside/ext.js", "var ext;\n");
+  QVERIFY(QFile::link(env.root() + "/outside", env.sandbox() + "/Demo.wdgt/Linked"));
+  Session s(env);
+  Main& m = *s.m;
+  s.open("main.js");
+  QCOMPARE(FileBox(m)->ListIndex(), s.row("main.js"));
+  // Save lists the folder anew, and so does choosing it in the pop-up.
+  s.typeInEditor("x");
+  s.save();
+  QCOMPARE(FileBox(m)->ListIndex(), s.row("main.js"));
+  s.typeInEditor("/*EDIT*/");
+  s.chooseFolder(folder);
+  QCOMPARE(FileBox(m)->ListIndex(), folder == "Root Folder" ? s.row("main.js") : -1);
+  env.messages.answers << answer;
+  s.open(other);
+
+  QCOMPARE(FileNameText(m)->text(), shown);
+  QCOMPARE(Editfield1(m)->Text().contains("/*EDIT*/"), shown == "main.js");
+  QCOMPARE(FileBox(m)->ListIndex(), highlighted.isEmpty() ? -1 : s.row(highlighted));
+  QCOMPARE(FileBox(m)->selectedItems().size(), highlighted.isEmpty() ? 0 : 1);
+  // Opening the highlighted row again takes one click more, as ever: the
+  // first only selects it.
+  if (!highlighted.isEmpty()) QVERIFY(FileBox(m)->selectedItems().first()->text(0) == highlighted);
 }
 
 // A click on Save leaves the keyboard focus in the text: the next key goes
@@ -1231,7 +1292,11 @@ void TestFileOps::addExistingFile() {
   QCOMPARE(options.title, QStringLiteral("Add a file"));
   QVERIFY(options.nameFilters.isEmpty());
   QCOMPARE(env.messages.dialogs.size(), questions);
-  if (questions) QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
+  if (questions) {
+    QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
+    // Nothing of the old file is kept: Return keeps it.
+    QCOMPARE(env.messages.dialogs.first().defaultButton, DialogButton::Cancel);
+  }
   const QString landed = s.bundle + u'/' + (chosen.isEmpty() ? QStringLiteral("main.js") : QFileInfo(chosen).fileName());
   QCOMPARE(Read(landed), result);
   QVERIFY(!QFileInfo(landed).isSymLink());
@@ -1268,6 +1333,8 @@ void TestFileOps::deleteMovesToTheHomeTrash() {
   QCOMPARE(ask.icon, 1);
   QCOMPARE(ask.actionButtonCaption, QStringLiteral("Delete"));
   QVERIFY(ask.cancelButtonVisible);
+  // It goes to the Trash, so Delete may be what Return does.
+  QCOMPARE(ask.defaultButton, DialogButton::Action);
   QCOMPARE(ask.message, message);
   QCOMPARE(ask.explanation, QStringLiteral("If you are not sure then hit cancel."));
 

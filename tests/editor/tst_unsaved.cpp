@@ -143,6 +143,8 @@ void TestUnsaved::askedBeforeTheTextIsLost() {
     QVERIFY(q.alternateActionButtonVisible);
     QCOMPARE(q.alternateActionButtonCaption, QStringLiteral("Don't Save"));
     QVERIFY(q.cancelButtonVisible);
+    // Save loses nothing.
+    QCOMPARE(q.defaultButton, DialogButton::Action);
   }
   const bool stayed = asked && (answer == DialogButton::Cancel || saveFails);
   QCOMPARE(wentOn, !stayed);

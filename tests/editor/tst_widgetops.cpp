@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <fcntl.h>
 #include <functional>
@@ -136,6 +137,8 @@ class TestWidgetOps : public QObject {
   void saveAsWhenInstallFails();
   void saveAsOverAnotherWidget_data();
   void saveAsOverAnotherWidget();
+  void saveAsOverAChangedCopyWithoutATrash_data();
+  void saveAsOverAChangedCopyWithoutATrash();
   void saveAsDismissed_data();
   void saveAsDismissed();
   void installOverAnInstallIsWholeOrNothing_data();
@@ -386,6 +389,8 @@ void TestWidgetOps::loadOverAChangedSandboxCopyAsks() {
                                        "loaded does not have. Do you want to replace it?"));
     QCOMPARE(q.explanation, QStringLiteral("The sandbox copy you replace will be moved to the Trash."));
     QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
+    // The replaced copy is kept in the Trash, so Replace may be the default.
+    QCOMPARE(q.defaultButton, platform::DialogButton::Action);
     QVERIFY(q.cancelButtonVisible);
     QVERIFY(!q.alternateActionButtonVisible);
   }
@@ -830,29 +835,62 @@ void TestWidgetOps::saveAsWhenInstallFails() {
 }
 
 // The name already belongs to another widget (in the sandbox, installed, or
-// both): its files are only merged over after the user says so.
+// both): its files are only merged over after the user says so. A copy
+// whose content the merge would overwrite (say work saved in the sandbox
+// and never installed) is named in the question and goes to the Trash
+// whole; the merge keeps what only the old copy has. Replace is the default
+// only when what it replaces is kept in the Trash.
 void TestWidgetOps::saveAsOverAnotherWidget_data() {
-  QTest::addColumn<bool>("inSandbox");
-  QTest::addColumn<bool>("installed");
+  QTest::addColumn<QString>("sandbox");    // the other widget's sandbox copy: none, same, changed
+  QTest::addColumn<QString>("installed");  // its installed copy: none, same, changed
   QTest::addColumn<bool>("replace");
-  QTest::newRow("sandbox, kept") << true << false << false;
-  QTest::newRow("sandbox, replaced") << true << false << true;
-  QTest::newRow("installed, kept") << false << true << false;
-  QTest::newRow("installed, replaced") << false << true << true;
-  QTest::newRow("both, kept") << true << true << false;
-  QTest::newRow("both, replaced") << true << true << true;
+  QTest::addColumn<QString>("question");
+  QTest::addColumn<QString>("explanation");
+  const QString merge = "A widget named \"Other.wdgt\" already exists. Do you want to replace its files?";
+  const QString mergeWhy = "Files of the same name in that widget will be replaced by this widget's files.";
+  const QString inSandbox = "The sandbox copy of \"Other.wdgt\" holds changes that the widget being saved does "
+                            "not have. Do you want to replace it?";
+  const QString inSandboxWhy = "The sandbox copy you replace will be moved to the Trash.";
+  const QString inLibrary = "The widget \"Other.wdgt\" in your widget folder holds changes that the widget being "
+                            "saved does not have. Do you want to replace it?";
+  const QString inLibraryWhy = "The widget you replace will be moved to the Trash.";
+  const QString inBoth = "The widget \"Other.wdgt\" in your widget folder and its sandbox copy hold changes that "
+                         "the widget being saved does not have. Do you want to replace them?";
+  const QString inBothWhy = "The copies you replace will be moved to the Trash.";
+  for (const bool replace : {false, true}) {
+    const char* how = replace ? "replaced" : "kept";
+    QTest::addRow("sandbox same, %s", how) << "same" << "none" << replace << merge << mergeWhy;
+    QTest::addRow("installed same, %s", how) << "none" << "same" << replace << merge << mergeWhy;
+    QTest::addRow("both same, %s", how) << "same" << "same" << replace << merge << mergeWhy;
+    QTest::addRow("sandbox changed, %s", how) << "changed" << "none" << replace << inSandbox << inSandboxWhy;
+    QTest::addRow("installed changed, %s", how) << "none" << "changed" << replace << inLibrary << inLibraryWhy;
+    QTest::addRow("sandbox changed, installed same, %s", how)
+        << "changed" << "same" << replace << inSandbox << inSandboxWhy;
+    QTest::addRow("sandbox same, installed changed, %s", how)
+        << "same" << "changed" << replace << inLibrary << inLibraryWhy;
+    QTest::addRow("both changed, %s", how) << "changed" << "changed" << replace << inBoth << inBothWhy;
+  }
 }
 
 void TestWidgetOps::saveAsOverAnotherWidget() {
-  QFETCH(bool, inSandbox);
-  QFETCH(bool, installed);
+  QFETCH(QString, sandbox);
+  QFETCH(QString, installed);
   QFETCH(bool, replace);
+  QFETCH(QString, question);
+  QFETCH(QString, explanation);
   TestEnvironment env;
   const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
   const QString otherCopy = env.sandbox() + "/Other.wdgt";
   const QString otherInstalled = env.userWidgets() + "/Other.wdgt";
-  if (inSandbox) env.writeFile(otherCopy + "/style.css", "other's own");
-  if (installed) env.writeFile(otherInstalled + "/style.css", "other's own");
+  // The other widget: a file of its own and a style sheet that is this
+  // widget's ("same") or its own ("changed").
+  auto makeOther = [&](const QString& folder, const QString& kind) {
+    if (kind == "none") return;
+    env.writeFile(folder + "/own.js", "other's own file");
+    env.writeFile(folder + "/style.css", kind == "changed" ? "other's own style" : "body {}");
+  };
+  makeOther(otherCopy, sandbox);
+  makeOther(otherInstalled, installed);
   RunningApp app;
   Main& m = app.main();
   m.LoadWidget(FolderItem(bundle));
@@ -862,21 +900,97 @@ void TestWidgetOps::saveAsOverAnotherWidget() {
   m.SaveWidgetAs();
 
   QCOMPARE(env.messages.dialogs.size(), 1);
-  QCOMPARE(env.messages.dialogs.first().message,
-           QStringLiteral("A widget named \"Other.wdgt\" already exists. Do you want to replace its files?"));
-  QCOMPARE(env.messages.dialogs.first().actionButtonCaption, QStringLiteral("Replace"));
-  QVERIFY(env.messages.messages.isEmpty());
+  const platform::MessageDialogOptions& q = env.messages.dialogs.first();
+  QCOMPARE(q.message, question);
+  QCOMPARE(q.explanation, explanation);
+  QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
+  QVERIFY(q.cancelButtonVisible);
+  const bool trashes = sandbox == "changed" || installed == "changed";
+  QCOMPARE(q.defaultButton, trashes ? platform::DialogButton::Action : platform::DialogButton::Cancel);
+  QCOMPARE(env.messages.messages, QStringList());
+
+  // What the Trash holds, by the place each folder came from.
+  const QString trash = env.home() + "/.local/share/Trash";
+  QMap<QString, QString> trashed;
+  for (const QString& info : Entries(trash + "/info")) {
+    const QByteArray text = Read(trash + "/info/" + info);
+    const qsizetype at = text.indexOf("\nPath=") + 6;
+    const QString from = QUrl::fromPercentEncoding(text.mid(at, text.indexOf('\n', at) - at));
+    trashed.insert(from, trash + "/files/" + info.chopped(int(sizeof(".trashinfo") - 1)));
+  }
+  const QString ownStyle = "other's own style";
   if (!replace) {
     QCOMPARE(m.Widget().AbsolutePath(), bundle);
     QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Orig.wdgt"));
-    QCOMPARE(Read(otherCopy + "/style.css"), inSandbox ? QByteArray("other's own") : QByteArray("<missing>"));
-    QCOMPARE(Read(otherInstalled + "/style.css"), installed ? QByteArray("other's own") : QByteArray("<missing>"));
+    QCOMPARE(Read(otherCopy + "/style.css"),
+             sandbox == "none" ? QByteArray("<missing>") : sandbox == "same" ? "body {}" : ownStyle.toUtf8());
+    QCOMPARE(Read(otherInstalled + "/style.css"),
+             installed == "none" ? QByteArray("<missing>") : installed == "same" ? "body {}" : ownStyle.toUtf8());
+    QVERIFY(trashed.isEmpty());
     return;
   }
   QCOMPARE(m.Widget().AbsolutePath(), otherCopy);
   QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Other.wdgt"));
-  QCOMPARE(Read(otherCopy + "/style.css"), QByteArray("body {}"));
-  QCOMPARE(Read(otherInstalled + "/style.css"), QByteArray("body {}"));
+  // Each copy is this widget's, with what only the other one had kept, and
+  // no part of a copy left beside it.
+  for (const QString& copy : {otherCopy, otherInstalled}) {
+    QCOMPARE(Read(copy + "/style.css"), QByteArray("body {}"));
+    QCOMPARE(Read(copy + "/index.html"), QByteArray("<html></html>"));
+    QCOMPARE(Read(copy + "/Images/notes.txt"), QByteArray("notes"));
+  }
+  QCOMPARE(QFileInfo::exists(otherCopy + "/own.js"), sandbox != "none");
+  QCOMPARE(QFileInfo::exists(otherInstalled + "/own.js"), installed != "none");
+  QCOMPARE(Entries(env.sandbox()), (QStringList{"Orig.wdgt", "Other.wdgt"}));
+  QCOMPARE(Entries(env.userWidgets()), QStringList{"Other.wdgt"});
+  // Only a copy that held content of its own is in the Trash, whole.
+  QStringList expected;
+  if (sandbox == "changed") expected << otherCopy;
+  if (installed == "changed") expected << otherInstalled;
+  expected.sort();
+  QCOMPARE(trashed.keys(), expected);
+  for (const QString& from : expected) {
+    QCOMPARE(Entries(trashed.value(from)), (QStringList{"own.js", "style.css"}));
+    QCOMPARE(Read(trashed.value(from) + "/style.css"), ownStyle.toUtf8());
+    QCOMPARE(Read(trashed.value(from) + "/own.js"), QByteArray("other's own file"));
+  }
+}
+
+// No Trash can take the copy that Save Widget As would replace (a file
+// holds the Trash's name): that copy stays whole under its name, the
+// failure is said once, and the editor keeps its widget.
+void TestWidgetOps::saveAsOverAChangedCopyWithoutATrash_data() {
+  QTest::addColumn<bool>("installedChanged");
+  QTest::newRow("installed and sandbox copy changed") << true;
+  QTest::newRow("only the sandbox copy changed") << false;
+}
+
+void TestWidgetOps::saveAsOverAChangedCopyWithoutATrash() {
+  QFETCH(bool, installedChanged);
+  TestEnvironment env;
+  const QString bundle = makeBundle(env, env.sandbox() + "/Orig.wdgt");
+  const QString otherCopy = env.sandbox() + "/Other.wdgt";
+  const QString otherInstalled = env.userWidgets() + "/Other.wdgt";
+  env.writeFile(otherCopy + "/style.css", "saved in the sandbox");
+  env.writeFile(otherInstalled + "/style.css", installedChanged ? "installed" : "body {}");
+  env.writeFile(env.home() + "/.local/share/Trash", "a file where the Trash belongs");
+  RunningApp app;
+  Main& m = app.main();
+  m.LoadWidget(FolderItem(bundle));
+  env.messages.answers = {platform::DialogButton::Action};
+  PromptAnswer seen;
+  AnswerPrompt(&seen, QStringLiteral("Other.wdgt"));
+  m.SaveWidgetAs();
+
+  QCOMPARE(env.messages.dialogs.size(), 1);
+  QCOMPARE(env.messages.messages.size(), 1);
+  QVERIFY2(env.messages.messages.first().startsWith("The widget could not be saved whole as \"Other.wdgt\": "),
+           qPrintable(env.messages.messages.first()));
+  QCOMPARE(Read(otherCopy + "/style.css"), QByteArray("saved in the sandbox"));
+  QCOMPARE(Read(otherInstalled + "/style.css"), installedChanged ? QByteArray("installed") : QByteArray("body {}"));
+  QCOMPARE(Entries(env.sandbox()), (QStringList{"Orig.wdgt", "Other.wdgt"}));
+  QCOMPARE(Entries(env.userWidgets()), QStringList{"Other.wdgt"});
+  QCOMPARE(m.Widget().AbsolutePath(), bundle);
+  QCOMPARE(WidgetNameText(m)->Text(), QStringLiteral("Orig.wdgt"));
 }
 
 void TestWidgetOps::saveAsDismissed_data() {
