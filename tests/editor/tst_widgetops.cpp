@@ -983,8 +983,10 @@ void TestWidgetOps::saveAsOverAChangedCopyWithoutATrash() {
 
   QCOMPARE(env.messages.dialogs.size(), 1);
   QCOMPARE(env.messages.messages.size(), 1);
-  QVERIFY2(env.messages.messages.first().startsWith("The widget could not be saved whole as \"Other.wdgt\": "),
-           qPrintable(env.messages.messages.first()));
+  // The Trash is what failed, and the message says so.
+  QCOMPARE(env.messages.messages.first(),
+           "The widget could not be saved whole as \"Other.wdgt\": the Trash could not take the old copy, which was "
+           "left as it was: the Trash \"" + env.home() + "/.local/share/Trash\" is a file, not a folder.");
   QCOMPARE(Read(otherCopy + "/style.css"), QByteArray("saved in the sandbox"));
   QCOMPARE(Read(otherInstalled + "/style.css"), installedChanged ? QByteArray("installed") : QByteArray("body {}"));
   QCOMPARE(Entries(env.sandbox()), (QStringList{"Orig.wdgt", "Other.wdgt"}));
