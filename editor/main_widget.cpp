@@ -102,12 +102,7 @@ QString CopyProblem(const platform::FolderCopyResult& result, const QString& doi
     return platform::WithCause(QStringLiteral("the Trash could not take the old copy, which was left as it was"),
                                platform::TrashFailureCause(result.failures.value(0), result.error)) +
            u'.';
-  if (!result.failures.isEmpty()) {
-    const QString first = result.failures.first();
-    QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");
-    if (result.failures.size() > 1) text += QStringLiteral(" (and %1 more)").arg(result.failures.size() - 1);
-    return platform::WithCause(text, result.WriteError()) + u'.';
-  }
+  if (!result.failures.isEmpty()) return Prefs::FailuresText(result) + u'.';
   return QStringLiteral("the copy did not complete.");
 }
 

@@ -21,9 +21,8 @@ bool Mover::MoveToTrash(const QString& path, QString* trashedAt, const QString& 
 
 bool Mover::RenameNoReplace(const QString& from, const QString& to) { return platform::RenameNoReplace(from, to); }
 
-QString Mover::SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old,
-                             int* listError) {
-  return platform::SwapIntoPlace(staging, dest, swapped, old, listError);
+QString Mover::SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError) {
+  return platform::SwapIntoPlace(staging, dest, swapped, listError);
 }
 
 Mover& CurrentMover() {

@@ -5,8 +5,6 @@
 // can make fail, or stop dead.
 #include <QString>
 
-#include "platform/stagingfolder.h"
-
 namespace platform {
 
 // The moves that a run which must put things back goes through. The real
@@ -18,8 +16,7 @@ class Mover {
   virtual bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs);
   virtual bool RenameNoReplace(const QString& from, const QString& to);
   // platform::SwapIntoPlace
-  virtual QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old,
-                                int* listError);
+  virtual QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError);
 };
 Mover& CurrentMover();
 

@@ -126,7 +126,7 @@ NewPathResult CopyInPlace(const QString& source, const struct stat& st, const QS
     ~Temporary() {
       if (!placed && !path.empty()) RemoveTree(path);
       if (hold >= 0) ::close(hold);
-      if (remembered) ForgetPending(FromPath(path));
+      if (remembered) DropPending(FromPath(path));
     }
   } tmp;
   if (S_ISDIR(st.st_mode)) {
@@ -253,7 +253,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
     }
     if (RenameNoReplace(source, FromPath(aside))) break;
     const int e = errno;
-    ForgetPending(FromPath(aside));
+    DropPending(FromPath(aside));
     if (e != EEXIST || attempt == 8) {
       // The source keeps its name and stays whole: the copy goes again.
       if (hold >= 0) ::close(hold);
@@ -265,7 +265,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
   fs::remove_all(aside, ec);
   if (hold >= 0) ::close(hold);
   if (!ec) {
-    ForgetPending(FromPath(aside));
+    DropPending(FromPath(aside));
     return {};
   }
   // The source could not go after all: what was removed of it comes back
@@ -276,7 +276,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
     Restore(aside, kept, false);
     if (RenameNoReplace(FromPath(aside), source)) RemoveTree(dst);
   }
-  ForgetPending(FromPath(aside));
+  DropPending(FromPath(aside));
   return Fail(error);
 }
 

@@ -48,16 +48,18 @@ int Keep(const QString& path, int hold) {
   return AddPending(PendingEntry{PendingEntry::Kind::New, st.st_dev, st.st_ino, path, QString()});
 }
 
-void Release(const QString& path) {
+// False when path was not held here (and so left on the list).
+bool Release(const QString& path) {
   {
     const std::lock_guard<std::mutex> lock(heldLock);
     auto& held = Held();
     const auto it = held.find(path);
-    if (it == held.end()) return;
+    if (it == held.end()) return false;
     ::close(it->second);
     held.erase(it);
   }
-  ForgetPending(path);
+  DropPending(path);
+  return true;
 }
 
 // Holds what now lies at path (hold) in place of what was held there.
@@ -85,7 +87,7 @@ void ReleaseFinished() {
       it = held.erase(it);
     }
   }
-  for (const QString& path : finished) ForgetPending(path);
+  for (const QString& path : finished) DropPending(path);
 }
 
 // The old copy at path (held as hold, or -1) is about to lie at hiddenAt:
@@ -143,13 +145,10 @@ int RememberPending(const QString& path) {
   return AddPending(entry);
 }
 
-void ForgetPending(const QString& path) { DropPending(path); }
-
 int RememberOldCopy(const QString& path, const QString& hiddenAt) { return NoteOldCopy(path, -1, hiddenAt); }
 
 void LetGo(const QString& path) {
-  Release(path);
-  ForgetPending(path);
+  if (!Release(path)) DropPending(path);
 }
 
 void RemovePendingLeftovers() {
@@ -243,8 +242,7 @@ QString CreateStagingFolder(const QString& parent, int* listError) {
   return QString();
 }
 
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, [[maybe_unused]] OldCopy old,
-                      int* listError) {
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError) {
   const QByteArray from = EncodePath(staging), to = EncodePath(dest);
   *swapped = false;
   if (listError) *listError = 0;
@@ -418,7 +416,7 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     if (placed && exists) {
       bool swapped = false;
       Mover& mover = CurrentMover();
-      const QString oldAt = mover.SwapIntoPlace(staging, dest, &swapped, old, &listError);
+      const QString oldAt = mover.SwapIntoPlace(staging, dest, &swapped, &listError);
       placed = !oldAt.isEmpty();
       if (listError != 0) {
         result.listError = listError;

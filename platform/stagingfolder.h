@@ -48,8 +48,7 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
 // never took the name; no clean-up deletes the old copy. When the list
 // cannot note it, nothing moves and listError (when given) receives that
 // error. RemoveFolderTree or LetGo once it went.
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, OldCopy old = OldCopy::Remove,
-                      int* listError = nullptr);
+QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError = nullptr);
 
 // Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
 // one back to staging. Best effort; true when the old one is back (and no
@@ -62,11 +61,11 @@ bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt,
 // RememberPending notes the folder at path as a new copy being built, and
 // RememberOldCopy notes the old copy at path as about to lie at hiddenAt and
 // to go to the Trash under path; each returns 0, or the error that kept the
-// list from noting it. ForgetPending takes path off the list.
+// list from noting it. DropPending (platform/pendinglist.h) takes path off
+// the list.
 // CreateStagingFolder remembers its folder and RemoveFolderTree forgets it.
 int RememberPending(const QString& path);
 int RememberOldCopy(const QString& path, const QString& hiddenAt);
-void ForgetPending(const QString& path);
 // Settles what the list notes, unless a running operation, in this process
 // or another one, holds it (HoldTemporary): a new copy that is the very
 // folder noted is removed, an old copy that is the very folder noted goes

@@ -12,12 +12,7 @@ QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStri
 // The first thing that went wrong, else what was left out.
 QString Problem(const platform::FolderCopyResult& result, const QString& sourceName) {
   if (result.refused) return RefusalText(result, sourceName);
-  if (!result.failures.isEmpty()) {
-    const QString first = result.failures.first();
-    QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");
-    if (result.failures.size() > 1) text += QStringLiteral(" (and %1 more)").arg(result.failures.size() - 1);
-    return platform::WithCause(text, result.WriteError());
-  }
+  if (!result.failures.isEmpty()) return FailuresText(result);
   return SkippedText(result);
 }
 
@@ -37,6 +32,14 @@ bool CopyEntireFolder(const platform::FolderItem& source, const platform::Folder
   if (!result.Ok() || !result.skipped.isEmpty())
     platform::MsgBox(Sentence(platform::WithCause(QStringLiteral("Error in CopyEntireFolder"), Problem(result, source.Name()))));
   return result.Ok();
+}
+
+QString FailuresText(const platform::FolderCopyResult& result) {
+  if (result.failures.isEmpty()) return QString();
+  const QString first = result.failures.first();
+  QString text = Quoted(first.mid(first.lastIndexOf(u'/') + 1)) + QStringLiteral(" could not be copied");
+  if (result.failures.size() > 1) text += QStringLiteral(" (and %1 more)").arg(result.failures.size() - 1);
+  return platform::WithCause(text, result.WriteError());
 }
 
 QString SkippedText(const platform::FolderCopyResult& result) {

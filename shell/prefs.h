@@ -18,6 +18,11 @@ namespace Prefs {
 // or missing source gives false, without a message.
 bool CopyEntireFolder(const platform::FolderItem& source, const platform::FolderItem& dest);
 
+// What failed in a copy, for the end of a message: the first entry that
+// could not be copied, how many more, and why when the cause is one the
+// user can act on (a full disk, a read-only folder); "" when none failed.
+QString FailuresText(const platform::FolderCopyResult& result);
+
 // What a copy left out for good reason, for the end of a message: the
 // special files (sockets, FIFOs, devices) it skipped; "" when none.
 QString SkippedText(const platform::FolderCopyResult& result);

@@ -154,9 +154,7 @@ class SqliteStorage final : public Storage {
       // A reader may hold the log for a while: not worth holding up the
       // next batch for, as the watch that follows tries again.
       deadline_ = Clock::now() + std::min(limit_, std::chrono::milliseconds(200));
-      int log = -1, done = -1;
-      held_ = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) != SQLITE_OK ||
-              log != done;
+      held_ = LogHeld(SQLITE_CHECKPOINT_TRUNCATE);
     } catch (const StorageError& e) {
       std::fprintf(stderr, "pellora-service: %s\n", e.what());
       held_ = db_ != nullptr;
@@ -199,13 +197,6 @@ class SqliteStorage final : public Storage {
   std::string Kind() const override { return "SQLite"; }
 
  private:
-  // Idle, with rows that a reader's snapshot keeps in the log alone: looked
-  // at every idle moment, without waiting for the reader. A -wal deleted
-  // meanwhile would take those rows with it if the service were killed
-  // before the next post, however long that is: the log goes back beside
-  // the file at once (opening anew waits for the next batch, which cannot
-  // empty the log either while the reader holds it). True once the rows are
-  // in the file or the log is back.
   // Says once that the file or its log went, whichever path notices it.
   void Notice() {
     if (!noticed_)
@@ -216,6 +207,20 @@ class SqliteStorage final : public Storage {
     noticed_ = true;
   }
 
+  // Empties the log into the file as far as no reader's snapshot keeps it;
+  // true when rows stay in the log alone (or the call failed).
+  bool LogHeld(int mode) {
+    int log = -1, done = -1;
+    return sqlite3_wal_checkpoint_v2(db_, "main", mode, &log, &done) != SQLITE_OK || log != done;
+  }
+
+  // Idle, with rows that a reader's snapshot keeps in the log alone: looked
+  // at every idle moment, without waiting for the reader. A -wal deleted
+  // meanwhile would take those rows with it if the service were killed
+  // before the next post, however long that is: the log goes back beside
+  // the file at once (opening anew waits for the next batch, which cannot
+  // empty the log either while the reader holds it). True once the rows are
+  // in the file or the log is back.
   bool Watch() {
     deadline_ = Clock::now() + std::chrono::milliseconds(200);
     try {
@@ -225,9 +230,7 @@ class SqliteStorage final : public Storage {
         PutLogBack();
         return true;
       }
-      int log = -1, done = -1;
-      held_ = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done) != SQLITE_OK ||
-              log != done;
+      held_ = LogHeld(SQLITE_CHECKPOINT_PASSIVE);
     } catch (const StorageError& e) {
       std::fprintf(stderr, "pellora-service: %s\n", e.what());
       return true;

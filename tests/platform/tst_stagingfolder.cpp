@@ -79,9 +79,9 @@ class KillingMover : public platform::Mover {
  public:
   bool killAfterSwap = false;
   bool killAfterTrash = false;
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, platform::OldCopy old,
+  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped,
                         int* listError) override {
-    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, old, listError);
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, listError);
     if (killAfterSwap) ::raise(SIGKILL);
     return oldAt;
   }
