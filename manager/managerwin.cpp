@@ -63,6 +63,10 @@ ManagerWin::ManagerWin() {
   LibraryBox = PlaceControl(new platform::Listbox(4, this), "LibraryBox", 20, 48, 538, 262);
   LibraryBox->ShowColumns({QStringLiteral("Widget Name"), QStringLiteral("Modified Date"), QStringLiteral("Enabled")});
   LibraryBox->headerItem()->setText(3, QStringLiteral("Path"));
+  // The details, Save As, Rename and the box all follow the selected row;
+  // a click beside the rows leaves the details as they were, so it leaves
+  // the row selected too.
+  LibraryBox->SetKeepsSelection(true);
   LibraryBox->SetColumnWidths(QStringLiteral("40%,40%,20%"));
 
   GroupBox1 = PlaceControl(new QGroupBox(QStringLiteral("Individual Widget Properties"), this), "GroupBox1", 20, 322,

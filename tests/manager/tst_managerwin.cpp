@@ -93,6 +93,8 @@ class TestManagerWin : public QObject {
   void detailsFollowTheListing();
   void nothingSelectedIsSaid_data();
   void nothingSelectedIsSaid();
+  void aClickBesideTheRowsKeepsTheWidget_data();
+  void aClickBesideTheRowsKeepsTheWidget();
   void moveOfTheOpenWidget_data();
   void moveOfTheOpenWidget();
   void realSaveDialogKeepsBundlesWhole_data();
@@ -681,6 +683,60 @@ void TestManagerWin::nothingSelectedIsSaid() {
   QCOMPARE(w.EnableBox->isChecked(), ticked);
   QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
   QCOMPARE(w.LibraryBox->ListIndex(), -1);
+}
+
+// The details follow the selected row, and a click beside the rows leaves
+// the details as they were: so it leaves the row selected, and the box and
+// Save As then act on the widget still shown, never "no widget selected".
+// click: a real press in the list's empty area below the rows, or a
+// Ctrl-click on the selected row.
+void TestManagerWin::aClickBesideTheRowsKeepsTheWidget_data() {
+  QTest::addColumn<QString>("click");
+  QTest::addColumn<QString>("then");
+  for (const char* click : {"below the rows", "ctrl on the selected row"})
+    for (const char* then : {"untick", "save as"}) QTest::addRow("%s, %s", click, then) << click << then;
+}
+
+void TestManagerWin::aClickBesideTheRowsKeepsTheWidget() {
+  QFETCH(QString, click);
+  QFETCH(QString, then);
+  bundle(personal(), "Clock.wdgt");
+  bundle(personal(), "Other.wdgt");
+  ManagerWin& w = open();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const int clock = rowOf("Clock.wdgt");
+  QWidget* view = w.LibraryBox->viewport();
+  QTest::mouseClick(view, Qt::LeftButton, {}, w.LibraryBox->visualItemRect(w.LibraryBox->topLevelItem(clock)).center());
+  QCOMPARE(w.LibraryBox->ListIndex(), clock);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt"));
+
+  if (click == "below the rows") {
+    const QRect last = w.LibraryBox->visualItemRect(w.LibraryBox->topLevelItem(w.LibraryBox->ListCount() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 20);
+    QVERIFY(below.y() < view->height());
+    QVERIFY(!w.LibraryBox->indexAt(below).isValid());
+    QTest::mouseClick(view, Qt::LeftButton, {}, below);
+  } else {
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier,
+                      w.LibraryBox->visualItemRect(w.LibraryBox->topLevelItem(clock)).center());
+  }
+  QCOMPARE(w.LibraryBox->ListIndex(), clock);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt"));
+  QVERIFY(w.EnableBox->isChecked());
+
+  if (then == "untick") {
+    w.EnableBox->click();
+    QCOMPARE(env_->messages.messages, QStringList());
+    QVERIFY(QFileInfo::exists(personal() + "/Clock.wdgt1"));
+    QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt1"));
+  } else {
+    env_->dialogs.saveAnswers << FolderItem(personal() + "/Copy.wdgt");
+    w.SaveButton->click();
+    QCOMPARE(env_->messages.messages, QStringList());
+    QCOMPARE(env_->dialogs.saveRequests.value(0).suggestedName, QStringLiteral("1Clock.wdgt"));
+    QCOMPARE(Tree(personal() + "/Copy.wdgt"), QStringList{"Info.plist = Clock.wdgt"});
+  }
 }
 
 // The editor edits the sandbox widget Killed.wdgt, its file Parts/Edge.css
