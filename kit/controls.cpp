@@ -165,6 +165,14 @@ void Listbox::resizeEvent(QResizeEvent* event) {
   ApplyColumnWidths();
 }
 
+QItemSelectionModel::SelectionFlags Listbox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+  const QItemSelectionModel::SelectionFlags command = QTreeWidget::selectionCommand(index, event);
+  if (!keepsSelection_ || selectedItems().isEmpty()) return command;
+  // Only a row that is not selected yet may take the selection.
+  if (!index.isValid() || (command & QItemSelectionModel::Deselect)) return QItemSelectionModel::NoUpdate;
+  return command;
+}
+
 bool Listbox::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
     auto* me = static_cast<QMouseEvent*>(event);

@@ -101,13 +101,21 @@ class Listbox : public QTreeWidget {
 
   std::function<bool(int row, int column, int x, int y)> CellClick;
 
+  // A list whose selected row stands for what the window acts on keeps it:
+  // a click beside the rows or a Ctrl-click on the selected row leaves it
+  // selected (only another row, or code, changes it).
+  void SetKeepsSelection(bool keeps) { keepsSelection_ = keeps; }
+
  protected:
   bool viewportEvent(QEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ApplyColumnWidths();
   QString widths_;
+  bool keepsSelection_ = false;
 };
 
 // Pages numbered from 0; only code changes the page.

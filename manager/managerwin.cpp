@@ -63,6 +63,10 @@ ManagerWin::ManagerWin() {
   LibraryBox = PlaceControl(new platform::Listbox(4, this), "LibraryBox", 20, 48, 538, 262);
   LibraryBox->ShowColumns({QStringLiteral("Widget Name"), QStringLiteral("Modified Date"), QStringLiteral("Enabled")});
   LibraryBox->headerItem()->setText(3, QStringLiteral("Path"));
+  // The details, Save As, Rename and the box all follow the selected row;
+  // a click beside the rows leaves the details as they were, so it leaves
+  // the row selected too.
+  LibraryBox->SetKeepsSelection(true);
   LibraryBox->SetColumnWidths(QStringLiteral("40%,40%,20%"));
 
   GroupBox1 = PlaceControl(new QGroupBox(QStringLiteral("Individual Widget Properties"), this), "GroupBox1", 20, 322,
@@ -207,10 +211,21 @@ void ManagerWin::ShowRealState() {
   EnableBox->setChecked(manager::StateWord(Nametext->Text()) == QLatin1String("Enabled"));
 }
 
+bool ManagerWin::WidgetSelected() const { return LibraryBox->ListIndex() >= 0; }
+
 void ManagerWin::EnableBox_Action() {
-  const bool done = Guard(QStringLiteral("Error in managerwin.enablebox"), [&] {
+  const QString failed = QStringLiteral("Error in managerwin.enablebox");
+  const bool done = Guard(failed, [&] {
     const int index = PopupMenu1->ListIndex();
     if (index >= manager::kSystemLibrary || index < 0) return;
+    // The empty details name no widget: nothing is renamed, not even an
+    // entry that happens to bear their text, and the box undoes the click.
+    if (!WidgetSelected()) {
+      EnableBox->setChecked(!EnableBox->isChecked());
+      platform::MsgBox(failed + u'\n' +
+                       QStringLiteral("No widget is selected: click the widget in the list, then tick or untick Enabled."));
+      return;
+    }
     const FolderItem folder = manager::LibraryFolder(index);
     const QString name = Nametext->Text();
     const QString newName = EnableBox->isChecked() ? manager::EnabledName(name) : manager::DisabledName(name);
@@ -259,7 +274,7 @@ void ManagerWin::ChangeBundle(Change change) {
   const QString failed = QStringLiteral("Error in managerwin.ChangeButton");
   Guard(failed, [&] {
     // Nothing to copy or move: said before a name is asked for in vain.
-    if (LibraryBox->ListIndex() < 0) {
+    if (!WidgetSelected()) {
       platform::MsgBox(failed + u'\n' +
                        (change == Change::Copy
                             ? QStringLiteral("No widget is selected: click the widget to copy in the list, then Save As.")

@@ -64,6 +64,9 @@ class ManagerWin : public platform::Window<QWidget> {
   // Ticks the box when the widget in the name field is enabled: after a
   // failed rename it shows what is on disk, not the click.
   void ShowRealState();
+  // A row is selected: the one widget Save As, Rename and the box act on
+  // (after a listing, the one the details show, see KeepDetailsWithTheList).
+  bool WidgetSelected() const;
   // Back to the initial texts, the box unticked.
   void ClearDetails();
   // After a listing: the widget the details show is selected again, with

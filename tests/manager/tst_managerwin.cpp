@@ -85,7 +85,6 @@ class TestManagerWin : public QObject {
   void nameThatIsNotUtf8();
   void takenTargetMovesNothing_data();
   void takenTargetMovesNothing();
-  void nameBeforeAnyClick();
   void tickFromCodeFiresNothing();
   void saveAsAndRename_data();
   void saveAsAndRename();
@@ -94,6 +93,8 @@ class TestManagerWin : public QObject {
   void detailsFollowTheListing();
   void nothingSelectedIsSaid_data();
   void nothingSelectedIsSaid();
+  void aClickBesideTheRowsKeepsTheWidget_data();
+  void aClickBesideTheRowsKeepsTheWidget();
   void moveOfTheOpenWidget_data();
   void moveOfTheOpenWidget();
   void realSaveDialogKeepsBundlesWhole_data();
@@ -269,11 +270,12 @@ void TestManagerWin::changeOfLibraryClearsTheDetails() {
   w.PopupMenu1->SetListIndex(1);
   QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
   QVERIFY(!w.EnableBox->isChecked());
-  // The box now acts on no widget of either library.
+  // The box now acts on no widget of either library, and says so.
   const QStringList before = Tree(env_->root());
   w.EnableBox->click();
   QCOMPARE(Tree(env_->root()), before);
-  QVERIFY(env_->messages.messages.isEmpty());
+  QCOMPARE(env_->messages.messages.size(), 1);
+  QVERIFY(!w.EnableBox->isChecked());
 
   // Through the system library and back: the box and Save As come back.
   w.PopupMenu1->SetListIndex(2);
@@ -390,18 +392,6 @@ void TestManagerWin::takenTargetMovesNothing() {
   QCOMPARE(env_->messages.messages.size(), 2);
   QCOMPARE(w.EnableBox->isChecked(), enabled);
   QCOMPARE(Tree(personal()), before);
-}
-
-void TestManagerWin::nameBeforeAnyClick() {
-  bundle(personal(), "Clock.wdgt");
-  const QStringList before = Tree(env_->root());
-  ManagerWin& w = open();
-  w.EnableBox->click();  // tick: "Name:" does not end in 1, nothing to rename
-  QVERIFY(env_->messages.messages.isEmpty());
-  w.EnableBox->click();  // untick: there is no entry "Name:"
-  QCOMPARE(env_->messages.messages, QStringList{"Error code: 2 No such file or directory"});
-  QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
-  QCOMPARE(Tree(env_->root()), before);
 }
 
 void TestManagerWin::tickFromCodeFiresNothing() {
@@ -615,38 +605,138 @@ void TestManagerWin::detailsFollowTheListing() {
   }
 }
 
-// With no row selected Save As and Rename say so, ask for no name and
-// change nothing.
+// With no row selected Save As, Rename and the Enabled box say so, ask for
+// no name, rename nothing, and the box shows what it showed before.
+// action: "save as", "rename", "tick" or "untick" (the box ticked from
+// code first, which fires nothing). before: "opening" lists the library
+// with no row clicked; "change of library" clicks Clock.wdgt in the
+// personal library, then lists the sandbox; "rename out" clicks it in the
+// sandbox and renames it into the personal library, a relist that leaves
+// nothing selected. placeholder: the listed library holds an entry named
+// as the empty details read.
 void TestManagerWin::nothingSelectedIsSaid_data() {
-  QTest::addColumn<bool>("rename");
-  QTest::addColumn<bool>("otherLibrary");
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<int>("library");
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<bool>("placeholder");
   QTest::addColumn<QString>("message");
   const QString copy = kChange + "\nNo widget is selected: click the widget to copy in the list, then Save As.";
   const QString move = kChange + "\nNo widget is selected: click the widget to rename in the list, then Rename.";
-  QTest::newRow("save as on opening") << false << false << copy;
-  QTest::newRow("rename on opening") << true << false << move;
-  QTest::newRow("save as after a change of library") << false << true << copy;
-  QTest::newRow("rename after a change of library") << true << true << move;
+  const QString box = QStringLiteral(
+      "Error in managerwin.enablebox\nNo widget is selected: click the widget in the list, then tick or untick Enabled.");
+  QTest::newRow("save as on opening") << "save as" << 0 << "opening" << false << copy;
+  QTest::newRow("rename on opening") << "rename" << 0 << "opening" << false << move;
+  QTest::newRow("save as after a change of library") << "save as" << 1 << "change of library" << false << copy;
+  QTest::newRow("rename after a change of library") << "rename" << 1 << "change of library" << false << move;
+  for (const char* action : {"tick", "untick"})
+    for (const int library : {0, 1})
+      for (const bool placeholder : {false, true})
+        QTest::addRow("%s on opening, %s%s", action, library == 0 ? "personal library" : "sandbox",
+                      placeholder ? ", an entry named Name:" : "")
+            << action << library << "opening" << placeholder << box;
+  for (const char* action : {"tick", "untick"}) {
+    QTest::addRow("%s after a change of library", action) << action << 1 << "change of library" << true << box;
+    QTest::addRow("%s after a rename out of the list", action) << action << 1 << "rename out" << true << box;
+  }
 }
 
 void TestManagerWin::nothingSelectedIsSaid() {
-  QFETCH(bool, rename);
-  QFETCH(bool, otherLibrary);
+  QFETCH(QString, action);
+  QFETCH(int, library);
+  QFETCH(QString, before);
+  QFETCH(bool, placeholder);
   QFETCH(QString, message);
+  const QString folder = library == 0 ? personal() : sandbox();
   bundle(personal(), "Clock.wdgt");
   bundle(sandbox(), "Clock.wdgt");
-  const QStringList before = Tree(env_->root());
+  if (placeholder) bundle(folder, "Name:");
   ManagerWin& w = open();
-  if (otherLibrary) {
+  if (before == "change of library") {
     w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
-    w.PopupMenu1->SetListIndex(1);
+    w.PopupMenu1->SetListIndex(library);
+  } else if (before == "rename out") {
+    w.PopupMenu1->SetListIndex(library);
+    w.LibraryBox->ClickRow(rowOf("Clock.wdgt"));
+    env_->dialogs.saveAnswers << FolderItem(personal() + "/Moved.wdgt");
+    w.PushButton1->click();
+    QCOMPARE(env_->messages.messages, QStringList());
+    QVERIFY(QFileInfo::exists(personal() + "/Moved.wdgt"));
+    env_->dialogs.saveRequests.clear();
+  } else {
+    w.PopupMenu1->SetListIndex(library);
   }
   QCOMPARE(w.LibraryBox->ListIndex(), -1);
-  if (rename) w.PushButton1->click();
-  else w.SaveButton->click();
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
+  if (action == "untick") w.EnableBox->setChecked(true);
+  const bool ticked = w.EnableBox->isChecked();
+  const QStringList tree = Tree(env_->root());
+  const QStringList listed = rows();
+
+  if (action == "rename") w.PushButton1->click();
+  else if (action == "save as") w.SaveButton->click();
+  else w.EnableBox->click();
+
   QCOMPARE(env_->messages.messages, QStringList{message});
   QVERIFY(env_->dialogs.saveRequests.isEmpty());
-  QCOMPARE(Tree(env_->root()), before);
+  QCOMPARE(Tree(env_->root()), tree);
+  QCOMPARE(rows(), listed);
+  QCOMPARE(w.EnableBox->isChecked(), ticked);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Name:"));
+  QCOMPARE(w.LibraryBox->ListIndex(), -1);
+}
+
+// The details follow the selected row, and a click beside the rows leaves
+// the details as they were: so it leaves the row selected, and the box and
+// Save As then act on the widget still shown, never "no widget selected".
+// click: a real press in the list's empty area below the rows, or a
+// Ctrl-click on the selected row.
+void TestManagerWin::aClickBesideTheRowsKeepsTheWidget_data() {
+  QTest::addColumn<QString>("click");
+  QTest::addColumn<QString>("then");
+  for (const char* click : {"below the rows", "ctrl on the selected row"})
+    for (const char* then : {"untick", "save as"}) QTest::addRow("%s, %s", click, then) << click << then;
+}
+
+void TestManagerWin::aClickBesideTheRowsKeepsTheWidget() {
+  QFETCH(QString, click);
+  QFETCH(QString, then);
+  bundle(personal(), "Clock.wdgt");
+  bundle(personal(), "Other.wdgt");
+  ManagerWin& w = open();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const int clock = rowOf("Clock.wdgt");
+  QWidget* view = w.LibraryBox->viewport();
+  QTest::mouseClick(view, Qt::LeftButton, {}, w.LibraryBox->visualItemRect(w.LibraryBox->topLevelItem(clock)).center());
+  QCOMPARE(w.LibraryBox->ListIndex(), clock);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt"));
+
+  if (click == "below the rows") {
+    const QRect last = w.LibraryBox->visualItemRect(w.LibraryBox->topLevelItem(w.LibraryBox->ListCount() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 20);
+    QVERIFY(below.y() < view->height());
+    QVERIFY(!w.LibraryBox->indexAt(below).isValid());
+    QTest::mouseClick(view, Qt::LeftButton, {}, below);
+  } else {
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier,
+                      w.LibraryBox->visualItemRect(w.LibraryBox->topLevelItem(clock)).center());
+  }
+  QCOMPARE(w.LibraryBox->ListIndex(), clock);
+  QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt"));
+  QVERIFY(w.EnableBox->isChecked());
+
+  if (then == "untick") {
+    w.EnableBox->click();
+    QCOMPARE(env_->messages.messages, QStringList());
+    QVERIFY(QFileInfo::exists(personal() + "/Clock.wdgt1"));
+    QCOMPARE(w.Nametext->Text(), QStringLiteral("Clock.wdgt1"));
+  } else {
+    env_->dialogs.saveAnswers << FolderItem(personal() + "/Copy.wdgt");
+    w.SaveButton->click();
+    QCOMPARE(env_->messages.messages, QStringList());
+    QCOMPARE(env_->dialogs.saveRequests.value(0).suggestedName, QStringLiteral("1Clock.wdgt"));
+    QCOMPARE(Tree(personal() + "/Copy.wdgt"), QStringList{"Info.plist = Clock.wdgt"});
+  }
 }
 
 // The editor edits the sandbox widget Killed.wdgt, its file Parts/Edge.css
