@@ -1,11 +1,13 @@
 #include "online/service/storage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -60,7 +64,7 @@ FeedbackRow ProbeRow() {
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
-  bool operator==(const FileId&) const = default;
+  auto operator<=>(const FileId&) const = default;
 };
 std::optional<FileId> IdOf(const std::string& path) {
   struct stat st {};
@@ -107,15 +111,179 @@ std::string ResolvedPath(const std::string& path) {
   return path;
 }
 
+// What a descriptor names now, as the kernel says: the name it was opened
+// under (a hard link's own), or the one it was moved to since.
+std::string NameOfDescriptor(const std::string& link) {
+  char name[PATH_MAX];
+  const ssize_t n = ::readlink(link.c_str(), name, sizeof name);
+  return n > 0 && static_cast<size_t>(n) < sizeof name ? std::string(name, static_cast<size_t>(n)) : std::string();
+}
+
+std::string InUse(const std::string& path, const std::string& holder) {
+  return "the SQLite database " + path + " is in use by another service (" + holder +
+         "); give each service its own file, or use PostgreSQL for several";
+}
+
+// Who holds the flock on a file, for the refusal's message: the process
+// that /proc/locks names, and the name under which it opened the file (a
+// hard link's other name, or the name it was moved to). Empty when the
+// kernel's lists cannot be read (another user's process).
+std::string HolderOf(const FileId& id) {
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(id.dev), ::minor(id.dev),
+                static_cast<unsigned long long>(id.ino));
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return {};
+  // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953229 0 EOF"; a waiter's line
+  // has "->" after the number, and this lock never waits.
+  long pid = 0;
+  char kind[16], mode[16], access[16], where[64];
+  long who = 0;
+  char line[256];
+  while (pid == 0 && std::fgets(line, sizeof line, locks))
+    if (std::sscanf(line, "%*d: %15s %15s %15s %ld %63s", kind, mode, access, &who, where) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && std::strcmp(where, file) == 0)
+      pid = who;
+  std::fclose(locks);
+  if (pid <= 0) return {};
+  std::string holder = "process " + std::to_string(pid) + " holds the file itself";
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* d = ::opendir(fds.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string fd = fds + "/" + e->d_name;
+      struct stat st {};
+      if (e->d_name[0] == '.' || ::stat(fd.c_str(), &st) != 0 || FileId{st.st_dev, st.st_ino} != id) continue;
+      const std::string name = NameOfDescriptor(fd);
+      if (name.empty()) continue;
+      holder += ", as " + name;
+      break;
+    }
+    ::closedir(d);
+  }
+  return holder;
+}
+
+// The files that storages of this process hold, each with its lock's
+// descriptor and those of a refused opening that could not be closed (see
+// FileLock::Take).
+struct HeldFile {
+  int fd = -1;
+  std::vector<int> parked;
+};
+std::mutex heldMutex;
+std::map<FileId, HeldFile> heldFiles;
+
+std::string HeldHere(const std::string& path, const HeldFile& held) {
+  const std::string name = NameOfDescriptor("/proc/self/fd/" + std::to_string(held.fd));
+  return InUse(path, "this process holds the file itself" + (name.empty() ? std::string() : ", as " + name));
+}
+
+// One service to a database file, whatever name it is reached by: a lock
+// on the file itself (flock, by device and inode), so that a second service
+// started on a hard link, or on the name the file was moved to while the
+// first still has it open, is refused; a lock by name could not see either.
+// Taken before SQLite or anything else touches the file, and held exactly
+// while SQLite may have that file open.
+//
+// SQLite's own locks are POSIX (fcntl) locks, which flock does not touch on
+// Linux. But closing any descriptor of a file drops every POSIX lock the
+// process holds on it, SQLite's included, and another process could then
+// empty or delete the log under it. So the lock's descriptor is kept while
+// SQLite has the file open and closed only after SQLite has closed it; and
+// a second opening in this process is refused from the list of held files
+// before it opens a descriptor of the file at all.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { Release(); }
+
+  bool held() const { return fd_ >= 0; }
+  const FileId& id() const { return id_; }
+
+  // Locks the file at path, links followed, creating it empty when it is
+  // missing (as SQLite would: an empty file is an empty database). Throws
+  // StorageError when another service, or another storage of this
+  // process, holds it.
+  void Take(const std::string& path) {
+    std::lock_guard guard(heldMutex);
+    // The name may be given to another file between the look and the lock:
+    // a few tries until both name the same one.
+    for (int attempt = 0;; ++attempt) {
+      if (const std::optional<FileId> seen = IdOf(path))
+        if (const auto it = heldFiles.find(*seen); it != heldFiles.end())
+          throw StorageError(HeldHere(path, it->second));
+      // Read-only is enough for flock, and lets a read-only file get as far
+      // as SQLite's own refusal. O_CREAT only when missing: on an existing
+      // file in a sticky folder it can be refused (protected_regular).
+      int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0 && errno == ENOENT)
+        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+      if (fd < 0) throw StorageError("cannot open SQLite database " + path + ": " + std::strerror(errno));
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw StorageError("cannot open SQLite database " + path + ": " + std::strerror(error));
+      }
+      const FileId id{st.st_dev, st.st_ino};
+      if (const auto it = heldFiles.find(id); it != heldFiles.end()) {
+        // Moved in between: a file this process holds, whose locks a close
+        // here would drop. The descriptor waits for its holder to let go.
+        it->second.parked.push_back(fd);
+        throw StorageError(HeldHere(path, it->second));
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);  // no storage of this process has the file open
+        if (error != EWOULDBLOCK) throw StorageError("cannot lock SQLite database " + path + ": " + std::strerror(error));
+        std::string holder = HolderOf(id);
+        if (holder.empty())
+          holder = "it holds the file itself, device " + std::to_string(::major(id.dev)) + ":" +
+                   std::to_string(::minor(id.dev)) + " inode " + std::to_string(id.ino) + ", under another name";
+        throw StorageError(InUse(path, holder));
+      }
+      if (IdOf(path) == id) {
+        fd_ = fd;
+        id_ = id;
+        heldFiles[id].fd = fd;
+        return;
+      }
+      ::close(fd);
+      if (attempt == 2) throw StorageError("SQLite: the database file " + path + " keeps being replaced");
+    }
+  }
+
+  // Only once SQLite has closed the file (see above).
+  void Release() {
+    if (fd_ < 0) return;
+    std::lock_guard guard(heldMutex);
+    if (const auto it = heldFiles.find(id_); it != heldFiles.end()) {
+      for (int fd : it->second.parked) ::close(fd);
+      heldFiles.erase(it);
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  FileId id_;
+};
+
 class SqliteStorage final : public Storage {
  public:
   SqliteStorage(const std::string& path, std::chrono::milliseconds deadline) : path_(path), limit_(deadline) {
     deadline_ = Clock::now() + limit_;
     Lock();
     try {
+      // The file itself before anything touches it, the clean-up included.
+      file_.Take(path_);
       TidyLogCopy();
       Open();
     } catch (...) {
+      file_.Release();
       ::close(lockFd_);
       throw;
     }
@@ -133,6 +301,7 @@ class SqliteStorage final : public Storage {
       }
     }
     Close();
+    file_.Release();
     ::close(lockFd_);
   }
 
@@ -256,13 +425,14 @@ class SqliteStorage final : public Storage {
   }
   static int Progress(void* self) { return Clock::now() >= static_cast<SqliteStorage*>(self)->deadline_ ? 1 : 0; }
 
-  // One service to a file: a second process would see the file replaced
+  // One service to a name: a second process would see the file replaced
   // only at its own next batch and could empty the shared -wal into the old
   // file meanwhile, losing what the other had stored in the new one. The
   // lock is on a file of its own beside the file the path resolves to (so a
   // second service reaching it through a symbolic link finds it), which
   // outlives a database file deleted or replaced with mv, and the kernel
-  // lets go of it when the process ends, however it ends.
+  // lets go of it when the process ends, however it ends. The file itself,
+  // whatever names it has, is FileLock's.
   void Lock() {
     resolved_ = ResolvedPath(path_);
     const std::string lockPath = resolved_ + ".lock";
@@ -306,12 +476,17 @@ class SqliteStorage final : public Storage {
   // proves that it takes a write and notes which files it and its -wal and
   // -shm are.
   void Open() {
+    // The file at the path now; the old one's lock goes once SQLite has let
+    // go of it (LetGo), or here when the name was given to another since.
+    if (file_.held() && IdOf(path_) != file_.id()) file_.Release();
+    if (!file_.held()) file_.Take(path_);
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
       db_ = nullptr;
+      file_.Release();
       throw StorageError("cannot open SQLite database " + path_ + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 1);
@@ -364,11 +539,13 @@ class SqliteStorage final : public Storage {
       walId_ = IdOf(walPath_);
       shmId_ = IdOf(shmPath_);
       // The -wal and -shm were just noted; the file at the path may still
-      // not be the one open (replaced between the open and the stat).
-      if (!dbId_ || !walId_ || !shmId_ || !FileAtPath())
+      // not be the one open (replaced between the open and the stat), nor
+      // the one locked (replaced between the lock and the open).
+      if (!dbId_ || !walId_ || !shmId_ || !FileAtPath() || *dbId_ != file_.id())
         throw StorageError("SQLite: the database file or its -wal or -shm changed while it was opened");
     } catch (const StorageError& e) {
       Close();
+      file_.Release();
       throw StorageError("cannot write to SQLite database " + path_ + ": " + e.what());
     }
   }
@@ -416,6 +593,9 @@ class SqliteStorage final : public Storage {
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     Close();
+    // Still the file at the path (only its -wal or -shm went): kept locked
+    // for the opening that follows, so no other service slips in between.
+    if (!sameFile) file_.Release();
     noticed_ = false;
   }
 
@@ -488,6 +668,8 @@ class SqliteStorage final : public Storage {
     held_ = logPutBack_ = false;
     for (sqlite3_stmt* s : {insert_, begin_, commit_, rollback_}) sqlite3_finalize(s);
     insert_ = begin_ = commit_ = rollback_ = nullptr;
+    // With every statement finalized the file is closed when this returns,
+    // so the file lock may go after it.
     sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -548,7 +730,8 @@ class SqliteStorage final : public Storage {
 
   std::string path_, resolved_, walPath_, shmPath_;
   std::optional<FileId> dbId_, walId_, shmId_;
-  int lockFd_ = -1;
+  int lockFd_ = -1;  // PATH.lock: the name, also while no file is there
+  FileLock file_;    // the file itself, whatever names it has
   bool noticed_ = false;  // the replacement is logged once
   // Idle found rows that a reader keeps in the log; the open log's bytes
   // were written back beside the file since it was opened.

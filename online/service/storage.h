@@ -68,9 +68,10 @@ bool IsPostgresAddress(std::string_view where);
 // stops the service at start rather than failing every post. Every call to
 // the database, this one included, is given up after `deadline`. A SQLite
 // file is held for the storage's life by a lock on PATH.lock, PATH with
-// its symbolic links followed: a second opening, in this process or
-// another, under this name or another, is refused. Throws
-// StorageError with a message fit for the operator (no password in it).
+// its symbolic links followed, and by a lock on the file itself while it
+// is open: a second opening, in this process or another, under this name
+// or another (a symbolic or hard link), is refused. Throws StorageError
+// with a message fit for the operator (no password in it).
 std::unique_ptr<Storage> OpenStorage(const std::string& where,
                                      std::chrono::milliseconds deadline = kDefaultDeadline);
 

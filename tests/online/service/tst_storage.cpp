@@ -2,12 +2,18 @@
 // throw-away PostgreSQL cluster: exact values through the real service,
 // concurrent writers, two services sharing one database (PostgreSQL only).
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <memory>
 #include <thread>
@@ -20,6 +26,29 @@
 #include "service_harness.h"
 
 using namespace svctest;
+
+namespace {
+
+// The POSIX (fcntl) locks this process holds on the file at path, as the
+// kernel lists them, one per line, sorted.
+QByteArray PosixLocks(const QByteArray& path) {
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0) return QByteArray();
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  QList<QByteArray> mine;
+  for (const QByteArray& line : ReadFile(QStringLiteral("/proc/locks")).split('\n')) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    // "1: POSIX ADVISORY READ PID MAJ:MIN:INODE START END"
+    if (f.size() >= 8 && f[1] == "POSIX" && f[4].toLongLong() == ::getpid() && f[5] == file)
+      mine.append(f.mid(1).join(' '));
+  }
+  std::sort(mine.begin(), mine.end());
+  return mine.join('\n');
+}
+
+}  // namespace
 
 class TestStorage : public QObject {
   Q_OBJECT
@@ -191,42 +220,114 @@ class TestStorage : public QObject {
     QCOMPARE(b.Stop(), 0);
   }
 
-  // One SQLite file reached by two names, through symbolic links to the
-  // file or to a folder on its path: the second service is refused all the
-  // same. The file does not exist yet when the first starts, so a first
-  // through a link finds the link's target missing. Paths are in the
-  // services' folder, which holds a folder "sub"; links are "name>target".
+  // One SQLite file reached by two names: the same name, symbolic links to
+  // the file or to a folder on its path, a hard link, or the name it was
+  // moved to while the first held it. The second opening is refused all
+  // the same, by a second service process or by a second storage in this
+  // one, and the first goes on storing. Paths are in the services' folder,
+  // which holds a folder "sub"; links are "name>target" (symbolic) or
+  // "name=target" (hard), and "name~target" moves target to name. `links`
+  // are made before the first starts, so the file does not exist yet and a
+  // first through a link finds the link's target missing; `later` once the
+  // first holds the file.
   void oneServicePerSqliteFile_data() {
+    QTest::addColumn<bool>("inProcess");  // two storages here, not two services
     QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("later");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("second through a link to the file") << QStringList{"link.db>fb.db"} << "fb.db" << "link.db";
-    QTest::newRow("first through a link to a file not made yet")
-        << QStringList{"link.db>fb.db"} << "link.db" << "fb.db";
-    QTest::newRow("through a link to the folder") << QStringList{"dir>sub"} << "sub/fb.db" << "dir/fb.db";
-    QTest::newRow("a chain of relative links, target missing")
-        << QStringList{"sub/link.db>../fb.db", "chain.db>sub/link.db"} << "chain.db" << "fb.db";
-    QTest::newRow("a link inside a linked folder")
-        << QStringList{"dir>sub", "sub/link.db>fb.db"} << "sub/fb.db" << "dir/link.db";
+    QTest::addColumn<QString>("holds");  // what the refusal names: the name's lock or the file
+    for (const bool inProcess : {false, true}) {
+      auto row = [&](const char* name) -> QTestData& {
+        return QTest::addRow("%s: %s", inProcess ? "storages" : "services", name) << inProcess;
+      };
+      const QStringList none;
+      row("the same name") << none << none << "fb.db" << "fb.db" << "fb.db.lock";
+      row("second through a link to the file") << QStringList{"link.db>fb.db"} << none << "fb.db" << "link.db"
+                                               << "fb.db.lock";
+      row("first through a link to a file not made yet")
+          << QStringList{"link.db>fb.db"} << none << "link.db" << "fb.db" << "fb.db.lock";
+      row("through a link to the folder") << QStringList{"dir>sub"} << none << "sub/fb.db" << "dir/fb.db"
+                                          << "sub/fb.db.lock";
+      row("a chain of relative links, target missing")
+          << QStringList{"sub/link.db>../fb.db", "chain.db>sub/link.db"} << none << "chain.db" << "fb.db"
+          << "fb.db.lock";
+      row("a link inside a linked folder")
+          << QStringList{"dir>sub", "sub/link.db>fb.db"} << none << "sub/fb.db" << "dir/link.db" << "sub/fb.db.lock";
+      row("second through a hard link") << none << QStringList{"hard.db=fb.db"} << "fb.db" << "hard.db" << "fb.db";
+      row("a hard link in another folder, reached through a link")
+          << QStringList{"link.db>sub/fb.db"} << QStringList{"hard.db=sub/fb.db"} << "link.db" << "hard.db"
+          << "sub/fb.db";
+      row("second under the name the file was moved to")
+          << none << QStringList{"moved.db~fb.db"} << "fb.db" << "moved.db" << "moved.db";
+    }
   }
   void oneServicePerSqliteFile() {
+    QFETCH(bool, inProcess);
     QFETCH(QStringList, links);
+    QFETCH(QStringList, later);
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(QString, holds);
     Service a, b;
-    const QString dir = a.dir() + '/';
+    // As the kernel names files: the refusal names them so.
+    const QString dir = QFileInfo(a.dir()).canonicalFilePath() + '/';
     QVERIFY(QDir(dir).mkdir(QStringLiteral("sub")));
-    for (const QString& link : links)
-      QCOMPARE(::symlink(QFile::encodeName(link.section('>', 1)).constData(),
-                         QFile::encodeName(dir + link.section('>', 0, 0)).constData()),
-               0);
+    auto make = [&](const QStringList& list) {
+      for (const QString& link : list) {
+        const qsizetype at = link.indexOf(QRegularExpression(QStringLiteral("[>=~]")));
+        const QByteArray name = QFile::encodeName(dir + link.left(at));
+        const QByteArray target = QFile::encodeName(link.mid(at + 1));
+        const QByteArray inDir = QFile::encodeName(dir) + target;
+        const int rc = link[at] == '>'   ? ::symlink(target.constData(), name.constData())
+                       : link[at] == '=' ? ::link(inDir.constData(), name.constData())
+                                         : ::rename(inDir.constData(), name.constData());
+        QVERIFY2(rc == 0, qPrintable(link + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))));
+      }
+    };
+    make(links);
+    if (QTest::currentTestFailed()) return;
+    const QByteArray given = QFile::encodeName(dir + second);
+    const QByteArray holder = QFile::encodeName(holds.endsWith(QLatin1String(".lock"))
+                                                    ? QStringLiteral("(it holds ") + dir + holds + ')'
+                                                    : QStringLiteral(" holds the file itself, as ") + dir + holds + ')');
+
+    if (inProcess) {
+      auto one = service::OpenStorage((dir + first).toStdString());
+      make(later);
+      if (QTest::currentTestFailed()) return;
+      // SQLite holds a lock of its own on the file while it is open; a
+      // descriptor of the file closed anywhere in this process would drop it.
+      const QByteArray held = PosixLocks(given);
+      QVERIFY(!held.isEmpty());
+      try {
+        service::OpenStorage(given.toStdString());
+        QFAIL("a second storage opened the file");
+      } catch (const service::StorageError& e) {
+        QVERIFY2(QByteArray(e.what()).contains("is in use by another service"), e.what());
+        QVERIFY2(QByteArray(e.what()).contains(given), e.what());
+        QVERIFY2(QByteArray(e.what()).contains(holder), e.what());
+      }
+      QCOMPARE(PosixLocks(given), held);
+      service::FeedbackRow row;
+      row.values.back() = "stored by the first";
+      QCOMPARE(one->StoreBatch({row}), service::RowOutcomes(1));
+      one.reset();
+      QCOMPARE(FeedbackRows(dir + first).size(), size_t(1));
+      return;
+    }
+
     QVERIFY2(a.Start(dir + first), a.stderrText().constData());
+    make(later);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(!b.Start(dir + second));
     QCOMPARE(b.WaitExit(), 2);
     QVERIFY2(b.stderrText().contains("is in use by another service"), b.stderrText().constData());
+    QVERIFY2(b.stderrText().contains(given), b.stderrText().constData());
+    QVERIFY2(b.stderrText().contains(holder), b.stderrText().constData());
     QCOMPARE(Exchange(a.port(), Post("/ver/feedback.php", Form(FeedbackPairs()))).status, 200);
     QCOMPARE(a.Stop(), 0);
-    QCOMPARE(FeedbackRows(dir + second).size(), size_t(1));
+    QCOMPARE(FeedbackRows(dir + first).size(), size_t(1));
   }
 
   // A database that cannot be reached stops the service at start with a
