@@ -12,6 +12,7 @@
 #include "platform/foldercopy.h"
 #include "platform/pendinglist.h"
 #include "platform/stagingfolder.h"
+#include "platform/steps.h"
 
 namespace fs = std::filesystem;
 
@@ -261,6 +262,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
       return Fail(e);
     }
   }
+  Reach(Step::SourceAside);
   std::error_code ec;
   fs::remove_all(aside, ec);
   if (hold >= 0) ::close(hold);
