@@ -186,7 +186,8 @@ void RemoveLeftovers(const QString& folder, int depth) {
       const QString at = FromPath(path);
       const int held = HoldTemporary(at);
       if (held < 0) continue;
-      if (::fstat(held, &st) != 0) {
+      EntryIdentity id;
+      if (::fstat(held, &st) != 0 || !IdentityOf(held, &id)) {
         ::close(held);
         continue;
       }
@@ -196,13 +197,13 @@ void RemoveLeftovers(const QString& folder, int depth) {
       }
       const auto noted = [&](PendingEntry::Kind kind) {
         return std::any_of(entries.cbegin(), entries.cend(),
-                           [&](const PendingEntry& e) { return e.kind == kind && e.path == at && e.Names(st); });
+                           [&](const PendingEntry& e) { return e.kind == kind && e.path == at && e.Names(id); });
       };
       std::error_code removeError;
       if (noted(PendingEntry::Kind::Old)) {
-        // An old copy that a killed replace swapped out goes to the Trash
-        // under its real name at the next start (RemovePendingLeftovers),
-        // never deleted here.
+        // An old copy that a killed replace swapped out is removed or goes to
+        // the Trash under its real name, as its line says, at the next start
+        // (RemovePendingLeftovers); never taken here.
       } else if (!S_ISDIR(st.st_mode) || noted(PendingEntry::Kind::New)) {
         // A file half-written under a temporary name, or a new copy that the
         // list proves this program was building: nobody's work.
@@ -320,7 +321,7 @@ int MoveIntoTrash(const QByteArray& trash, const QByteArray& path, const QByteAr
     // a start after a kill removes the info file of a move that never
     // finished, and only one this program wrote. A list that cannot note it
     // keeps no move from the Trash.
-    const PendingEntry noted{PendingEntry::Kind::Info, 0, 0, DecodePath(infoPath), DecodePath(originalPath)};
+    const PendingEntry noted{PendingEntry::Kind::Info, {}, DecodePath(infoPath), DecodePath(originalPath)};
     const bool listed = AddPending(noted) == 0;
     const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -21,8 +21,9 @@ bool Mover::MoveToTrash(const QString& path, QString* trashedAt, const QString& 
 
 bool Mover::RenameNoReplace(const QString& from, const QString& to) { return platform::RenameNoReplace(from, to); }
 
-QString Mover::SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError) {
-  return platform::SwapIntoPlace(staging, dest, swapped, listError);
+QString Mover::SwapIntoPlace(const QString& staging, const QString& dest, OldCopy old, bool* swapped,
+                             int* listError) {
+  return platform::SwapIntoPlace(staging, dest, old, swapped, listError);
 }
 
 Mover& CurrentMover() {

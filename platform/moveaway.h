@@ -5,6 +5,8 @@
 // can make fail, or stop dead.
 #include <QString>
 
+#include "platform/pendinglist.h"
+
 namespace platform {
 
 // The moves that a run which must put things back goes through. The real
@@ -16,7 +18,8 @@ class Mover {
   virtual bool MoveToTrash(const QString& path, QString* trashedAt, const QString& recordAs);
   virtual bool RenameNoReplace(const QString& from, const QString& to);
   // platform::SwapIntoPlace
-  virtual QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError);
+  virtual QString SwapIntoPlace(const QString& staging, const QString& dest, OldCopy old, bool* swapped,
+                                int* listError);
 };
 Mover& CurrentMover();
 

@@ -12,6 +12,7 @@
 #include "platform/foldercopy.h"
 #include "platform/pendinglist.h"
 #include "platform/stagingfolder.h"
+#include "platform/steps.h"
 
 namespace fs = std::filesystem;
 
@@ -242,10 +243,10 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
   fs::path aside;
   for (int attempt = 0;; ++attempt) {
     aside = TempBeside(src);
-    // Noted, with its identity, before it leaves its name: a start after a
-    // kill puts what is left of it into the Trash under its own name. When
+    // Noted, with its identity, before it leaves its name: its copy is
+    // complete at dest, so a start after a kill finishes its removal. When
     // the list cannot note it, the source keeps its name and the copy goes.
-    const int listError = RememberOldCopy(source, FromPath(aside));
+    const int listError = RememberOldCopy(source, FromPath(aside), OldCopy::Remove);
     if (listError != 0) {
       if (hold >= 0) ::close(hold);
       RemoveTree(dst);
@@ -261,6 +262,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
       return Fail(e);
     }
   }
+  Reach(Step::SourceAside);
   std::error_code ec;
   fs::remove_all(aside, ec);
   if (hold >= 0) ::close(hold);

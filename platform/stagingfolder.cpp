@@ -43,9 +43,9 @@ int Keep(const QString& path, int hold) {
     const std::lock_guard<std::mutex> lock(heldLock);
     Held()[path] = hold;
   }
-  struct stat st;
-  if (::fstat(hold, &st) != 0) return errno;
-  return AddPending(PendingEntry{PendingEntry::Kind::New, st.st_dev, st.st_ino, path, QString()});
+  EntryIdentity id;
+  if (!IdentityOf(hold, &id)) return errno;
+  return AddPending(PendingEntry{PendingEntry::Kind::New, id, path, QString()});
 }
 
 // False when path was not held here (and so left on the list).
@@ -91,11 +91,12 @@ void ReleaseFinished() {
 }
 
 // The old copy at path (held as hold, or -1) is about to lie at hiddenAt:
-// noted so, for the Trash under path, before it moves. 0, or the error.
-int NoteOldCopy(const QString& path, int hold, const QString& hiddenAt) {
-  struct stat st;
-  if (hold >= 0 ? ::fstat(hold, &st) != 0 : ::lstat(EncodePath(path).constData(), &st) != 0) return errno;
-  return AddPending(PendingEntry{PendingEntry::Kind::Old, st.st_dev, st.st_ino, hiddenAt, path});
+// noted so, to be removed or to go to the Trash under path as old says,
+// before it moves. 0, or the error.
+int NoteOldCopy(const QString& path, int hold, const QString& hiddenAt, OldCopy old) {
+  EntryIdentity id;
+  if (hold >= 0 ? !IdentityOf(hold, &id) : !IdentityAt(path, &id)) return errno;
+  return AddPending(PendingEntry{PendingEntry::Kind::Old, id, hiddenAt, path, old});
 }
 
 // The old copy noted for hiddenAt did not go there after all (or came back).
@@ -145,7 +146,9 @@ int RememberPending(const QString& path) {
   return AddPending(entry);
 }
 
-int RememberOldCopy(const QString& path, const QString& hiddenAt) { return NoteOldCopy(path, -1, hiddenAt); }
+int RememberOldCopy(const QString& path, const QString& hiddenAt, OldCopy old) {
+  return NoteOldCopy(path, -1, hiddenAt, old);
+}
 
 void LetGo(const QString& path) {
   if (!Release(path)) DropPending(path);
@@ -180,31 +183,41 @@ void RemovePendingLeftovers() {
       settled << forPath;
       continue;
     }
+    // Only a folder under one of this program's hidden names is ever
+    // deleted or trashed, whatever identity a line claims: a user's own
+    // folder stays, also when a line names its very identity.
+    if (!IsNewPathTemporaryName(e.path.mid(e.path.lastIndexOf(u'/') + 1))) {
+      settled << forPath;
+      continue;
+    }
     // A running operation, here or in another process, holds its own; and
     // what is held here is the very entry that lies at the path now.
     const int hold = HoldTemporary(e.path);
-    if (hold < 0 || ::fstat(hold, &st) != 0) {
+    EntryIdentity now;
+    if (hold < 0 || ::fstat(hold, &st) != 0 || !IdentityOf(hold, &now)) {
       if (hold >= 0) ::close(hold);
       continue;
     }
     // The noted identity tells what lies there: the old copy (the swap took
-    // place, or it stepped aside) goes to the Trash under its real name; the
-    // new copy (a swap killed before it took place, or a copy never placed)
-    // goes; anything else is no folder of this program's and stays.
+    // place, or it stepped aside) is removed or goes to the Trash under its
+    // real name, as its line says; the new copy (a swap killed before it
+    // took place, or a copy never placed) goes; anything else, a folder
+    // made later at the name included, is no folder of this program's and
+    // stays.
     const auto old = std::find_if(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
-      return p.kind == PendingEntry::Kind::Old && p.Names(st);
+      return p.kind == PendingEntry::Kind::Old && p.Names(now);
     });
-    // Only a folder under one of this program's hidden names is ever
-    // deleted, whatever identity a line claims.
-    const bool hiddenName = IsNewPathTemporaryName(e.path.mid(e.path.lastIndexOf(u'/') + 1));
-    const bool isNew = hiddenName && std::any_of(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
-      return p.kind == PendingEntry::Kind::New && p.Names(st) && S_ISDIR(st.st_mode);
+    const bool isNew = std::any_of(forPath.cbegin(), forPath.cend(), [&](const PendingEntry& p) {
+      return p.kind == PendingEntry::Kind::New && p.Names(now) && S_ISDIR(st.st_mode);
     });
     bool done = true;
-    if (old != forPath.cend()) {
+    if (old != forPath.cend() && old->old == OldCopy::Trash) {
       // One that no Trash takes stays where it is, never deleted.
       done = MoveToTrash(e.path, nullptr, old->real);
-    } else if (isNew) {
+    } else if (old != forPath.cend() || isNew) {
+      // An old copy to be removed held nothing its replacement lacks, and
+      // may share files with it (hard links): the removal a kill stopped is
+      // finished, never moved into the Trash half-done.
       std::error_code ec;
       fs::remove_all(ToPath(e.path), ec);
       done = !ec;
@@ -242,18 +255,19 @@ QString CreateStagingFolder(const QString& parent, int* listError) {
   return QString();
 }
 
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError) {
+QString SwapIntoPlace(const QString& staging, const QString& dest, OldCopy old, bool* swapped, int* listError) {
   const QByteArray from = EncodePath(staging), to = EncodePath(dest);
   *swapped = false;
   if (listError) *listError = 0;
   // The old copy is held from before it leaves its name (the lock goes with
   // the folder) until it goes, so that no clean-up, here or after a kill,
-  // takes it meanwhile; and it is noted in the list, with its identity,
-  // before it leaves its name: a start after a kill tells by what lies at
-  // the hidden name whether the swap took place, and puts an old copy into
-  // the Trash, never deletes it. When the list cannot note it, nothing moves.
+  // takes it meanwhile; and it is noted in the list, with its identity and
+  // its fate, before it leaves its name: a start after a kill tells by what
+  // lies at the hidden name whether the swap took place, and finishes what
+  // was to become of the old copy. When the list cannot note it, nothing
+  // moves.
   const auto noted = [&](int hold, const QString& hiddenAt) {
-    const int error = NoteOldCopy(dest, hold, hiddenAt);
+    const int error = NoteOldCopy(dest, hold, hiddenAt, old);
     if (error == 0) return true;
     if (hold >= 0) ::close(hold);
     if (listError) *listError = error;
@@ -416,7 +430,9 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
     if (placed && exists) {
       bool swapped = false;
       Mover& mover = CurrentMover();
-      const QString oldAt = mover.SwapIntoPlace(staging, dest, &swapped, &listError);
+      // The old folder shares files with the new one (hard links) unless it
+      // goes to the Trash: only then may it be kept there.
+      const QString oldAt = mover.SwapIntoPlace(staging, dest, old, &swapped, &listError);
       placed = !oldAt.isEmpty();
       if (listError != 0) {
         result.listError = listError;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/foldercopy.h"
+#include "platform/pendinglist.h"
 
 namespace platform {
 
@@ -14,10 +15,6 @@ namespace platform {
 // listError (when given) receives the error that kept the list from noting
 // it (0 when it did). Any thread may call this.
 QString CreateStagingFolder(const QString& parent, int* listError = nullptr);
-
-// What becomes of the folder that a finished copy replaced: deleted, or
-// put into the Trash under dest's own name (where a user may want it back).
-enum class OldCopy { Remove, Trash };
 
 // Copies the entries of source into dest as CopyFolderContents does (dest
 // made when missing, entries only dest has kept), but builds the result in a
@@ -39,16 +36,19 @@ FolderCopyResult CopyFolderWhole(const QString& source, const QString& dest, Cop
 // Puts the finished staging folder in place of dest, an existing folder, in
 // one step. Returns where the old folder lies now (staging after a swap, a
 // hidden name beside dest on file systems that cannot swap), for the caller
-// to remove or trash; empty (errno set) when that could not happen, and
-// both are then as they were. *swapped tells which way it went. Before it
-// moves, the old folder is noted in the list of folders under way with its
-// identity and real path, and held there: a start after a kill tells by
-// what lies at the hidden name whether the swap took place, puts an old
-// copy into the Trash (RemovePendingLeftovers) and removes a new copy that
-// never took the name; no clean-up deletes the old copy. When the list
-// cannot note it, nothing moves and listError (when given) receives that
-// error. RemoveFolderTree or LetGo once it went.
-QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped, int* listError = nullptr);
+// to remove or trash as old says; empty (errno set) when that could not
+// happen, and both are then as they were. *swapped tells which way it went.
+// Before it moves, the old folder is noted in the list of folders under way
+// with its identity, its real path and old, and held there: a start after a
+// kill tells by what lies at the hidden name whether the swap took place,
+// finishes what old says for an old copy (RemovePendingLeftovers) and
+// removes a new copy that never took the name. OldCopy::Remove only for an
+// old folder whose content is whole in the new one (which may share files
+// with it): it never goes to the Trash. When the list cannot note it,
+// nothing moves and listError (when given) receives that error.
+// RemoveFolderTree or LetGo once it went.
+QString SwapIntoPlace(const QString& staging, const QString& dest, OldCopy old, bool* swapped,
+                      int* listError = nullptr);
 
 // Undoes SwapIntoPlace: the old folder at oldAt goes back to dest, the new
 // one back to staging. Best effort; true when the old one is back (and no
@@ -59,20 +59,24 @@ bool SwapBack(const QString& staging, const QString& dest, const QString& oldAt,
 // out) are noted in a list in the user's state folder (platform/
 // pendinglist.h), so that a start after a kill finds them wherever they lie.
 // RememberPending notes the folder at path as a new copy being built, and
-// RememberOldCopy notes the old copy at path as about to lie at hiddenAt and
-// to go to the Trash under path; each returns 0, or the error that kept the
+// RememberOldCopy notes the old copy at path as about to lie at hiddenAt
+// (a hidden name in its own folder) and then to be removed or to go to the
+// Trash under path, as old says; each returns 0, or the error that kept the
 // list from noting it. DropPending (platform/pendinglist.h) takes path off
 // the list.
 // CreateStagingFolder remembers its folder and RemoveFolderTree forgets it.
 int RememberPending(const QString& path);
-int RememberOldCopy(const QString& path, const QString& hiddenAt);
+int RememberOldCopy(const QString& path, const QString& hiddenAt, OldCopy old);
 // Settles what the list notes, unless a running operation, in this process
-// or another one, holds it (HoldTemporary): a new copy that is the very
-// folder noted is removed, an old copy that is the very folder noted goes
-// into the Trash under its real path (one that no Trash takes stays where
-// it is, never deleted), and an info file of a move to the Trash that never
-// finished is removed. Whatever else lies at a noted path stays; its entry
-// goes, and so do entries of an older form, which note no identity.
+// or another one, holds it (HoldTemporary), and only under one of this
+// program's hidden names: a new copy that is the very folder noted is
+// removed; an old copy that is the very folder noted is removed when it was
+// to go (its removal killed half-way is finished, so nothing in the Trash
+// shares a file with a live copy), or goes into the Trash under its real
+// path (one that no Trash takes stays where it is, never deleted); an info
+// file of a move to the Trash that never finished is removed. Whatever else
+// lies at a noted path stays; its entry goes, and so do entries of an older
+// form, which prove nothing.
 void RemovePendingLeftovers();
 // An old copy that SwapIntoPlace held for the Trash is in it (or has gone):
 // no longer held, and off the list.

@@ -10,6 +10,7 @@ namespace platform {
 enum class Step {
   BeforeExchange,  // a swap has noted both copies, and the new one is about to take the name
   TrashInfoNoted,  // a move to the Trash has written its info file, and the item is about to follow
+  SourceAside,     // a move across disks has its copy in place, and its source, stepped aside, is about to go
 };
 
 class StepObserver {

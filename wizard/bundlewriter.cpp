@@ -158,7 +158,7 @@ void Place(Placing& p, QString* cause) {
     // Held and noted for the Trash from before the swap: a kill before it
     // is there leaves it for the next start to trash, not to delete.
     int listError = 0;
-    p.oldAt = mover.SwapIntoPlace(p.staging, p.name, &p.swapped, &listError);
+    p.oldAt = mover.SwapIntoPlace(p.staging, p.name, platform::OldCopy::Trash, &p.swapped, &listError);
     if (listError != 0) *cause = ListCause(listError);
     if (p.oldAt.isEmpty()) throw platform::RuntimeError("cannot put the bundle in place");
   } else if (!mover.RenameNoReplace(p.staging, p.name)) {

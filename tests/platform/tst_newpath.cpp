@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "platform/newpath.h"
 #include "platform/override.h"
 #include "platform/stagingfolder.h"
+#include "platform/steps.h"
 #include "support/doubles/environment.h"
 #include "support/doubles/foldertree.h"
 #include "support/doubles/smalldisk.h"
@@ -74,6 +76,20 @@ QStringList Names(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// Kills the process by a real signal, as kill -9 would, at a step of a run
+// (platform/steps.h), when kill says so.
+class KillAtStep : public platform::StepObserver {
+ public:
+  KillAtStep(platform::Step step, bool kill) : step_(step), kill_(kill) {}
+  void At(platform::Step step) override {
+    if (kill_ && step == step_) ::raise(SIGKILL);
+  }
+
+ private:
+  platform::Step step_;
+  bool kill_;
+};
+
 }  // namespace
 
 class TestNewPath : public QObject {
@@ -95,6 +111,7 @@ class TestNewPath : public QObject {
   void copyOntoAFullDiskSaysSo_data();
   void copyOntoAFullDiskSaysSo();
   void killedCopyIsCleanedByTheNext();
+  void moveKilledWhileRemovingItsSource_data();
   void moveKilledWhileRemovingItsSource();
   void unwritableListMovesNothingAcross_data();
   void unwritableListMovesNothingAcross();
@@ -423,9 +440,16 @@ void TestNewPath::killedCopyIsCleanedByTheNext() {
 
 // A move across file systems is killed just as its copy is complete, while
 // the source is being removed: under its name the source is whole or gone,
-// never half-removed, and what is left of it is a hidden leftover that the
-// clean-up takes.
+// never half-removed, and what is left of it is a hidden leftover whose
+// removal the next start finishes.
+void TestNewPath::moveKilledWhileRemovingItsSource_data() {
+  QTest::addColumn<bool>("atStep");  // killed as the source starts to go, else as soon as the copy has its name
+  QTest::newRow("killed the moment the copy has its name") << false;
+  QTest::newRow("killed as the source, stepped aside, starts to go") << true;
+}
+
 void TestNewPath::moveKilledWhileRemovingItsSource() {
+  QFETCH(bool, atStep);
   QTemporaryDir local;
   QTemporaryDir shm(QStringLiteral("/dev/shm/pellora-test-XXXXXX"));
   if (!shm.isValid()) QSKIP("no /dev/shm");
@@ -451,26 +475,39 @@ void TestNewPath::moveKilledWhileRemovingItsSource() {
   const QStringList tree = Tree(source);
 
   const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(MoveToNewPath(source, dest).Ok() ? 0 : 1);
+  if (pid == 0) {
+    const struct rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    KillAtStep step(platform::Step::SourceAside, atStep);
+    const platform::Override<platform::StepObserver> stepInEffect(&step);
+    ::_exit(MoveToNewPath(source, dest).Ok() ? 0 : 1);
+  }
   QVERIFY(pid > 0);
-  // Killed the moment the copy has its name.
   struct stat st;
   int status = 0;
-  while (::lstat(QFile::encodeName(dest).constData(), &st) != 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+  if (!atStep) {
+    // Killed the moment the copy has its name.
+    while (::lstat(QFile::encodeName(dest).constData(), &st) != 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+    }
+    ::kill(pid, SIGKILL);
   }
-  ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
+  if (atStep) {
+    QVERIFY2(WIFSIGNALED(status), "the move was not killed where the row says");
+    QCOMPARE(Names(local.path()).filter(".pellora-new-").size(), 1);
+  }
 
   QCOMPARE(Tree(dest), tree);
   if (QFileInfo::exists(source)) QCOMPARE(Tree(source), tree);
   // A library's clean-up leaves what the list notes as the source on its way
-  // out; the start's puts what is left of it into the Trash under its name.
+  // out; the start's finishes its removal, since its copy is whole at dest:
+  // nothing of it reaches the Trash.
   platform::RemoveLeftovers(local.path());
   platform::RemovePendingLeftovers();
   QVERIFY(Names(local.path()).isEmpty() || Names(local.path()) == QStringList{"Huge.wdgt"});
   if (QFileInfo::exists(source)) QCOMPARE(Tree(source), tree);
-  else QVERIFY(Names(home.path() + "/data/Trash/files").isEmpty() ||
-               Names(home.path() + "/data/Trash/files") == QStringList{"Huge.wdgt"});
+  QCOMPARE(Names(home.path() + "/data/Trash/files"), QStringList());
+  QCOMPARE(Tree(dest), tree);
 }
 
 // With the list of folders under way unwritable (its folder below a file),

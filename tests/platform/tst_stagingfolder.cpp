@@ -19,6 +19,7 @@
 #include "platform/filewriter.h"
 #include "platform/moveaway.h"
 #include "platform/override.h"
+#include "platform/pendinglist.h"
 #include "platform/stagingfolder.h"
 #include "platform/steps.h"
 #include "support/doubles/environment.h"
@@ -40,6 +41,11 @@ QByteArray Read(const QString& path) {
 bool Exists(const QString& path) {
   struct stat st;
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+int LinkCount(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_nlink) : 0;
 }
 
 // How a copy ends.
@@ -79,9 +85,9 @@ class KillingMover : public platform::Mover {
  public:
   bool killAfterSwap = false;
   bool killAfterTrash = false;
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped,
+  QString SwapIntoPlace(const QString& staging, const QString& dest, platform::OldCopy old, bool* swapped,
                         int* listError) override {
-    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, listError);
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, old, swapped, listError);
     if (killAfterSwap) ::raise(SIGKILL);
     return oldAt;
   }
@@ -123,6 +129,10 @@ class TestStagingFolder : public QObject {
   void copyWholeOfAFolderThatChanges();
   void copyWholeLinksWhatOnlyTheOldCopyHas();
   void pendingFoldersOfTwoProcesses();
+  void pendingListReadsBackEveryLine_data();
+  void pendingListReadsBackEveryLine();
+  void pendingListIsNeverUsedThroughALink_data();
+  void pendingListIsNeverUsedThroughALink();
   void killedCopyOverAnOldCopy_data();
   void killedCopyOverAnOldCopy();
   void killedWhileMovingToTheTrash_data();
@@ -461,45 +471,168 @@ void TestStagingFolder::pendingFoldersOfTwoProcesses() {
   QCOMPARE(Entries(place), QStringList{held.mid(place.size() + 1)});
 }
 
+// Every kind of entry the list notes is read back as it was noted, whatever
+// bytes its paths hold, also after a later write of the list; an entry
+// whose line could not be read back is refused with EINVAL instead of
+// written, and the list stays as it was.
+void TestStagingFolder::pendingListReadsBackEveryLine_data() {
+  QTest::addColumn<QString>("kind");  // "new", "old for the Trash", "old to go" or "info"
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("real");
+  QTest::addColumn<bool>("born");  // the file system records birth times
+  QTest::addColumn<int>("error");  // what noting it gives
+  const QString widgets = "/home/u/Library/Widgets/";
+  const QString hidden = ".pellora-new-0123456789abcdef";
+  const QString info = "/home/u/.local/share/Trash/info/Clock.wdgt.trashinfo";
+  QTest::newRow("a new copy") << "new" << widgets + hidden << "" << true << 0;
+  QTest::newRow("a new copy on a disk without birth times") << "new" << widgets + hidden << "" << false << 0;
+  QTest::newRow("an old copy for the Trash") << "old for the Trash" << widgets + hidden << widgets + "Clock.wdgt"
+                                             << true << 0;
+  QTest::newRow("an old copy to go") << "old to go" << widgets + hidden << widgets + "Clock.wdgt" << true << 0;
+  QTest::newRow("an info file recording an absolute path") << "info" << info << widgets + "Clock.wdgt" << true << 0;
+  QTest::newRow("an info file of a disk's own Trash, recording a path relative to its top")
+      << "info" << "/media/disk/.Trash-0/info/Clock.wdgt.trashinfo" << "Widgets_Sandbox/Clock.wdgt" << true << 0;
+  QTest::newRow("names with blanks") << "old for the Trash" << "/home/u/My Widgets/" + hidden
+                                     << "/home/u/My Widgets/Clock Face.wdgt" << true << 0;
+  QTest::newRow("names with bytes that are not UTF-8")
+      << "old to go" << platform::DecodePath("/home/u/Caf\xe9/" + hidden.toLatin1())
+      << platform::DecodePath("/home/u/Caf\xe9/Horloge \xff.wdgt") << true << 0;
+  QTest::newRow("names with a line end") << "info" << "/home/u/.local/share/Trash/info/Two\nLines.wdgt.trashinfo"
+                                         << "/home/u/Library/Widgets_Sandbox/Two\nLines.wdgt" << true << 0;
+  QTest::newRow("a folder named relative to the current folder") << "new" << "Widgets/" + hidden << "" << true << 0;
+  QTest::newRow("an old copy whose real name lies in another folder")
+      << "old for the Trash" << widgets + hidden << "/home/u/Documents/Clock.wdgt" << true << EINVAL;
+}
+
+void TestStagingFolder::pendingListReadsBackEveryLine() {
+  QFETCH(QString, kind);
+  QFETCH(QString, path);
+  QFETCH(QString, real);
+  QFETCH(bool, born);
+  QFETCH(int, error);
+  TestEnvironment env;
+  using platform::PendingEntry;
+  PendingEntry entry;
+  entry.kind = kind == "new" ? PendingEntry::Kind::New : kind == "info" ? PendingEntry::Kind::Info
+                                                                        : PendingEntry::Kind::Old;
+  if (kind != "info") entry.identity = platform::EntryIdentity{2049, 1234567, born, born ? 1790000000 : 0, born ? 123456789u : 0u};
+  entry.path = path;
+  entry.real = real;
+  if (kind == "old to go") entry.old = platform::OldCopy::Remove;
+  // One entry already on the list, which a later write must keep too.
+  const PendingEntry other{PendingEntry::Kind::New, {2049, 42, true, 1790000001, 5}, "/home/u/" + QString(".pellora-new-00000000000000aa"),
+                           QString()};
+  QCOMPARE(platform::AddPending(other), 0);
+  QCOMPARE(platform::AddPending(entry), error);
+  if (error != 0) {
+    QCOMPARE(platform::ReadPendingList(), QList<PendingEntry>{other});
+    return;
+  }
+  // A relative path is the one below the current folder.
+  PendingEntry expected = entry;
+  if (!path.startsWith(u'/')) expected.path = QDir::currentPath() + u'/' + path;
+  QCOMPARE(platform::ReadPendingList(), (QList<PendingEntry>{other, expected}));
+  platform::DropPending(other.path);
+  QCOMPARE(platform::ReadPendingList(), QList<PendingEntry>{expected});
+  platform::DropPending(path);
+  QVERIFY(!Exists(env.home() + "/.local/state/pellora/pending-folders"));
+}
+
+// The list, or the state folder that holds it, is a symbolic link: the
+// list is neither read nor written through it, and noting an entry fails
+// with the error, which a message words plainly.
+void TestStagingFolder::pendingListIsNeverUsedThroughALink_data() {
+  QTest::addColumn<QString>("link");
+  QTest::newRow("the list") << "list";
+  QTest::newRow("the state folder") << "folder";
+}
+
+void TestStagingFolder::pendingListIsNeverUsedThroughALink() {
+  QFETCH(QString, link);
+  TestEnvironment env;
+  const QString state = env.home() + "/.local/state/pellora";
+  const QString elsewhere = env.makeFolder(env.root() + "/elsewhere");
+  const QString folder = env.makeFolder(env.root() + "/Widgets/.pellora-new-0123456789abcdef");
+  QCOMPARE(platform::RememberPending(folder), 0);
+  const QString listed = state + "/pending-folders";
+  QVERIFY(QFile::rename(listed, elsewhere + "/pending-folders"));
+  const QByteArray text = Read(elsewhere + "/pending-folders");
+  if (link == "list") {
+    QVERIFY(QFile::link(elsewhere + "/pending-folders", listed));
+  } else {
+    QVERIFY(QDir(state).removeRecursively());
+    QVERIFY(QFile::link(elsewhere, state));
+  }
+  QCOMPARE(platform::ReadPendingList(), QList<platform::PendingEntry>());
+  QCOMPARE(platform::RememberPending(env.makeFolder(env.root() + "/Widgets/.pellora-new-00000000000000bb")), ELOOP);
+  QVERIFY(platform::PendingListProblem(ELOOP).contains("symbolic link"));
+  platform::RemovePendingLeftovers();
+  QVERIFY(Exists(folder));
+  QVERIFY(QFileInfo(link == "list" ? listed : state).isSymLink());
+  QCOMPARE(Read(elsewhere + "/pending-folders"), text);
+}
+
 // A copy over an older one killed between its steps: the name holds one
-// whole copy, and the old copy reaches the Trash at the next start
-// (recorded under its real name), whatever clean-up runs first, once it was
-// swapped out; killed before that, the new copy that never took the name
-// goes, and the Trash gets nothing.
+// whole copy, whatever clean-up runs first. Once the old copy was swapped
+// out, the next start finishes what was to become of it: one for the Trash
+// reaches it (recorded under its real name, relative to the top of its disk
+// in a per-disk Trash), one to go is removed, also when its removal was
+// half done, and never lands in the Trash sharing a file (the one only it
+// had, linked into the new copy) with the live copy. Killed before the
+// swap, the new copy that never took the name goes, and the Trash gets
+// nothing.
 void TestStagingFolder::killedCopyOverAnOldCopy_data() {
   QTest::addColumn<bool>("toTrash");
-  QTest::addColumn<QString>("killAt");  // "exchange", "swap", "trash info" or "trash"
+  QTest::addColumn<QString>("killAt");  // "exchange", "swap", "removal", "trash info" or "trash"
+  QTest::addColumn<bool>("ownDisk");    // the sandbox is on a disk of its own
   QTest::addColumn<QString>("named");   // what the real name holds after the next start
   QTest::addColumn<bool>("trashed");    // the old copy is in the Trash
-  QTest::newRow("for the Trash, killed at the exchange") << true << "exchange" << "old" << false;
-  QTest::newRow("for the Trash, killed after the swap") << true << "swap" << "new" << true;
-  QTest::newRow("for the Trash, killed while the Trash takes it") << true << "trash info" << "new" << true;
-  QTest::newRow("for the Trash, killed after the Trash took it") << true << "trash" << "new" << true;
-  QTest::newRow("to go, killed at the exchange") << false << "exchange" << "old" << false;
-  QTest::newRow("to go, killed after the swap") << false << "swap" << "new" << true;
+  QTest::newRow("for the Trash, killed at the exchange") << true << "exchange" << false << "old" << false;
+  QTest::newRow("for the Trash, killed after the swap") << true << "swap" << false << "new" << true;
+  QTest::newRow("for the Trash, killed while the Trash takes it") << true << "trash info" << false << "new" << true;
+  QTest::newRow("for the Trash, killed after the Trash took it") << true << "trash" << false << "new" << true;
+  QTest::newRow("for the Trash, own disk, killed after the swap") << true << "swap" << true << "new" << true;
+  QTest::newRow("for the Trash, own disk, killed while the Trash takes it")
+      << true << "trash info" << true << "new" << true;
+  QTest::newRow("to go, killed at the exchange") << false << "exchange" << false << "old" << false;
+  QTest::newRow("to go, killed after the swap") << false << "swap" << false << "new" << false;
+  QTest::newRow("to go, killed half-way through its removal") << false << "removal" << false << "new" << false;
 }
 
 void TestStagingFolder::killedCopyOverAnOldCopy() {
   QFETCH(bool, toTrash);
   QFETCH(QString, killAt);
+  QFETCH(bool, ownDisk);
   QFETCH(QString, named);
   QFETCH(bool, trashed);
   TestEnvironment env;
   const QString source = env.root() + "/Widgets/Clock.wdgt";
   env.writeFile(source + "/index.html", "new page");
-  const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
+  env.writeFile(source + "/Images/new.png", "new image");
+  std::unique_ptr<SmallDisk> disk;
+  QString top = env.root();
+  if (ownDisk) {
+    disk = std::make_unique<SmallDisk>(env.makeFolder(env.root() + "/disk"), "1m");
+    if (!disk->valid()) QSKIP("a small disk cannot be mounted here");
+    top = disk->path();
+  }
+  const QString sandbox = env.makeFolder(top + "/Sandbox");
   const QString dest = sandbox + "/Clock.wdgt";
   env.writeFile(dest + "/index.html", "old page");
   env.writeFile(dest + "/mine.js", "edited in the sandbox");
+  env.writeFile(dest + "/Images/old.png", "old image");
   const QStringList old = FolderTree(dest);
-  const QString trash = env.home() + "/.local/share/Trash";
+  // The user's Trash, or the one at the top of the sandbox's own disk, which
+  // records the path relative to that top.
+  const QString trash = ownDisk ? top + "/.Trash-" + QString::number(::getuid()) : env.home() + "/.local/share/Trash";
+  const QByteArray recorded = QFile::encodeName(ownDisk ? dest.mid(top.size() + 1) : dest).toPercentEncoding("/");
 
   const pid_t pid = ::fork();
   if (pid == 0) {
     const struct rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     KillingMover mover;
-    mover.killAfterSwap = killAt == "swap";
+    mover.killAfterSwap = killAt == "swap" || killAt == "removal";
     mover.killAfterTrash = killAt == "trash";
     const platform::Override<platform::Mover> moverInEffect(&mover);
     KillAt step(killAt == "exchange" ? platform::Step::BeforeExchange : platform::Step::TrashInfoNoted,
@@ -514,16 +647,27 @@ void TestStagingFolder::killedCopyOverAnOldCopy() {
   int status = 0;
   QVERIFY(pid > 0 && ::waitpid(pid, &status, 0) == pid);
   QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the copy was not killed where the row says");
+  if (killAt == "removal") {
+    // The removal of the swapped-out copy as a kill stops it: part of its
+    // entries gone, the file only it had (linked into the new copy) left.
+    const QStringList hidden = Entries(sandbox).filter(".pellora-new-");
+    QCOMPARE(hidden.size(), 1);
+    const QString half = sandbox + u'/' + hidden.first();
+    QVERIFY(QFile::remove(half + "/index.html") && QDir(half + "/Images").removeRecursively());
+    QCOMPARE(LinkCount(half + "/mine.js"), 2);
+  }
 
   // The clean-up beside a new staging folder runs first; then the start's.
   platform::RemoveLeftovers(sandbox);
   platform::RemovePendingLeftovers();
   platform::RemoveLeftovers(sandbox);
   QCOMPARE(Entries(sandbox), QStringList{"Clock.wdgt"});
-  // The new copy keeps what only the old one had.
-  QStringList merged = FolderTree(source) << "/mine.js = edited in the sandbox";
+  // The new copy keeps what only the old one had, and shares it with nothing.
+  QStringList merged = FolderTree(source) << "/mine.js = edited in the sandbox"
+                                          << "/Images/old.png = old image";
   merged.sort();
   QCOMPARE(FolderTree(dest), named == "old" ? old : merged);
+  QCOMPARE(LinkCount(dest + "/mine.js"), 1);
   // The Trash holds the old copy, with one info file that records its real
   // name, or nothing at all.
   if (!trashed) {
@@ -533,7 +677,7 @@ void TestStagingFolder::killedCopyOverAnOldCopy() {
     QCOMPARE(Entries(trash + "/files"), QStringList{"Clock.wdgt"});
     QCOMPARE(FolderTree(trash + "/files/Clock.wdgt"), old);
     QCOMPARE(Entries(trash + "/info"), QStringList{"Clock.wdgt.trashinfo"});
-    QVERIFY(Read(trash + "/info/Clock.wdgt.trashinfo").contains("Path=" + QFile::encodeName(dest).toPercentEncoding("/") + "\n"));
+    QVERIFY(Read(trash + "/info/Clock.wdgt.trashinfo").contains("\nPath=" + recorded + "\n"));
   }
   // Nothing is left on the list of folders under way.
   QVERIFY(!Exists(env.home() + "/.local/state/pellora/pending-folders"));

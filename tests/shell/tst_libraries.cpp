@@ -3,6 +3,7 @@
 // running operation (also of a second instance of the program) holds it.
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QtTest>
 #include <csignal>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/newpath.h"
+#include "platform/pendinglist.h"
 #include "platform/stagingfolder.h"
 #include "shell/libraries.h"
 #include "support/doubles/otherholder.h"
@@ -168,19 +170,51 @@ namespace {
 // path's bytes percent-encoded.
 QByteArray Encoded(const QString& path) { return QFile::encodeName(path).toPercentEncoding("/"); }
 
-QByteArray Identity(const QString& path) {
-  struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "0 0";
-  return QByteArray::number(qulonglong(st.st_dev)) + ' ' + QByteArray::number(qulonglong(st.st_ino));
+// Device and inode as a line notes them, then the birth time unless the
+// line is of the form before birth times were noted.
+QByteArray Identity(const platform::EntryIdentity& id, bool withBirth = true) {
+  const QByteArray numbers =
+      QByteArray::number(qulonglong(id.device)) + ' ' + QByteArray::number(qulonglong(id.inode));
+  if (!withBirth) return numbers;
+  return numbers + ' ' +
+         (id.born ? QByteArray::number(id.bornSeconds) + '.' + QByteArray::number(id.bornNanoseconds) : "-");
+}
+
+QByteArray Identity(const QString& path, bool withBirth = true) {
+  platform::EntryIdentity id;
+  if (!platform::IdentityAt(path, &id)) return "0 0 -";
+  return Identity(id, withBirth);
+}
+
+// Removes the folder and makes it again with the same file, until the file
+// system tells the two apart by their birth time (the clock it stamps them
+// with moves in steps of a few milliseconds); the identity of the one that
+// was removed. False where the file system records no birth time.
+bool MakeAgain(const QString& folder, platform::EntryIdentity* was) {
+  if (!platform::IdentityAt(folder, was) || !was->born) return false;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder)) return false;
+    platform::EntryIdentity now;
+    if (platform::IdentityAt(folder, &now) && (now.bornSeconds != was->bornSeconds ||
+                                               now.bornNanoseconds != was->bornNanoseconds)) {
+      QFile file(folder + "/a.txt");
+      return file.open(QIODevice::WriteOnly) && file.write("the user's") == 10;
+    }
+    QThread::msleep(1);
+  }
+  return false;
 }
 
 }  // namespace
 
 // What a line of the list of folders under way names is taken only when the
 // line proves it: a new copy is removed, an old copy goes to the Trash
-// under its real name, each only when the folder is the very one the line
-// noted; a line without that proof (of the older form, or naming another
-// folder) leaves the folder where it is, with its files. A hidden folder in
+// under its real name or is removed, as its line says, each only when the
+// folder is the very one the line noted (device, inode and birth time) and
+// lies under one of the program's hidden names; a line without that proof
+// (of an older form, naming another folder, a folder made again at the name
+// since, or a user's folder of another name) leaves the folder where it is,
+// with its files. The list is never read through a link. A hidden folder in
 // a library that no line accounts for goes to the Trash, never deleted.
 void TestLibraries::startUpTakesOnlyWhatALineProves_data() {
   QTest::addColumn<QString>("where");  // "documents", "documents, own name" or "library"
@@ -188,12 +222,26 @@ void TestLibraries::startUpTakesOnlyWhatALineProves_data() {
   QTest::addColumn<QString>("fate");   // "stays", "removed" or "trashed"
   QTest::newRow("a line of the older form, a user's folder") << "documents" << "plain" << "stays";
   QTest::newRow("a trash line of the older form, a user's folder") << "documents" << "old trash" << "stays";
+  QTest::newRow("a new copy's line without a birth time, its folder") << "documents" << "new, no birth" << "stays";
+  QTest::newRow("an old copy's line without a birth time, its folder") << "documents" << "old, no birth"
+                                                                       << "stays";
   QTest::newRow("a new copy's line, another folder") << "documents" << "new, another" << "stays";
   QTest::newRow("an old copy's line, another folder") << "documents" << "old, another" << "stays";
   QTest::newRow("a new copy's line, its folder") << "documents" << "new, its own" << "removed";
   QTest::newRow("an old copy's line, its folder") << "documents" << "old, its own" << "trashed";
+  QTest::newRow("an old copy's line to go, its folder") << "documents" << "old, its own, to go" << "removed";
   QTest::newRow("a new copy's line, its folder, not a hidden name") << "documents, own name" << "new, its own"
                                                                     << "stays";
+  QTest::newRow("an old copy's line, its folder, not a hidden name") << "documents, own name" << "old, its own"
+                                                                     << "stays";
+  QTest::newRow("a new copy's line, a folder made again at its name") << "documents" << "new, made again"
+                                                                      << "stays";
+  QTest::newRow("an old copy's line, a folder made again at its name") << "documents" << "old, made again"
+                                                                       << "stays";
+  QTest::newRow("a new copy's line, its folder, the list a link") << "documents" << "new, its own, list linked"
+                                                                  << "stays";
+  QTest::newRow("a new copy's line, its folder, the state folder a link")
+      << "documents" << "new, its own, folder linked" << "stays";
   QTest::newRow("in a library, no line") << "library" << "none" << "trashed";
   QTest::newRow("in a library, a line of the older form") << "library" << "plain" << "trashed";
   QTest::newRow("in a library, a new copy's line, another folder") << "library" << "new, another" << "trashed";
@@ -209,15 +257,39 @@ void TestLibraries::startUpTakesOnlyWhatALineProves() {
                          (where.endsWith("own name") ? "/Letters" : "/.pellora-new-0123456789abcdef");
   env.writeFile(folder + "/a.txt", "the user's");
   const QString real = QFileInfo(folder).path() + "/Mine.wdgt";
-  const QString state = env.makeFolder(env.home() + "/.local/state/pellora");
+  const QString state = env.home() + "/.local/state/pellora";
+  // The list, or the state folder, may be a link to one that lies elsewhere.
+  const QString elsewhere = env.makeFolder(env.root() + "/elsewhere");
+  const bool listLinked = line.endsWith("list linked"), folderLinked = line.endsWith("folder linked");
+  env.makeFolder(folderLinked ? QFileInfo(state).path() : state);
+  if (folderLinked) QVERIFY(QFile::link(elsewhere, state));
+  const QString list = (listLinked ? elsewhere : state) + "/pending-folders";
+  if (listLinked) QVERIFY(QFile::link(list, state + "/pending-folders"));
+  // A folder made again at the name: its device and inode may well be the
+  // ones noted (ext4 gives them again at once); the line then differs from
+  // it only by the birth time.
+  platform::EntryIdentity was;
+  if (line.endsWith("made again")) {
+    if (!MakeAgain(folder, &was)) QSKIP("the file system here records no birth times");
+    platform::EntryIdentity now;
+    QVERIFY(platform::IdentityAt(folder, &now));
+    was.device = now.device;
+    was.inode = now.inode;
+  }
   QByteArray text;
   if (line == "plain") text = Encoded(folder);
   else if (line == "old trash") text = "trash " + Encoded(folder) + ' ' + Encoded(real);
-  else if (line == "new, another") text = "new 1 2 " + Encoded(folder);
-  else if (line == "old, another") text = "old 1 2 " + Encoded(folder) + ' ' + Encoded(real);
-  else if (line == "new, its own") text = "new " + Identity(folder) + ' ' + Encoded(folder);
-  else if (line == "old, its own") text = "old " + Identity(folder) + ' ' + Encoded(folder) + ' ' + Encoded(real);
-  if (!text.isEmpty()) env.writeFile(state + "/pending-folders", text + '\n');
+  else if (line == "new, no birth") text = "new " + Identity(folder, false) + ' ' + Encoded(folder);
+  else if (line == "old, no birth") text = "old " + Identity(folder, false) + ' ' + Encoded(folder) + ' ' + Encoded(real);
+  else if (line == "new, another") text = "new 1 2 - " + Encoded(folder);
+  else if (line == "old, another") text = "old 1 2 - " + Encoded(folder) + ' ' + Encoded(real) + " trash";
+  else if (line.startsWith("new, its own")) text = "new " + Identity(folder) + ' ' + Encoded(folder);
+  else if (line == "new, made again") text = "new " + Identity(was) + ' ' + Encoded(folder);
+  else if (line == "old, made again") text = "old " + Identity(was) + ' ' + Encoded(folder) + ' ' + Encoded(real) + " trash";
+  else if (line.startsWith("old, its own"))
+    text = "old " + Identity(folder) + ' ' + Encoded(folder) + ' ' + Encoded(real) +
+           (line.endsWith("to go") ? " remove" : " trash");
+  if (!text.isEmpty()) env.writeFile(list, text + '\n');
 
   SettleWidgetLibraries();
   const QString trash = env.home() + "/.local/share/Trash";
@@ -228,7 +300,14 @@ void TestLibraries::startUpTakesOnlyWhatALineProves() {
   // An old copy is recorded under its real name; a folder no line accounts for, under its own.
   if (fate == "trashed")
     QCOMPARE(trashed.first(), line.startsWith("old") ? QString("Mine.wdgt") : QString(".pellora-new-0123456789abcdef"));
-  QVERIFY(!QFileInfo::exists(state + "/pending-folders"));
+  // A list behind a link is neither read nor written: what it names stays,
+  // and so does the list, as it was.
+  if (listLinked || folderLinked) {
+    QVERIFY(QFileInfo(listLinked ? state + "/pending-folders" : state).isSymLink());
+    QCOMPARE(ReadAll(list), text + '\n');
+  } else {
+    QVERIFY(!QFileInfo::exists(state + "/pending-folders"));
+  }
   QVERIFY(!QFileInfo::exists(real));
 }
 

@@ -84,9 +84,9 @@ class FailingMover : public platform::Mover {
     errno = EIO;
     return false;
   }
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped,
+  QString SwapIntoPlace(const QString& staging, const QString& dest, platform::OldCopy old, bool* swapped,
                         int* listError) override {
-    if (dest != failSwapOf) return Mover::SwapIntoPlace(staging, dest, swapped, listError);
+    if (dest != failSwapOf) return Mover::SwapIntoPlace(staging, dest, old, swapped, listError);
     errno = EIO;
     return QString();
   }
@@ -118,9 +118,9 @@ class KillingMover : public platform::Mover {
   int killAfterTrash = 0;
   int swaps = 0;
   int trashed = 0;
-  QString SwapIntoPlace(const QString& staging, const QString& dest, bool* swapped,
+  QString SwapIntoPlace(const QString& staging, const QString& dest, platform::OldCopy old, bool* swapped,
                         int* listError) override {
-    const QString oldAt = Mover::SwapIntoPlace(staging, dest, swapped, listError);
+    const QString oldAt = Mover::SwapIntoPlace(staging, dest, old, swapped, listError);
     if (++swaps == killAfterSwap) ::raise(SIGKILL);
     return oldAt;
   }
