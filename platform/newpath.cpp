@@ -246,7 +246,7 @@ NewPathResult MoveToNewPath(const QString& source, const QString& dest, CopyCont
     // Noted, with its identity, before it leaves its name: its copy is
     // complete at dest, so a start after a kill finishes its removal. When
     // the list cannot note it, the source keeps its name and the copy goes.
-    const int listError = RememberOldCopy(source, FromPath(aside), OldCopy::Remove);
+    const int listError = RememberOldCopy(source, FromPath(aside), OldCopy::Moved);
     if (listError != 0) {
       if (hold >= 0) ::close(hold);
       RemoveTree(dst);

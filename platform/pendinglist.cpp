@@ -63,14 +63,15 @@ bool ReadBirth(const QByteArray& word, EntryIdentity* id) {
 QString FolderOf(const QString& path) { return path.left(path.lastIndexOf(u'/')); }
 
 // "new <device> <inode> <birth> <path>",
-// "old <device> <inode> <birth> <path> <real> remove|trash" or
+// "old <device> <inode> <birth> <path> <real> remove|trash|moved" or
 // "info <path> <real>".
 QByteArray Line(const PendingEntry& e) {
   if (e.kind == PendingEntry::Kind::Info) return "info " + Word(e.path) + ' ' + Word(e.real);
   const QByteArray identity = QByteArray::number(qulonglong(e.identity.device)) + ' ' +
                               QByteArray::number(qulonglong(e.identity.inode)) + ' ' + BirthWord(e.identity) + ' ';
   if (e.kind == PendingEntry::Kind::New) return "new " + identity + Word(e.path);
-  return "old " + identity + Word(e.path) + ' ' + Word(e.real) + (e.old == OldCopy::Remove ? " remove" : " trash");
+  const char* fate = e.old == OldCopy::Remove ? " remove" : e.old == OldCopy::Moved ? " moved" : " trash";
+  return "old " + identity + Word(e.path) + ' ' + Word(e.real) + fate;
 }
 
 // False for a line of an older form ("new" or "old" without a birth word
@@ -95,6 +96,7 @@ bool ReadLine(const QByteArray& line, PendingEntry* e) {
   e->identity.inode = ino_t(inode);
   if (isNew) return true;
   if (words[6] == "remove") e->old = OldCopy::Remove;
+  else if (words[6] == "moved") e->old = OldCopy::Moved;
   else if (words[6] != "trash") return false;
   // An old copy steps aside within its own folder: a real path elsewhere
   // is no name it had.

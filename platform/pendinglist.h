@@ -22,8 +22,9 @@ namespace platform {
 // What becomes of the folder that a finished copy replaced: deleted (only
 // when all it held is whole in the copy that replaced it, which may share
 // files with it), or put into the Trash under its real name, where a user
-// may want it back.
-enum class OldCopy { Remove, Trash };
+// may want it back. Moved is the list's own: a source moved to another
+// disk, whole at its new place, whose real name stays empty.
+enum class OldCopy { Remove, Trash, Moved };
 
 // What tells an entry from another that takes its name later: device and
 // inode, which a file system gives again to a folder made after one was

@@ -211,7 +211,15 @@ void RemovePendingLeftovers() {
       return p.kind == PendingEntry::Kind::New && p.Names(now) && S_ISDIR(st.st_mode);
     });
     bool done = true;
-    if (old != forPath.cend() && old->old == OldCopy::Trash) {
+    struct stat atReal;
+    if (old != forPath.cend() && old->old != OldCopy::Moved &&
+        ::lstat(EncodePath(old->real).constData(), &atReal) != 0 && errno == ENOENT) {
+      // Its real name is empty: the copy that was to replace it never took
+      // that name (killed between the two renames of a step-aside), so the
+      // old copy is the widget, and it goes back under its name. Should that
+      // fail, it stays where it is, whole.
+      done = RenameNoReplace(e.path, old->real);
+    } else if (old != forPath.cend() && old->old == OldCopy::Trash) {
       // One that no Trash takes stays where it is, never deleted.
       done = MoveToTrash(e.path, nullptr, old->real);
     } else if (old != forPath.cend() || isNew) {

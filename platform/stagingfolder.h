@@ -73,7 +73,9 @@ int RememberOldCopy(const QString& path, const QString& hiddenAt, OldCopy old);
 // removed; an old copy that is the very folder noted is removed when it was
 // to go (its removal killed half-way is finished, so nothing in the Trash
 // shares a file with a live copy), or goes into the Trash under its real
-// path (one that no Trash takes stays where it is, never deleted); an info
+// path (one that no Trash takes stays where it is, never deleted); an old
+// copy whose real name is empty (its replacement never took it) goes back
+// under that name, unless it was moved to another disk; an info
 // file of a move to the Trash that never finished is removed. Whatever else
 // lies at a noted path stays; its entry goes, and so do entries of an older
 // form, which prove nothing.

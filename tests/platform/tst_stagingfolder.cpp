@@ -135,6 +135,8 @@ class TestStagingFolder : public QObject {
   void pendingListIsNeverUsedThroughALink();
   void killedCopyOverAnOldCopy_data();
   void killedCopyOverAnOldCopy();
+  void killedBetweenTheRenamesOfAStepAside_data();
+  void killedBetweenTheRenamesOfAStepAside();
   void killedWhileMovingToTheTrash_data();
   void killedWhileMovingToTheTrash();
   void unwritableListReplacesNothing_data();
@@ -686,6 +688,55 @@ void TestStagingFolder::killedCopyOverAnOldCopy() {
 // A move to the Trash killed between its info file and the move itself: the
 // next start removes that info file, and the item stays where it was. An
 // info file that another program left without its file stays.
+// Where a file system cannot swap two folders, the old copy steps aside
+// under a hidden name and the new one takes its name in a second rename. A
+// kill between the two leaves the real name empty: the old copy is then
+// still the widget, whatever was to become of it, and goes back under its
+// name; nothing goes to the Trash, and the new copy that never took the
+// name is removed.
+void TestStagingFolder::killedBetweenTheRenamesOfAStepAside_data() {
+  QTest::addColumn<platform::OldCopy>("old");
+  QTest::newRow("to go") << platform::OldCopy::Remove;
+  QTest::newRow("for the Trash") << platform::OldCopy::Trash;
+}
+
+void TestStagingFolder::killedBetweenTheRenamesOfAStepAside() {
+  QFETCH(platform::OldCopy, old);
+  TestEnvironment env;
+  const QString sandbox = env.makeFolder(env.root() + "/Sandbox");
+  const QString dest = sandbox + "/Clock.wdgt";
+  env.writeFile(dest + "/index.html", "old page");
+  env.writeFile(dest + "/mine.js", "edited in the sandbox");
+  const QStringList before = FolderTree(dest);
+  // The first rename of the step-aside, noted as SwapIntoPlace notes it,
+  // in a run that a kill then ends.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const struct rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const QString staging = platform::CreateStagingFolder(sandbox);
+    if (staging.isEmpty()) ::_exit(1);
+    env.writeFile(staging + "/index.html", "new page");
+    if (::link(QFile::encodeName(dest + "/mine.js").constData(), QFile::encodeName(staging + "/mine.js").constData()))
+      ::_exit(1);
+    const QString aside = sandbox + "/.pellora-new-0011223344556677";
+    if (platform::RememberOldCopy(dest, aside, old) != 0) ::_exit(1);
+    if (::rename(QFile::encodeName(dest).constData(), QFile::encodeName(aside).constData()) != 0) ::_exit(1);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  QVERIFY(pid > 0 && ::waitpid(pid, &status, 0) == pid);
+  QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run did not get as far as the kill");
+  QVERIFY(!QFileInfo::exists(dest));
+
+  platform::RemovePendingLeftovers();
+  platform::RemoveLeftovers(sandbox);
+  QCOMPARE(Entries(sandbox), QStringList{"Clock.wdgt"});
+  QCOMPARE(FolderTree(dest), before);
+  QCOMPARE(LinkCount(dest + "/mine.js"), 1);
+  QCOMPARE(Entries(env.home() + "/.local/share/Trash/files"), QStringList());
+}
+
 void TestStagingFolder::killedWhileMovingToTheTrash_data() {
   QTest::addColumn<bool>("ours");
   QTest::newRow("this program's move, killed") << true;

@@ -219,7 +219,7 @@ bool MakeAgain(const QString& folder, platform::EntryIdentity* was) {
 void TestLibraries::startUpTakesOnlyWhatALineProves_data() {
   QTest::addColumn<QString>("where");  // "documents", "documents, own name" or "library"
   QTest::addColumn<QString>("line");   // how the list names the folder
-  QTest::addColumn<QString>("fate");   // "stays", "removed" or "trashed"
+  QTest::addColumn<QString>("fate");   // "stays", "removed", "trashed" or "put back"
   QTest::newRow("a line of the older form, a user's folder") << "documents" << "plain" << "stays";
   QTest::newRow("a trash line of the older form, a user's folder") << "documents" << "old trash" << "stays";
   QTest::newRow("a new copy's line without a birth time, its folder") << "documents" << "new, no birth" << "stays";
@@ -230,6 +230,12 @@ void TestLibraries::startUpTakesOnlyWhatALineProves_data() {
   QTest::newRow("a new copy's line, its folder") << "documents" << "new, its own" << "removed";
   QTest::newRow("an old copy's line, its folder") << "documents" << "old, its own" << "trashed";
   QTest::newRow("an old copy's line to go, its folder") << "documents" << "old, its own, to go" << "removed";
+  // Killed between the two renames of a step-aside: the old copy is still
+  // the widget, whatever was to become of it.
+  QTest::newRow("an old copy's line, its folder, its real name empty") << "documents" << "old, its own, alone"
+                                                                        << "put back";
+  QTest::newRow("an old copy's line to go, its folder, its real name empty")
+      << "documents" << "old, its own, to go, alone" << "put back";
   QTest::newRow("a new copy's line, its folder, not a hidden name") << "documents, own name" << "new, its own"
                                                                     << "stays";
   QTest::newRow("an old copy's line, its folder, not a hidden name") << "documents, own name" << "old, its own"
@@ -288,7 +294,11 @@ void TestLibraries::startUpTakesOnlyWhatALineProves() {
   else if (line == "old, made again") text = "old " + Identity(was) + ' ' + Encoded(folder) + ' ' + Encoded(real) + " trash";
   else if (line.startsWith("old, its own"))
     text = "old " + Identity(folder) + ' ' + Encoded(folder) + ' ' + Encoded(real) +
-           (line.endsWith("to go") ? " remove" : " trash");
+           (line.contains("to go") ? " remove" : " trash");
+  // The copy that replaced an old one holds its real name, unless the run
+  // was killed before it took it.
+  const bool replaced = line.startsWith("old, its own") && !line.endsWith("alone");
+  if (replaced) env.writeFile(real + "/a.txt", "the new copy");
   if (!text.isEmpty()) env.writeFile(list, text + '\n');
 
   SettleWidgetLibraries();
@@ -308,7 +318,9 @@ void TestLibraries::startUpTakesOnlyWhatALineProves() {
   } else {
     QVERIFY(!QFileInfo::exists(state + "/pending-folders"));
   }
-  QVERIFY(!QFileInfo::exists(real));
+  if (fate == "put back") QCOMPARE(ReadAll(real + "/a.txt"), QByteArray("the user's"));
+  else if (replaced) QCOMPARE(ReadAll(real + "/a.txt"), QByteArray("the new copy"));
+  else QVERIFY(!QFileInfo::exists(real));
 }
 
 QTEST_MAIN(TestLibraries)
