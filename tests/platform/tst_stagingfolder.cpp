@@ -478,7 +478,7 @@ void TestStagingFolder::pendingFoldersOfTwoProcesses() {
 // whose line could not be read back is refused with EINVAL instead of
 // written, and the list stays as it was.
 void TestStagingFolder::pendingListReadsBackEveryLine_data() {
-  QTest::addColumn<QString>("kind");  // "new", "old for the Trash", "old to go" or "info"
+  QTest::addColumn<QString>("kind");  // "new", "old for the Trash", "old to go", "moved" or "info"
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("real");
   QTest::addColumn<bool>("born");  // the file system records birth times
@@ -491,6 +491,8 @@ void TestStagingFolder::pendingListReadsBackEveryLine_data() {
   QTest::newRow("an old copy for the Trash") << "old for the Trash" << widgets + hidden << widgets + "Clock.wdgt"
                                              << true << 0;
   QTest::newRow("an old copy to go") << "old to go" << widgets + hidden << widgets + "Clock.wdgt" << true << 0;
+  QTest::newRow("a source moved to another disk") << "moved" << widgets + hidden << widgets + "Clock.wdgt" << true
+                                                  << 0;
   QTest::newRow("an info file recording an absolute path") << "info" << info << widgets + "Clock.wdgt" << true << 0;
   QTest::newRow("an info file of a disk's own Trash, recording a path relative to its top")
       << "info" << "/media/disk/.Trash-0/info/Clock.wdgt.trashinfo" << "Widgets_Sandbox/Clock.wdgt" << true << 0;
@@ -521,6 +523,7 @@ void TestStagingFolder::pendingListReadsBackEveryLine() {
   entry.path = path;
   entry.real = real;
   if (kind == "old to go") entry.old = platform::OldCopy::Remove;
+  if (kind == "moved") entry.old = platform::OldCopy::Moved;
   // One entry already on the list, which a later write must keep too.
   const PendingEntry other{PendingEntry::Kind::New, {2049, 42, true, 1790000001, 5}, "/home/u/" + QString(".pellora-new-00000000000000aa"),
                            QString()};
