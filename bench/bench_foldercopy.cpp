@@ -1,6 +1,8 @@
 // Copying a widget-sized tree: the copies of Load, Save As and Install beside
-// `cp -r` of the same tree in the same run, and the time LoadWidget takes to copy and list
-// a bundle with 5,000 entries (and only to list it, from the sandbox).
+// `cp -r` of the same tree in the same run, Install over an older copy with
+// the check of what was noted of it beside the same without, and the time
+// LoadWidget takes to copy and list a bundle with 5,000 entries (and only to
+// list it, from the sandbox).
 //
 //   bench_foldercopy [runs] [files] [megabytes]
 #include <QApplication>
@@ -11,12 +13,15 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "editor/editsession.h"
 #include "editor/main_window.h"
 #include "platform/folderitem.h"
+#include "platform/installnote.h"
 #include "platform/newpath.h"
 #include "platform/override.h"
 #include "support/doubles/messages.h"
@@ -47,6 +52,8 @@ int main(int argc, char** argv) {
   QTemporaryDir tmp;
   if (!tmp.isValid()) return 1;
   const QString src = tmp.path() + QStringLiteral("/tree");
+  // The notes of installed copies go to a state folder of the run's own.
+  qputenv("XDG_STATE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/state")));
   MakeTree(src, files, megabytes * 1024 * 1024);
   std::printf("tree: %d files, %lld MB, in %s\n", files, megabytes, qPrintable(tmp.path()));
 
@@ -58,12 +65,16 @@ int main(int argc, char** argv) {
   // as Load into the user's widget folder. The last two copy over an older
   // copy of the same tree, put there (untimed) before: cp -r writing over
   // its files, and Install building the new copy whole beside it, swapping
-  // it in and removing the old one.
+  // it in and removing the old one. Save Widget's install does the same
+  // after asking whether the older copy is still what was noted of it (a
+  // walk of it) and notes the new one afterwards (another walk and a small
+  // file): measured against the install alone.
   struct Contender {
     const char* name;
     std::function<bool(const QString&, const QString&)> copy;
     bool overOlder = false;
-    size_t floor = 0;  // the cp -r it is measured against
+    size_t floor = 0;  // the copy it is measured against
+    bool noted = false;  // the older copy is noted as installed from the source
     std::vector<double> ms;
   };
   const auto cp = [](const QStringList& arguments) {
@@ -86,19 +97,47 @@ int main(int argc, char** argv) {
          return Prefs::CopyEntireFolderQuietly(platform::FolderItem(from), platform::FolderItem(to)).Ok();
        },
        true, 4},
+      {"Install over a noted older copy, with the check",
+       [](const QString& from, const QString& to) {
+         const EditSession session;
+         const EditSession::InstallPlan plan{platform::FolderItem(from), platform::FolderItem(to)};
+         // The copy is the noted one: no question, nothing kept.
+         if (session.InstallReplacesOthersWork(plan)) return false;
+         if (!Prefs::CopyEntireFolderQuietly(plan.source, plan.target).Ok()) return false;
+         session.NoteInstalled(plan.target, plan.source);
+         return true;
+       },
+       true, 5, true},
   };
+  size_t width = 0;
+  for (const Contender& c : contenders) width = std::max(width, std::strlen(c.name));
   const QString dst = tmp.path() + QStringLiteral("/copy");
   for (int run = 0; run < runs; ++run) {
     for (size_t i = 0; i < contenders.size(); ++i) {
       Contender& c = contenders[(i + size_t(run)) % contenders.size()];
       Remove(dst);
       if (c.overOlder && !cp({QStringLiteral("-r"), src, dst})) return 3;
+      if (c.noted && platform::NoteInstalledCopy(dst, src) != 0) return 3;
       Sync();
       QElapsedTimer t;
       t.start();
       if (!c.copy(src, dst)) return 3;
       c.ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+  }
+  // The check and the note alone, over a noted copy of the tree: what the
+  // row with the check adds to the install, without the copy's noise.
+  std::vector<double> checkAlone;
+  Remove(dst);
+  if (!cp({QStringLiteral("-r"), src, dst}) || platform::NoteInstalledCopy(dst, src) != 0) return 3;
+  for (int run = 0; run < runs; ++run) {
+    const EditSession session;
+    const EditSession::InstallPlan plan{platform::FolderItem(src), platform::FolderItem(dst)};
+    QElapsedTimer t;
+    t.start();
+    if (session.InstallReplacesOthersWork(plan)) return 3;
+    session.NoteInstalled(plan.target, plan.source);
+    checkAlone.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   Remove(dst);
   std::printf("copy, median of %d (min-max):\n", runs);
@@ -108,10 +147,14 @@ int main(int argc, char** argv) {
     const Contender& floor = contenders[c.floor];
     std::vector<double> paired;
     for (size_t run = 0; run < c.ms.size(); ++run) paired.push_back(c.ms[run] / floor.ms[run]);
-    std::printf("  %-28s %8.1f ms (%.1f-%.1f), ratio to %s %.3f (run by run %.3f)\n", c.name, Median(c.ms),
+    std::printf("  %-*s %8.1f ms (%.1f-%.1f), ratio to %s %.3f (run by run %.3f)\n", int(width), c.name, Median(c.ms),
                 *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
                 floor.name, Median(c.ms) / Median(floor.ms), Median(paired));
   }
+
+  std::printf("  the check and the note alone, over a noted copy: %.1f ms (%.1f-%.1f)\n", Median(checkAlone),
+              *std::min_element(checkAlone.begin(), checkAlone.end()),
+              *std::max_element(checkAlone.begin(), checkAlone.end()));
 
   // LoadWidget of a 5,000-entry bundle: copied from a library and listed,
   // then loaded again from the sandbox (listing only).

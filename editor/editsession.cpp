@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include "platform/errors.h"
+#include "platform/foldercompare.h"
+#include "platform/installnote.h"
 #include "platform/text.h"
 
 using platform::FolderItem;
@@ -38,6 +40,44 @@ EditSession::LoadPlan EditSession::PlanLoad(const FolderItem& chosen) const {
 EditSession::InstallPlan EditSession::PlanInstall() const {
   const FolderItem source = libraries_.sandbox.Child(widget_.Name());
   return {source, libraries_.personal.Child(source.Name())};
+}
+
+EditSession::LoadNote EditSession::NoteBeforeLoad(const FolderItem& chosen) const {
+  LoadNote note;
+  note.installed = libraries_.personal.Child(chosen.Name());
+  const FolderItem parent = chosen.Parent();
+  note.fromPersonal = !note.installed.IsNil() && !parent.IsNil() && !libraries_.personal.IsNil() &&
+                      parent.CanonicalPath() == libraries_.personal.CanonicalPath();
+  if (note.fromPersonal) note.fingerprint = platform::FolderFingerprint(note.installed.AbsolutePath());
+  return note;
+}
+
+// A note that cannot be written (a read-only or full state folder) fails
+// nothing: without it the next install compares the two copies, which asks
+// rather than replaces.
+void EditSession::NoteLoaded(const LoadNote& note, const FolderItem& copy) const {
+  if (note.installed.IsNil() || copy.IsNil()) return;
+  if (note.fromPersonal) platform::NoteInstalledCopy(note.installed.AbsolutePath(), note.fingerprint, copy.AbsolutePath());
+  else platform::ForgetInstalledCopy(note.installed.AbsolutePath());
+}
+
+void EditSession::NoteInstalled(const FolderItem& installed, const FolderItem& sandboxCopy) const {
+  if (installed.IsNil() || sandboxCopy.IsNil()) return;
+  platform::NoteInstalledCopy(installed.AbsolutePath(), sandboxCopy.AbsolutePath());
+}
+
+bool EditSession::InstallReplacesOthersWork(const InstallPlan& plan) const {
+  // A link in the target's place is refused by the copy; nothing missing is lost.
+  if (plan.source.IsNil() || plan.target.IsNil() || plan.target.IsAlias() || !plan.target.Directory()) return false;
+  const QString source = plan.source.AbsolutePath(), target = plan.target.AbsolutePath();
+  switch (platform::CheckInstalledCopy(target, source)) {
+    case platform::InstalledCopyState::Matches: return false;
+    case platform::InstalledCopyState::Differs: return true;
+    case platform::InstalledCopyState::NoNote: break;
+  }
+  // The sandbox copy is not known to come from what is installed: only a
+  // copy that would change nothing there goes unasked.
+  return platform::CopyWouldOverwrite(source, target);
 }
 
 EditSession::SaveAsPlan EditSession::PlanSaveAs(const QString& name) const {

@@ -48,6 +48,31 @@ class EditSession {
   };
   InstallPlan PlanInstall() const;
 
+  // --- What this program last read from or wrote into the installed copy
+  // of a widget (platform/installnote.h), so that an install can tell the
+  // copy it put there from one the user or another program has changed.
+  // A load from the user's widget folder notes the installed copy as it was
+  // before the copy began (a change during the copy then shows as one); a
+  // load from anywhere else forgets the note for that name, since the
+  // sandbox copy no longer comes from the installed one.
+  struct LoadNote {
+    bool fromPersonal = false;
+    platform::FolderItem installed;  // nil when the name has no place there
+    QByteArray fingerprint;
+  };
+  // Taken before a load copies chosen into the sandbox.
+  LoadNote NoteBeforeLoad(const platform::FolderItem& chosen) const;
+  // The load put its copy in place at copy.
+  void NoteLoaded(const LoadNote& note, const platform::FolderItem& copy) const;
+  // An install put what sandboxCopy holds into installed.
+  void NoteInstalled(const platform::FolderItem& installed, const platform::FolderItem& sandboxCopy) const;
+  // Whether installing plan.source over plan.target would replace work that
+  // this program did not put there: the installed copy changed since it was
+  // noted, or, with no note for this sandbox copy, the install would
+  // overwrite something it holds (platform::CopyWouldOverwrite). False when
+  // nothing but a real folder could be replaced.
+  bool InstallReplacesOthersWork(const InstallPlan& plan) const;
+
   // --- Saving as: the widget is installed under a new name and the editor
   // goes on with a sandbox copy of that name. Throws platform::RuntimeError
   // for a name that would leave its folder or when the sandbox copy is missing.

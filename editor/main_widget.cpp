@@ -61,9 +61,10 @@ bool ConfirmReplaceSandboxCopy(const QString& name) {
                            QStringLiteral("Replace"), platform::DialogButton::Action);
 }
 
-// Asks before Save Widget As overwrites the installed copy or the sandbox
-// copy of another widget where it holds content of its own. What it names
-// goes to the Trash whole, so Replace may stay the default.
+// Asks before Save Widget, Build & Preview or Save Widget As overwrite the
+// installed copy, or Save Widget As the sandbox copy of another widget,
+// where it holds content of its own. What it names goes to the Trash whole,
+// so Replace may stay the default.
 bool ConfirmReplaceChangedWidget(const QString& name, bool installed, bool inSandbox) {
   QString message, explanation;
   if (installed && inSandbox) {
@@ -75,7 +76,7 @@ bool ConfirmReplaceChangedWidget(const QString& name, bool installed, bool inSan
     message = QStringLiteral("The widget ") + Quoted(name) +
               QStringLiteral(" in your widget folder holds changes that the widget being saved does not have. "
                              "Do you want to replace it?");
-    explanation = QStringLiteral("The widget you replace will be moved to the Trash.");
+    explanation = QStringLiteral("The copy you replace will be moved to the Trash.");
   } else {
     message = QStringLiteral("The sandbox copy of ") + Quoted(name) +
               QStringLiteral(" holds changes that the widget being saved does not have. Do you want to replace it?");
@@ -217,6 +218,9 @@ void Main::LoadWidget(const FolderItem& item) {
         if (!ConfirmReplaceSandboxCopy(dest.Name())) return;
         old = platform::OldCopy::Trash;
       }
+      // Taken before the copy begins, so that a change made to the
+      // installed copy while it runs counts as a change at the next install.
+      const EditSession::LoadNote note = session_.NoteBeforeLoad(item);
       platform::RunCopyWithProgress(
           QStringLiteral("Copying the widget ") + Quoted(item.Name()) + QStringLiteral(" into the sandbox…"), from,
           [&](platform::CopyControl& control) { copied = platform::CopyFolderWhole(from, to, &control, old); });
@@ -227,6 +231,7 @@ void Main::LoadWidget(const FolderItem& item) {
                          QStringLiteral(" into the sandbox failed, so it was not loaded: ") + CopyProblem(copied));
         return;
       }
+      session_.NoteLoaded(note, dest);
       // Sockets and FIFOs hold nothing to copy: reported, and the rest loads.
       if (!copied.skipped.isEmpty()) platform::MsgBox(SkippedProblem(copied));
       if (!dest.Directory()) return;
@@ -267,12 +272,25 @@ bool Main::InstallWidget() {
                        QStringLiteral(" is no longer in the sandbox, so it cannot be saved."));
       return;
     }
+    // The installed copy may hold work that this program never put there:
+    // the user's own widget of that name, or changes another program made.
+    // Replacing it is asked about, and it then goes to the Trash whole; the
+    // copy this program last read or wrote goes unasked and unkept.
+    platform::OldCopy old = platform::OldCopy::Remove;
+    const bool othersWork = [&] {
+      const platform::BusyCursor busy;
+      return session_.InstallReplacesOthersWork(plan);
+    }();
+    if (othersWork) {
+      if (!ConfirmReplaceChangedWidget(plan.target.Name(), true, false)) return;
+      old = platform::OldCopy::Trash;
+    }
     // Built whole beside the installed copy and put in its place in one
     // step: a failed, killed or overtaken install leaves the old one whole.
     const platform::FolderCopyResult copied =
         CopyWhole(QStringLiteral("Saving the widget ") + Quoted(source.Name()) +
                       QStringLiteral(" into your widget folder…"),
-                  source, plan.target);
+                  source, plan.target, old);
     // The user's own Cancel needs no message; the installed copy is as it was.
     if (copied.cancelled) return;
     if (!copied.Ok()) {
@@ -281,6 +299,7 @@ bool Main::InstallWidget() {
                        CopyProblem(copied, QStringLiteral("saved")));
       return;
     }
+    session_.NoteInstalled(plan.target, source);
     if (!copied.skipped.isEmpty()) platform::MsgBox(SkippedProblem(copied));
     installed = true;
   });
@@ -322,6 +341,17 @@ void Main::SaveWidgetAs() {
       } else if (!ConfirmReplaceWidget(name)) {
         return;
       }
+    } else {
+      // Under its own name Save Widget As is a Save Widget, and asks as that does.
+      bool othersWork = false;
+      {
+        const platform::BusyCursor busy;
+        othersWork = session_.InstallReplacesOthersWork({source, installed});
+      }
+      if (othersWork) {
+        if (!ConfirmReplaceChangedWidget(name, true, false)) return;
+        installedOld = platform::OldCopy::Trash;
+      }
     }
     // Nothing installed whole: the editor keeps its widget, so a failed
     // install never looks like a new name.
@@ -340,6 +370,8 @@ void Main::SaveWidgetAs() {
                        QStringLiteral(": ") + CopyProblem(copied, QStringLiteral("saved")));
       return;
     }
+    // The installed copy is what the sandbox copy the editor goes on with holds.
+    session_.NoteInstalled(installed, copy);
     if (!installed.Directory() || !copy.Directory()) return;
 
     const QString folderText = FolderPop->Text();

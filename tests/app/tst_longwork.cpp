@@ -225,6 +225,8 @@ void TestLongWork::stopsLeavingNothing() {
     wizard::OpenModel(m);
     QVERIFY(!wizard::CreateNewWidget(m));
   } else if (caller == "Save Widget") {
+    // The library's copy holds a page the sandbox copy does not: asked about.
+    env.messages.answers << platform::DialogButton::Action;  // Replace
     app.main().SaveWidget();
   } else {
     env.dialogs.fileAnswers << platform::FolderItem(library + "/Images/3.png");

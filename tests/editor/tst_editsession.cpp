@@ -58,6 +58,8 @@ class TestEditSession : public QObject {
   void loadDecidesWhatIsEdited();
   void loadRefusesAVolumeRoot();
   void installAndSaveAsWriteIntoTheLibraries();
+  void installAsksOnlyOverWorkNotOurs_data();
+  void installAsksOnlyOverWorkNotOurs();
   void saveAsAsksOnlyForAnotherWidgetsName_data();
   void saveAsAsksOnlyForAnotherWidgetsName();
   void saveAsRefusesWhatCannotBeWritten();
@@ -129,6 +131,52 @@ void TestEditSession::installAndSaveAsWriteIntoTheLibraries() {
   const EditSession::SaveAsPlan saveAs = session.PlanSaveAs(QStringLiteral("Watch.wdgt"));
   QCOMPARE(saveAs.installed.AbsolutePath(), w.personal() + "/Watch.wdgt");
   QCOMPARE(saveAs.copy.AbsolutePath(), w.sandbox() + "/Watch.wdgt");
+}
+
+// Whether an install of the edited sandbox copy over the installed copy of
+// its name would replace work this program did not put there. A note taken
+// at a load from the widget folder or at an install decides; a load from
+// elsewhere takes it away; without one, only a copy that would overwrite
+// something there asks.
+void TestEditSession::installAsksOnlyOverWorkNotOurs_data() {
+  QTest::addColumn<QString>("story");
+  QTest::addColumn<bool>("asks");
+  QTest::newRow("loaded from the widget folder, unchanged since") << "loaded" << false;
+  QTest::newRow("loaded from the widget folder, a file added there since") << "loaded, added" << true;
+  QTest::newRow("loaded from the widget folder, then from elsewhere") << "loaded, then elsewhere" << true;
+  QTest::newRow("installed, unchanged since") << "installed" << false;
+  QTest::newRow("installed, a file rewritten there since") << "installed, rewritten" << true;
+  QTest::newRow("no note, the sandbox copy holds all of it") << "no note, same" << false;
+  QTest::newRow("no note, a file of it would be overwritten") << "no note" << true;
+  QTest::newRow("a link in the installed copy's place") << "link" << false;
+  QTest::newRow("nothing installed") << "nothing" << false;
+}
+
+void TestEditSession::installAsksOnlyOverWorkNotOurs() {
+  QFETCH(QString, story);
+  QFETCH(bool, asks);
+  World w;
+  qputenv("XDG_STATE_HOME", QFile::encodeName(w.dir.path() + "/state"));
+  const QString installed = w.personal() + "/Clock.wdgt", copy = w.sandbox() + "/Clock.wdgt";
+  if (story == "link") QVERIFY(QFile::link(w.Bundle(w.elsewhere() + "/Linked.wdgt", "<p>linked</p>"), installed));
+  else if (story != "nothing") w.Bundle(installed, "<p>installed</p>");
+  w.Bundle(copy, "<p>installed</p>");
+  w.Bundle(w.elsewhere() + "/Clock.wdgt", "<p>installed</p>");
+  EditSession session = w.Session();
+  session.SetWidget(FolderItem(copy));
+  auto load = [&](const QString& from) {
+    const EditSession::LoadNote note = session.NoteBeforeLoad(FolderItem(from));
+    session.NoteLoaded(note, FolderItem(copy));
+  };
+  if (story.startsWith("loaded")) load(installed);
+  if (story == "loaded, then elsewhere") load(w.elsewhere() + "/Clock.wdgt");
+  if (story.startsWith("installed")) session.NoteInstalled(FolderItem(installed), FolderItem(copy));
+  // The user's work in the sandbox copy, saved there; with a file only the
+  // installed copy has, the copies alone would not tell.
+  if (story != "no note, same" && story != "loaded, added") w.Bundle(copy, "<p>edited</p>");
+  if (story == "loaded, added") w.Bundle(installed + "/Added.wdgt");
+  if (story == "installed, rewritten") w.Bundle(installed, "<p>another program's</p>");
+  QCOMPARE(session.InstallReplacesOthersWork(session.PlanInstall()), asks);
 }
 
 void TestEditSession::saveAsAsksOnlyForAnotherWidgetsName_data() {

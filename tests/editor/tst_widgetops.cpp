@@ -3,6 +3,7 @@
 // main window.
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -57,6 +58,23 @@ ino_t Inode(const QString& path) {
 
 QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every entry below root with all of its bytes ("/" after a folder's place,
+// "-> target" for a link), to tell a tree left byte for byte as it was.
+QMap<QString, QByteArray> TreeBytes(const QString& root) {
+  QMap<QString, QByteArray> out;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    const QString place = path.mid(root.size());
+    if (info.isSymLink()) out.insert(place, "-> " + QFile::encodeName(info.symLinkTarget()));
+    else if (info.isDir()) out.insert(place + u'/', QByteArray());
+    else out.insert(place, Read(path));
+  }
+  return out;
 }
 
 // Answers the name prompt: records what it showed, types name and confirms
@@ -128,6 +146,8 @@ class TestWidgetOps : public QObject {
   void oddBundleNamesRoundTrip();
   void oddEntriesLoadWithOneMessage();
   void saveTwiceLeavesInstallEqual();
+  void installOverWorkNotOurs_data();
+  void installOverWorkNotOurs();
   void saveIntoALibraryThatCannotTakeIt_data();
   void saveIntoALibraryThatCannotTakeIt();
   void saveReportsAMissingSandboxCopy_data();
@@ -657,6 +677,156 @@ void TestWidgetOps::saveTwiceLeavesInstallEqual() {
   QVERIFY(env.messages.messages.isEmpty());
 }
 
+// Save Widget and Build & Preview over an installed copy that holds work
+// this program did not put there: the user's own widget of that name while
+// another library's widget of that name is edited, or changes another
+// program made after the load. Replacing it is asked about by name, and the
+// old copy then goes to the Trash whole while the merge keeps what only it
+// had; Cancel installs and opens nothing. Save Widget As under the widget's
+// own name asks the same. The copy this program last read or
+// wrote there is replaced unasked and fills no Trash, also after a restart,
+// and so is an older install (no note) that the sandbox copy holds all of.
+void TestWidgetOps::installOverWorkNotOurs_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("story");
+  QTest::addColumn<platform::DialogButton>("answer");
+  QTest::addColumn<bool>("asked");
+  using platform::DialogButton;
+  // Save Widget As under the widget's own name is a Save Widget.
+  for (const char* action : {"save widget", "build and preview", "save widget as, its own name"}) {
+    QTest::addRow("%s: the user's own, the system's loaded, Replace", action)
+        << action << "system" << DialogButton::Action << true;
+    QTest::addRow("%s: the user's own, the system's loaded, Cancel", action)
+        << action << "system" << DialogButton::Cancel << true;
+    QTest::addRow("%s: changed by another program after the load, Replace", action)
+        << action << "changed" << DialogButton::Action << true;
+    QTest::addRow("%s: changed by another program after the load, Cancel", action)
+        << action << "changed" << DialogButton::Cancel << true;
+    QTest::addRow("%s: a file added by another program after the load, Replace", action)
+        << action << "added" << DialogButton::Action << true;
+    QTest::addRow("%s: the usual loop", action) << action << "loop" << DialogButton::Cancel << false;
+    QTest::addRow("%s: the usual loop across a restart", action)
+        << action << "restart" << DialogButton::Cancel << false;
+    QTest::addRow("%s: nothing installed", action) << action << "none" << DialogButton::Cancel << false;
+    QTest::addRow("%s: an older install the sandbox copy holds all of", action)
+        << action << "older" << DialogButton::Cancel << false;
+  }
+}
+
+void TestWidgetOps::installOverWorkNotOurs() {
+  QFETCH(QString, action);
+  QFETCH(QString, story);
+  QFETCH(platform::DialogButton, answer);
+  QFETCH(bool, asked);
+  TestEnvironment env;
+  const QString installed = env.userWidgets() + "/Weather.wdgt";
+  const QString system = env.volume(0) + "/Library/Widgets/Weather.wdgt";
+  const QString copy = env.sandbox() + "/Weather.wdgt";
+  const QString trash = env.home() + "/.local/share/Trash";
+  env.writeFile(system + "/Hello.html", "<p>hello</p>\n");
+  env.writeFile(system + "/Hello.js", "var hello;\n");
+  env.writeFile(system + "/Images/sun.png", "png");
+  if (story == "older") {
+    env.writeFile(installed + "/Hello.html", "<p>hello</p>\n");
+    env.writeFile(installed + "/Hello.js", "var hello;\n");
+    env.writeFile(copy + "/Hello.html", "<p>hello</p>\n");
+    env.writeFile(copy + "/Hello.js", "var hello;\n");
+    env.writeFile(copy + "/new.js", "new\n");
+  } else if (story != "none") {
+    // The user's own Weather: work in its script and a file of its own.
+    env.writeFile(installed + "/Hello.html", "<p>hello</p>\n");
+    env.writeFile(installed + "/Hello.js", "var hello; /*MYWORK*/\n");
+    env.writeFile(installed + "/mine.js", "mine\n");
+  }
+  auto app = std::make_unique<RunningApp>();
+  Main* m = &app->main();
+  auto showMain = [&] {
+    m->show();
+    return QTest::qWaitForWindowExposed(m);
+  };
+  QVERIFY(showMain());
+  // Types at the start of the script and saves it into the sandbox copy.
+  auto edit = [&](const char* mark) {
+    const int row = int(Rows(FileBox(*m)).indexOf("Hello.js"));
+    m->FileBox_CellClick(row, 0, 0, 0);
+    m->FileBox_CellClick(row, 0, 0, 0);
+    Editfield1(*m)->setFocus();
+    Editfield1(*m)->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(Editfield1(*m), mark);
+    QTest::mouseClick(SaveFileButton(*m), Qt::LeftButton);
+  };
+  auto install = [&] {
+    if (action == "save widget") {
+      m->SaveWidget();
+    } else if (action == "build and preview") {
+      m->BuildAndPreview();
+    } else {
+      PromptAnswer seen;
+      AnswerPrompt(&seen, QStringLiteral("Weather.wdgt"));
+      m->SaveWidgetAs();
+      QVERIFY(seen.shown);
+    }
+  };
+
+  if (story == "system" || story == "none") m->LoadWidget(FolderItem(system));
+  else if (story == "older") m->LoadWidget(FolderItem(copy));
+  else m->LoadWidget(FolderItem(installed));
+  QCOMPARE(m->Widget().AbsolutePath(), copy);
+  if (story == "changed") {
+    env.writeFile(installed + "/Hello.js", "var hello; /*OTHER PROGRAM*/\n");
+  } else if (story == "added") {
+    // What only the installed copy has: a plain comparison sees no loss.
+    env.writeFile(installed + "/added.js", "added\n");
+  } else if (story == "loop" || story == "restart") {
+    edit("/*EDIT1*/");
+    install();
+    if (story == "restart") {
+      // A new run over the same home and state folder; Load ▸ Sandbox.
+      app.reset();
+      app = std::make_unique<RunningApp>();
+      m = &app->main();
+      QVERIFY(showMain());
+      m->LoadWidget(FolderItem(copy));
+    }
+    edit("/*EDIT2*/");
+  }
+  QCOMPARE(env.messages.dialogs.size(), 0);
+  QCOMPARE(env.messages.messages, QStringList());
+  const QMap<QString, QByteArray> before = TreeBytes(installed);
+  env.opener.files.clear();
+  env.messages.answers << answer;
+  install();
+
+  QCOMPARE(env.messages.messages, QStringList());
+  QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
+  if (asked) {
+    const platform::MessageDialogOptions& q = env.messages.dialogs.first();
+    QCOMPARE(q.message, QStringLiteral("The widget \"Weather.wdgt\" in your widget folder holds changes that the "
+                                       "widget being saved does not have. Do you want to replace it?"));
+    QCOMPARE(q.explanation, QStringLiteral("The copy you replace will be moved to the Trash."));
+    QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
+    // The old copy is kept in the Trash, so Return may replace it.
+    QCOMPARE(q.defaultButton, platform::DialogButton::Action);
+    QVERIFY(q.cancelButtonVisible);
+    QVERIFY(!q.alternateActionButtonVisible);
+  }
+  const bool replaced = !asked || answer == platform::DialogButton::Action;
+  QCOMPARE(env.opener.files, action == "build and preview" && replaced ? QStringList{installed + "/Hello.html"}
+                                                                        : QStringList());
+  QCOMPARE(Entries(trash + "/files"), asked && replaced ? QStringList{"Weather.wdgt"} : QStringList());
+  if (!replaced) {
+    QCOMPARE(TreeBytes(installed), before);
+    return;
+  }
+  // The sandbox copy's files, and what only the old copy had.
+  QMap<QString, QByteArray> expected = before;
+  expected.insert(TreeBytes(copy));
+  QCOMPARE(TreeBytes(installed), expected);
+  if (asked) QCOMPARE(TreeBytes(trash + "/files/Weather.wdgt"), before);
+  if (story == "loop" || story == "restart")
+    QVERIFY(Read(installed + "/Hello.js").startsWith("/*EDIT2*//*EDIT1*/var hello; /*MYWORK*/"));
+}
+
 // The user's widget folder cannot take the widget: the message says why
 // after the entry that could not be copied.
 void TestWidgetOps::saveIntoALibraryThatCannotTakeIt_data() {
@@ -853,7 +1023,7 @@ void TestWidgetOps::saveAsOverAnotherWidget_data() {
   const QString inSandboxWhy = "The sandbox copy you replace will be moved to the Trash.";
   const QString inLibrary = "The widget \"Other.wdgt\" in your widget folder holds changes that the widget being "
                             "saved does not have. Do you want to replace it?";
-  const QString inLibraryWhy = "The widget you replace will be moved to the Trash.";
+  const QString inLibraryWhy = "The copy you replace will be moved to the Trash.";
   const QString inBoth = "The widget \"Other.wdgt\" in your widget folder and its sandbox copy hold changes that "
                          "the widget being saved does not have. Do you want to replace them?";
   const QString inBothWhy = "The copies you replace will be moved to the Trash.";
@@ -1080,7 +1250,11 @@ void TestWidgetOps::installOverAnInstallIsWholeOrNothing() {
   const platform::Override<platform::CopyObserver> observe(fault == "full disk" ? nullptr : &replace);
   QString text;
   if (operation == "save") {
+    // An older install that holds files of its own: replacing it is asked
+    // about, and it would go to the Trash.
+    env.messages.answers << platform::DialogButton::Action;
     m.SaveWidget();
+    QCOMPARE(env.messages.dialogs.size(), 1);
     text = "The widget \"Huge.wdgt\" could not be saved whole into your widget folder: ";
   } else {
     PromptAnswer seen;
@@ -1289,6 +1463,8 @@ void TestWidgetOps::reloadWithoutWidgetReports() {
 // With the state folder unwritable (below a file, or a read-only disk), a
 // Load over a changed sandbox copy and a Save Widget over the installed
 // copy replace nothing, and the message names the state folder and why.
+// (The note of what was loaded lies in the state folder too: without it,
+// Save Widget finds the edited sandbox copy differing and asks first.)
 void TestWidgetOps::unwritableStateFolderReplacesNothing_data() {
   QTest::addColumn<QString>("action");
   QTest::addColumn<QString>("state");
@@ -1331,7 +1507,9 @@ void TestWidgetOps::unwritableStateFolderReplacesNothing() {
     QCOMPARE(env.messages.messages,
              QStringList{"The copy of the widget \"Clock.wdgt\" into the sandbox failed, so it was not loaded: " + why});
   } else {
+    env.messages.answers << platform::DialogButton::Action;  // Replace
     m.SaveWidget();
+    QCOMPARE(env.messages.dialogs.size(), 1);
     QCOMPARE(env.messages.messages,
              QStringList{"The widget \"Clock.wdgt\" could not be saved whole into your widget folder: " + why});
   }

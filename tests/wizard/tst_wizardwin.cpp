@@ -243,6 +243,34 @@ class TestWizardWin : public QObject {
     QCOMPARE(again.fDisplayName->text(), QStringLiteral("Kept"));
   }
 
+  // A new widget is written into the widget folder and loaded from there,
+  // so the editor knows the installed copy as its own: saving edits of it
+  // asks nothing and fills no Trash.
+  void newWidgetSavesUnasked() {
+    Main& m = app_->main();
+    WidgetWizardWin& w = Wizard();
+    GoTo(w, 4);
+    w.fDisplayName->setText("Fresh");
+    Click(w.PushButton4);
+    const QString installed = env_->userWidgets() + "/Fresh.wdgt";
+    const QString copy = env_->sandbox() + "/Fresh.wdgt";
+    QCOMPARE(m.Widget().AbsolutePath(), copy);
+    env_->opener.files.clear();
+    for (const char* mark : {"/*FIRST*/", "/*SECOND*/"}) {
+      OpenInEditor(m, "Fresh.js");
+      Editfield1(m)->moveCursor(QTextCursor::Start);
+      QTest::keyClicks(Editfield1(m), mark);
+      Click(SaveFileButton(m));
+      if (QByteArray(mark) == "/*FIRST*/") m.SaveWidget();
+      else m.BuildAndPreview();
+      QCOMPARE(env_->messages.dialogs.size(), 0);
+      QCOMPARE(env_->messages.messages, QStringList());
+      QVERIFY(Read(installed + "/Fresh.js").startsWith(mark));
+    }
+    QCOMPARE(env_->opener.files, QStringList{installed + "/Fresh.html"});
+    QCOMPARE(Entries(env_->home() + "/.local/share/Trash/files"), QStringList());
+  }
+
   void closeStartsOver() {
     WidgetWizardWin& w = Wizard();
     GoTo(w, 4);
