@@ -11,49 +11,11 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folderwalk.h"
 
 namespace platform {
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// The names in a folder, read whole and the stream closed before anything
-// below it is opened, so a deep tree holds two descriptors a level.
-bool Names(int dir, std::vector<std::string>* names) {
-  const int again = ::openat(dir, ".", kDirFlags);
-  if (again < 0) return false;
-  DIR* stream = ::fdopendir(again);
-  if (!stream) {
-    ::close(again);
-    return false;
-  }
-  while (const dirent* e = ::readdir(stream)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names->emplace_back(e->d_name);
-  }
-  ::closedir(stream);
-  return true;
-}
-
-// What a killed copy or save left behind; the copy passes it over. Only
-// names that begin like one are decoded.
-bool IsLeftover(const std::string& name) {
-  static const char kPrefix[] = ".pellora-";
-  return name.compare(0, sizeof kPrefix - 1, kPrefix) == 0 &&
-         IsTemporaryName(DecodePath(QByteArray::fromStdString(name)));
-}
 
 bool SameBytes(int fromDir, int toDir, const char* name) {
   // Non-blocking and checked again: the entry may have become a FIFO since.
@@ -95,7 +57,7 @@ bool SameLink(int fromDir, int toDir, const char* name, const struct stat& sa, c
 bool Overwrites(int fromDir, int toDir) {
   std::vector<std::string> names;
   // A folder of the source that cannot be read is not copied either.
-  if (!Names(fromDir, &names)) return false;
+  if (!FolderNames(fromDir, &names)) return false;
   for (const std::string& n : names) {
     if (IsLeftover(n)) continue;
     const char* name = n.c_str();

@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/filewriter.h"
+#include "platform/folderwalk.h"
 #include "platform/pendinglist.h"
 
 namespace fs = std::filesystem;
@@ -24,53 +25,13 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// The names in a folder in byte order, so that the digest does not depend on
-// the order the file system lists them in. Read whole and the stream closed
-// before anything below is opened, so a deep tree holds one descriptor a level.
-bool SortedNames(int dir, std::vector<std::string>* names) {
-  const int again = ::openat(dir, ".", kDirFlags);
-  if (again < 0) return false;
-  DIR* stream = ::fdopendir(again);
-  if (!stream) {
-    ::close(again);
-    return false;
-  }
-  errno = 0;
-  while (const dirent* e = ::readdir(stream)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names->emplace_back(e->d_name);
-  }
-  const bool ok = errno == 0;
-  ::closedir(stream);
-  std::sort(names->begin(), names->end());
-  return ok;
-}
-
-bool IsLeftover(const std::string& name) {
-  static const char kPrefix[] = ".pellora-";
-  return name.compare(0, sizeof kPrefix - 1, kPrefix) == 0 &&
-         IsTemporaryName(DecodePath(QByteArray::fromStdString(name)));
-}
-
 qint64 Nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // One record per entry: kind, size, time, place, link target. A place and a
 // target hold no NUL, so the NULs after them keep records apart.
 bool Walk(int dir, const std::string& place, QCryptographicHash* hash) {
   std::vector<std::string> names;
-  if (!SortedNames(dir, &names)) return false;
+  if (!FolderNames(dir, &names, true)) return false;
   for (const std::string& name : names) {
     if (IsLeftover(name)) continue;
     struct stat st;
