@@ -64,22 +64,15 @@ bool Walk(int dir, const std::string& place, QCryptographicHash* hash) {
   return true;
 }
 
-// What tells one sandbox copy from another folder put at its name later:
-// device and inode, and the birth time where the file system keeps one (an
-// inode number can be given out again once a folder has gone).
-QByteArray IdentityOf(const QString& path) {
-  struct statx stx {};
-  if (::statx(AT_FDCWD, EncodePath(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME,
-              &stx) != 0 ||
-      !S_ISDIR(stx.stx_mode))
-    return QByteArray();
-  QByteArray identity = QByteArray::number(stx.stx_dev_major) + ':' + QByteArray::number(stx.stx_dev_minor) + ' ' +
-                        QByteArray::number(quint64(stx.stx_ino)) + ' ';
-  if (stx.stx_mask & STATX_BTIME)
-    identity += QByteArray::number(qint64(stx.stx_btime.tv_sec)) + '.' + QByteArray::number(stx.stx_btime.tv_nsec);
-  else
-    identity += '-';
-  return identity;
+// What tells one sandbox copy from another folder put at its name later,
+// as the list of folders under way tells its folders: device, inode and
+// birth time (an inode number is given out again once a folder has gone).
+// Empty when no folder is there.
+QByteArray SandboxIdentity(const QString& path) {
+  EntryIdentity id;
+  mode_t mode = 0;
+  if (!IdentityAt(path, &id, &mode) || !S_ISDIR(mode)) return QByteArray();
+  return IdentityText(id);
 }
 
 // The installed path the note is kept for, its folder spelt canonically, so
@@ -137,7 +130,7 @@ QByteArray FolderFingerprint(const QString& path) {
 
 int NoteInstalledCopy(const QString& installed, const QByteArray& fingerprint, const QString& sandboxCopy) {
   const QString key = KeyOf(installed);
-  const QByteArray sandbox = IdentityOf(sandboxCopy);
+  const QByteArray sandbox = SandboxIdentity(sandboxCopy);
   if (fingerprint.isEmpty() || sandbox.isEmpty()) {
     ForgetInstalledCopy(installed);
     return ENOENT;
@@ -170,7 +163,7 @@ InstalledCopyState CheckInstalledCopy(const QString& installed, const QString& s
   const QString key = KeyOf(installed);
   Note note;
   if (!ReadNote(key, &note)) return InstalledCopyState::NoNote;
-  const QByteArray sandbox = IdentityOf(sandboxCopy);
+  const QByteArray sandbox = SandboxIdentity(sandboxCopy);
   if (sandbox.isEmpty() || sandbox != note.sandbox) return InstalledCopyState::NoNote;
   const QByteArray now = FolderFingerprint(installed);
   return !now.isEmpty() && now == note.fingerprint ? InstalledCopyState::Matches : InstalledCopyState::Differs;

@@ -40,13 +40,6 @@ bool ReadNumber(const QByteArray& word, qulonglong* value) {
   return ok;
 }
 
-// "<seconds>.<nanoseconds>", or "-" where the file system records no birth
-// time.
-QByteArray BirthWord(const EntryIdentity& id) {
-  if (!id.born) return "-";
-  return QByteArray::number(id.bornSeconds) + '.' + QByteArray::number(id.bornNanoseconds);
-}
-
 bool ReadBirth(const QByteArray& word, EntryIdentity* id) {
   if (word == "-") return true;
   const QByteArrayList parts = word.split('.');
@@ -67,8 +60,7 @@ QString FolderOf(const QString& path) { return path.left(path.lastIndexOf(u'/'))
 // "info <path> <real>".
 QByteArray Line(const PendingEntry& e) {
   if (e.kind == PendingEntry::Kind::Info) return "info " + Word(e.path) + ' ' + Word(e.real);
-  const QByteArray identity = QByteArray::number(qulonglong(e.identity.device)) + ' ' +
-                              QByteArray::number(qulonglong(e.identity.inode)) + ' ' + BirthWord(e.identity) + ' ';
+  const QByteArray identity = IdentityText(e.identity) + ' ';
   if (e.kind == PendingEntry::Kind::New) return "new " + identity + Word(e.path);
   const char* fate = e.old == OldCopy::Remove ? " remove" : e.old == OldCopy::Moved ? " moved" : " trash";
   return "old " + identity + Word(e.path) + ' ' + Word(e.real) + fate;
@@ -206,6 +198,12 @@ bool Identify(int at, const char* path, int flags, EntryIdentity* id, mode_t* mo
 }
 
 }  // namespace
+
+QByteArray IdentityText(const EntryIdentity& id) {
+  const QByteArray birth =
+      id.born ? QByteArray::number(id.bornSeconds) + '.' + QByteArray::number(id.bornNanoseconds) : QByteArray("-");
+  return QByteArray::number(qulonglong(id.device)) + ' ' + QByteArray::number(qulonglong(id.inode)) + ' ' + birth;
+}
 
 bool IdentityOf(int fd, EntryIdentity* id) { return Identify(fd, "", AT_EMPTY_PATH, id, nullptr); }
 

@@ -44,6 +44,9 @@ bool IdentityOf(int fd, EntryIdentity* id);
 // The identity of what lies at path, a link as the link; mode (when given)
 // receives its type and permissions. False (errno set) when nothing is there.
 bool IdentityAt(const QString& path, EntryIdentity* id, mode_t* mode = nullptr);
+// An identity as the words a line holds: "<device> <inode> <birth>", the
+// birth time as "<seconds>.<nanoseconds>", or "-" where none is recorded.
+QByteArray IdentityText(const EntryIdentity& id);
 
 struct PendingEntry {
   enum class Kind {

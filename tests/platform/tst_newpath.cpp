@@ -370,7 +370,7 @@ void TestNewPath::moveAcrossFileSystemsKeepsTimesAndModes() {
   QVERIFY(::chmod(platform::EncodePath(source).constData(), 0750) == 0);
   // Times long past, each its own, folders and links too, set innermost first.
   time_t t = 1000000000;
-  for (const QString& rel : {"Images/Old/old.txt", "Images/Old", "Images/Default.png", "Images", "Info.plist",
+  for (const QString rel : {"Images/Old/old.txt", "Images/Old", "Images/Default.png", "Images", "Info.plist",
                              ".hidden", "Link.plist", ""}) {
     t += 1000;
     SetTimes(rel.isEmpty() ? source : source + '/' + rel, t, t + 500000);
