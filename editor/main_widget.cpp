@@ -85,6 +85,22 @@ bool ConfirmReplaceChangedWidget(const QString& name, bool installed, bool inSan
   return platform::Confirm(message, explanation, QStringLiteral("Replace"), platform::DialogButton::Action);
 }
 
+// Before an install over the installed copy: one that holds work this
+// program never put there (the user's own widget of that name, changes
+// another program made) is asked about and, when replaced, goes to the
+// Trash whole (*old); the copy this program last read or wrote goes
+// unasked and unkept. False when the user cancels.
+bool ConfirmInstallOver(const EditSession& session, const EditSession::InstallPlan& plan, platform::OldCopy* old) {
+  const bool othersWork = [&] {
+    const platform::BusyCursor busy;
+    return session.InstallReplacesOthersWork(plan);
+  }();
+  if (!othersWork) return true;
+  if (!ConfirmReplaceChangedWidget(plan.target.Name(), true, false)) return false;
+  *old = platform::OldCopy::Trash;
+  return true;
+}
+
 // What went wrong in a copy, for the end of a message: the first entry
 // that failed, then why, when the copy's writing failed for a cause the user
 // can act on (a full disk, a read-only folder).
@@ -272,19 +288,9 @@ bool Main::InstallWidget() {
                        QStringLiteral(" is no longer in the sandbox, so it cannot be saved."));
       return;
     }
-    // The installed copy may hold work that this program never put there:
-    // the user's own widget of that name, or changes another program made.
-    // Replacing it is asked about, and it then goes to the Trash whole; the
-    // copy this program last read or wrote goes unasked and unkept.
+    // The installed copy may hold work that this program never put there.
     platform::OldCopy old = platform::OldCopy::Remove;
-    const bool othersWork = [&] {
-      const platform::BusyCursor busy;
-      return session_.InstallReplacesOthersWork(plan);
-    }();
-    if (othersWork) {
-      if (!ConfirmReplaceChangedWidget(plan.target.Name(), true, false)) return;
-      old = platform::OldCopy::Trash;
-    }
+    if (!ConfirmInstallOver(session_, plan, &old)) return;
     // Built whole beside the installed copy and put in its place in one
     // step: a failed, killed or overtaken install leaves the old one whole.
     const platform::FolderCopyResult copied =
@@ -343,15 +349,7 @@ void Main::SaveWidgetAs() {
       }
     } else {
       // Under its own name Save Widget As is a Save Widget, and asks as that does.
-      bool othersWork = false;
-      {
-        const platform::BusyCursor busy;
-        othersWork = session_.InstallReplacesOthersWork({source, installed});
-      }
-      if (othersWork) {
-        if (!ConfirmReplaceChangedWidget(name, true, false)) return;
-        installedOld = platform::OldCopy::Trash;
-      }
+      if (!ConfirmInstallOver(session_, {source, installed}, &installedOld)) return;
     }
     // Nothing installed whole: the editor keeps its widget, so a failed
     // install never looks like a new name.
