@@ -100,6 +100,18 @@ void AnswerPrompt(PromptAnswer* seen, const QString& name, const QString& how = 
   });
 }
 
+// A question whose Replace keeps the replaced copy in the Trash: it names
+// what it replaces, and Replace may be the default.
+void VerifyTrashingQuestion(const platform::MessageDialogOptions& q, const QString& message,
+                            const QString& explanation) {
+  QCOMPARE(q.message, message);
+  QCOMPARE(q.explanation, explanation);
+  QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
+  QCOMPARE(q.defaultButton, platform::DialogButton::Action);
+  QVERIFY(q.cancelButtonVisible);
+  QVERIFY(!q.alternateActionButtonVisible);
+}
+
 }  // namespace
 
 class TestWidgetOps : public QObject {
@@ -404,15 +416,11 @@ void TestWidgetOps::loadOverAChangedSandboxCopyAsks() {
   m.LoadWidget(FolderItem(library));
   QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
   if (asked) {
-    const platform::MessageDialogOptions& q = env.messages.dialogs.first();
-    QCOMPARE(q.message, QStringLiteral("The sandbox copy of \"Clock.wdgt\" holds changes that the widget being "
-                                       "loaded does not have. Do you want to replace it?"));
-    QCOMPARE(q.explanation, QStringLiteral("The sandbox copy you replace will be moved to the Trash."));
-    QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
-    // The replaced copy is kept in the Trash, so Replace may be the default.
-    QCOMPARE(q.defaultButton, platform::DialogButton::Action);
-    QVERIFY(q.cancelButtonVisible);
-    QVERIFY(!q.alternateActionButtonVisible);
+    VerifyTrashingQuestion(env.messages.dialogs.first(),
+                           QStringLiteral("The sandbox copy of \"Clock.wdgt\" holds changes that the widget being "
+                                          "loaded does not have. Do you want to replace it?"),
+                           QStringLiteral("The sandbox copy you replace will be moved to the Trash."));
+    if (QTest::currentTestFailed()) return;
   }
   QCOMPARE(env.messages.messages, QStringList());
   const QString trashed = env.home() + "/.local/share/Trash/files/Clock.wdgt";
@@ -800,15 +808,11 @@ void TestWidgetOps::installOverWorkNotOurs() {
   QCOMPARE(env.messages.messages, QStringList());
   QCOMPARE(env.messages.dialogs.size(), asked ? 1 : 0);
   if (asked) {
-    const platform::MessageDialogOptions& q = env.messages.dialogs.first();
-    QCOMPARE(q.message, QStringLiteral("The widget \"Weather.wdgt\" in your widget folder holds changes that the "
-                                       "widget being saved does not have. Do you want to replace it?"));
-    QCOMPARE(q.explanation, QStringLiteral("The copy you replace will be moved to the Trash."));
-    QCOMPARE(q.actionButtonCaption, QStringLiteral("Replace"));
-    // The old copy is kept in the Trash, so Return may replace it.
-    QCOMPARE(q.defaultButton, platform::DialogButton::Action);
-    QVERIFY(q.cancelButtonVisible);
-    QVERIFY(!q.alternateActionButtonVisible);
+    VerifyTrashingQuestion(env.messages.dialogs.first(),
+                           QStringLiteral("The widget \"Weather.wdgt\" in your widget folder holds changes that the "
+                                          "widget being saved does not have. Do you want to replace it?"),
+                           QStringLiteral("The copy you replace will be moved to the Trash."));
+    if (QTest::currentTestFailed()) return;
   }
   const bool replaced = !asked || answer == platform::DialogButton::Action;
   QCOMPARE(env.opener.files, action == "build and preview" && replaced ? QStringList{installed + "/Hello.html"}
